@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace zavazo {
+
+enum class MessageIcon { None, Information, Question, Exclamation, Critical };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+
+// One message box: what the user reads, which icon and buttons it carries, and which
+// button Enter presses. `defaultButton` is ignored for Ok boxes.
+struct MessageBox {
+    QString text;
+    MessageIcon icon = MessageIcon::None;
+    MessageButtons buttons = MessageButtons::Ok;
+    Answer defaultButton = Answer::Ok;
+};
+
+// A file dialog as the program asks for it. The filter uses the "description|pattern"
+// form the program has always used ("ADIF adi|*adi"), several patterns separated by ";".
+struct FileDialogRequest {
+    QString initialFolder;
+    QString proposedName;
+    QString filter;
+};
+
+// What came back from a file dialog. Cancel is its own outcome, never an empty path.
+struct FileDialogResult {
+    bool accepted = false;
+    QString fullPath;
+    QString fileName;
+};
+
+struct FontChoice {
+    QString family;
+    double pointSize = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Every interaction with the user goes through this interface, so that the core runs
+// headless and tests can answer questions and read what was shown.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Answer showMessage(const MessageBox& box) = 0;
+    virtual FileDialogResult openFile(const FileDialogRequest& request) = 0;
+    virtual FileDialogResult saveFile(const FileDialogRequest& request) = 0;
+    virtual std::optional<FontChoice> chooseFont(const FontChoice& initial) = 0;
+    // Colours are references 0x00BBGGRR, as the design keeps them.
+    virtual std::optional<std::int32_t> chooseColor(std::int32_t initial) = 0;
+    // The desktop's "open" action for a document or folder; returns without waiting.
+    virtual void openWithDesktop(const QString& path) = 0;
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual void processPendingEvents() = 0;
+
+    // Shorthands for the boxes the program shows most.
+    Answer inform(const QString& text) { return showMessage({text, MessageIcon::Information}); }
+    Answer warn(const QString& text) { return showMessage({text, MessageIcon::Exclamation}); }
+    Answer error(const QString& text) { return showMessage({text, MessageIcon::Critical}); }
+    Answer ask(const QString& text, MessageButtons buttons = MessageButtons::YesNo,
+               Answer defaultButton = Answer::No)
+    {
+        return showMessage({text, MessageIcon::Question, buttons, defaultButton});
+    }
+};
+
+} // namespace zavazo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <deque>
+#include <vector>
+
+namespace zavazo {
+
+// A Platform without a screen: it records every message and dialog request and answers
+// from queues filled beforehand. An empty queue gives the box's default button, a
+// cancelled dialog, and no font or colour choice. Used by tests and by the headless
+// commands, where nobody is there to answer.
+class ScriptedPlatform : public Platform {
+public:
+    Answer showMessage(const MessageBox& box) override;
+    FileDialogResult openFile(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
+    std::optional<std::int32_t> chooseColor(std::int32_t initial) override;
+    void openWithDesktop(const QString& path) override;
+    void setBusyPointer(bool busy) override;
+    void processPendingEvents() override;
+
+    void queueAnswer(Answer answer) { m_answers.push_back(answer); }
+    void queueFile(const FileDialogResult& result) { m_files.push_back(result); }
+    void queueFont(const std::optional<FontChoice>& font) { m_fonts.push_back(font); }
+    void queueColor(const std::optional<std::int32_t>& color) { m_colors.push_back(color); }
+
+    const std::vector<MessageBox>& messages() const { return m_messages; }
+    QStringList messageTexts() const;
+    const std::vector<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
+    const QStringList& openedPaths() const { return m_opened; }
+    bool busy() const { return m_busy; }
+    int pendingEventCalls() const { return m_eventCalls; }
+    void clear();
+
+private:
+    FileDialogResult nextFile(const FileDialogRequest& request);
+
+    std::deque<Answer> m_answers;
+    std::deque<FileDialogResult> m_files;
+    std::deque<std::optional<FontChoice>> m_fonts;
+    std::deque<std::optional<std::int32_t>> m_colors;
+    std::vector<MessageBox> m_messages;
+    std::vector<FileDialogRequest> m_fileRequests;
+    QStringList m_opened;
+    bool m_busy = false;
+    int m_eventCalls = 0;
+};
+
+} // namespace zavazo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "app/ProgramFolder.h"
+
+namespace zavazo::test {
+
+// A program folder of its own for one test, with "MisQSLs", "Fondos" and "Salida".
+class TempProgramFolder {
+public:
+    TempProgramFolder();
+    const ProgramFolder& folder() const { return m_folder; }
+    QString path(const QString& name) const { return m_folder.file(name); }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+    ProgramFolder m_folder;
+};
+
+QByteArray readBytes(const QString& path);
+void writeBytes(const QString& path, const QByteArray& bytes);
+// A fixture under tests/data.
+QString dataPath(const QString& relative);
+// ../shared beside the repository, or $ZAVAZO_SHARED; empty when neither exists.
+QString sharedPath(const QString& relative);
+
+} // namespace zavazo::test
