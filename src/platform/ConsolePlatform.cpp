@@ -1,0 +1,24 @@
+#include "platform/ConsolePlatform.h"
+
+namespace zavazo {
+
+Answer ConsolePlatform::showMessage(const MessageBox& box)
+{
+    ++m_shown;
+    Answer answer = Answer::Ok;
+    if (box.buttons != MessageButtons::Ok)
+        answer = m_answerYes ? Answer::Yes : box.defaultButton;
+
+    QString text = box.text.trimmed();
+    if (box.buttons != MessageButtons::Ok) {
+        const QString reply = answer == Answer::Yes ? QStringLiteral("Sí")
+            : answer == Answer::No                  ? QStringLiteral("No")
+                                                    : QStringLiteral("Cancelar");
+        text += QStringLiteral(" → ") + reply;
+    }
+    std::fprintf(m_stream, "%s\n", text.toUtf8().constData());
+    std::fflush(m_stream);
+    return answer;
+}
+
+} // namespace zavazo
