@@ -1,0 +1,40 @@
+#include "app/Settings.h"
+
+#include "app/TextFile.h"
+
+namespace zavazo {
+
+namespace {
+
+const QString kAdifKey = QStringLiteral("MemADIF=");
+const QString kCabrilloKey = QStringLiteral("MemCabrillo=");
+const QString kImageKey = QStringLiteral("MemImagen=");
+
+void takeKey(const QString& line, const QString& key, QString& folder)
+{
+    if (line.contains(key))
+        folder = QString(line).remove(key);
+}
+
+} // namespace
+
+void ReadSettings(const QString& path, Settings& settings)
+{
+    const auto bytes = readWholeFile(path);
+    if (!bytes)
+        return;
+    for (const QString& line : splitLines(decodeText(*bytes))) {
+        takeKey(line, kAdifKey, settings.lastAdifFolder);
+        takeKey(line, kCabrilloKey, settings.lastCabrilloFolder);
+        takeKey(line, kImageKey, settings.lastImageFolder);
+    }
+}
+
+bool WriteSettings(const QString& path, const Settings& settings, QString* error)
+{
+    const QString text = joinCrLf({kAdifKey + settings.lastAdifFolder,
+                                   kCabrilloKey + settings.lastCabrilloFolder});
+    return writeFileAtomically(path, encodeText(text), error);
+}
+
+} // namespace zavazo

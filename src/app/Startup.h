@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "app/ProgramFolder.h"
+#include "app/Settings.h"
+#include "design/QslDesign.h"
+
+namespace zavazo {
+
+// What the program holds from start-up to the end of the run.
+struct AppContext {
+    ProgramFolder folder;
+    Settings settings;
+    QslDesign design;
+    // Why "MisQSLs", "Fondos" or "Salida" could not be created; empty when they are there.
+    QString folderError;
+};
+
+// The start-up steps before a request or the window: the three folders are created where
+// missing, the remembered folders start at home and are read from "miConfig.ini" when it
+// exists, SWL is off, the default design is applied and counts as saved.
+AppContext StartUp(const ProgramFolder& folder);
+
+// The command-line text a request handler receives: the arguments after the program's name,
+// joined by single blanks; "" when there are none.
+QString RequestTextFromArguments(const QStringList& arguments);
+
+} // namespace zavazo

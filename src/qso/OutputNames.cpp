@@ -1,0 +1,50 @@
+#include "qso/OutputNames.h"
+
+namespace zavazo {
+
+namespace {
+
+const QString kJpeg = QStringLiteral(".jpg");
+
+} // namespace
+
+QString SafeFileName(const QString& name)
+{
+    QString safe = name;
+    for (QChar& c : safe) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    bool onlyDots = true;
+    for (QChar c : safe)
+        onlyDots = onlyDots && c == u'.';
+    if (onlyDots)
+        return QStringLiteral("_");
+    if (safe.startsWith(u'.'))
+        safe[0] = u'_';
+    return safe;
+}
+
+QString AdifCardName(const QString& call, const QString& qsoDate)
+{
+    return SafeFileName(call + u'_' + qsoDate) + kJpeg;
+}
+
+QString CabrilloCardName(const QString& call)
+{
+    return SafeFileName(call) + kJpeg;
+}
+
+QString RequestCardName(const QString& call, const QString& date)
+{
+    QString digits = date;
+    digits.remove(u'/');
+    return SafeFileName(call + u'_' + digits) + kJpeg;
+}
+
+QString EntryFormProposedName(const QString& call)
+{
+    return SafeFileName(call);
+}
+
+} // namespace zavazo

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "qso/OutputNames.h"
+
+using namespace zavazo;
+
+TEST(OutputNames, EachSourceNamesItsCard)
+{
+    EXPECT_EQ(AdifCardName("EA1ABC", "20240305"), "EA1ABC_20240305.jpg");
+    EXPECT_EQ(CabrilloCardName("LU1XYZ"), "LU1XYZ.jpg");
+    EXPECT_EQ(RequestCardName("EA1ABC", "05/03/2024"), "EA1ABC_05032024.jpg");
+    EXPECT_EQ(EntryFormProposedName("EA1ABC"), "EA1ABC");
+    // Non-ASCII calls or notes are kept; only what could leave the folder is replaced.
+    EXPECT_EQ(CabrilloCardName(QString::fromUtf8("ÑÁ1Ü")), QString::fromUtf8("ÑÁ1Ü.jpg"));
+}
+
+// A portable suffix gives the same underscore in every source; before, the two batches put a
+// "/" into the name and the card was never written.
+TEST(OutputNames, PortableCallsStayInTheOutputFolder)
+{
+    EXPECT_EQ(RequestCardName("EA1ABC/P", "05/03/2024"), "EA1ABC_P_05032024.jpg");
+    EXPECT_EQ(AdifCardName("EA1ABC/P", "20240305"), "EA1ABC_P_20240305.jpg");
+    EXPECT_EQ(CabrilloCardName("EA8/LU1XYZ/MM"), "EA8_LU1XYZ_MM.jpg");
+    EXPECT_EQ(EntryFormProposedName("EA1ABC/QRP"), "EA1ABC_QRP");
+}
+
+TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
+{
+    struct Case {
+        QString name;
+        QString safe;
+    };
+    const Case cases[] = {
+        {"", "_"},
+        {".", "_"},
+        {"..", "_"},
+        {"....", "_"},
+        {"../../etc/passwd", "_._.._etc_passwd"},
+        {".hidden", "_hidden"},
+        {"a\\b", "a_b"},
+        {QString("a") + QChar(0) + "b", "a_b"},
+        {"a\nb\rc\td", "a_b_c_d"},
+        {QString("x") + QChar(0x7F) + QChar(0x85), "x__"},
+        {"a.b.", "a.b."},
+        {"EA1ABC", "EA1ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(SafeFileName(c.name), c.safe);
+    }
+    EXPECT_EQ(CabrilloCardName(""), "_.jpg");
+    EXPECT_EQ(CabrilloCardName(".."), "_.jpg");
+    EXPECT_EQ(AdifCardName("..", ""), "_._.jpg");
+    EXPECT_EQ(AdifCardName("/", "/"), "___.jpg");
+    EXPECT_EQ(RequestCardName("../x", "//"), "_._x_.jpg");
+}
