@@ -1,0 +1,405 @@
+#include "qso/AdifReader.h"
+
+
+#include <array>
+#include <cstring>
+
+#include "app/TextFile.h"
+
+namespace zavazo {
+
+namespace {
+
+// The fields the import reads; every other field is skipped by its length.
+enum class Tag {
+    ProgramId,
+    StationCall,
+    Call,
+    QsoDate,
+    TimeOn,
+    Mode,
+    Band,
+    Freq,
+    RstSent,
+    PropMode,
+    SatName,
+    Comment,
+    QslMsg,
+    Eor,
+    Eoh,
+    Other,
+};
+
+constexpr std::size_t kValueTags = static_cast<std::size_t>(Tag::Eor);
+
+struct TagName {
+    const char* name;
+    Tag tag;
+};
+
+constexpr std::array<TagName, 15> kTagNames = {{
+    {"PROGRAMID", Tag::ProgramId},
+    {"STATION_CALLSIGN", Tag::StationCall},
+    {"CALL", Tag::Call},
+    {"QSO_DATE", Tag::QsoDate},
+    {"TIME_ON", Tag::TimeOn},
+    {"MODE", Tag::Mode},
+    {"BAND", Tag::Band},
+    {"FREQ", Tag::Freq},
+    {"RST_SENT", Tag::RstSent},
+    {"PROP_MODE", Tag::PropMode},
+    {"SAT_NAME", Tag::SatName},
+    {"COMMENT", Tag::Comment},
+    {"QSLMSG", Tag::QslMsg},
+    {"EOR", Tag::Eor},
+    {"EOH", Tag::Eoh},
+}};
+
+constexpr qsizetype kMaxNameLength = 64;
+// Room for a type indicator (":S", ":D") or an enumeration header after the length.
+constexpr qsizetype kMaxSpecifierLength = 64;
+
+struct TagHeader {
+    qsizetype nameStart = 0;
+    qsizetype nameLength = 0;
+    // Just after ">".
+    qsizetype valueStart = 0;
+    // Declared length, clamped to the bytes left; 0 for a tag without one.
+    qsizetype length = 0;
+    bool hasLength = false;
+};
+
+inline char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+Tag classify(QByteArrayView bytes, const TagHeader& header)
+{
+    const char* name = bytes.data() + header.nameStart;
+    for (const auto& entry : kTagNames) {
+        const auto size = static_cast<qsizetype>(std::strlen(entry.name));
+        if (size != header.nameLength)
+            continue;
+        qsizetype i = 0;
+        while (i < size && upper(name[i]) == entry.name[i])
+            ++i;
+        if (i == size)
+            return entry.tag;
+    }
+    return Tag::Other;
+}
+
+bool isNameChar(char c)
+{
+    return static_cast<unsigned char>(c) > ' ' && c != ':' && c != '<' && c != '>';
+}
+
+// Reads "<NAME:length[:type]>" or "<NAME>" at pos. False when the text there is no tag,
+// such as a "<" in free text. A negative length counts as 0 and one beyond the end of the
+// bytes is cut there, so a damaged tag never stops the reading.
+bool parseTag(QByteArrayView bytes, qsizetype pos, TagHeader* header)
+{
+    const qsizetype n = bytes.size();
+    qsizetype i = pos + 1;
+    const qsizetype nameStart = i;
+    while (i < n && i - nameStart <= kMaxNameLength && isNameChar(bytes[i]))
+        ++i;
+    if (i == nameStart || i >= n)
+        return false;
+    header->nameStart = nameStart;
+    header->nameLength = i - nameStart;
+    if (bytes[i] == '>') {
+        header->valueStart = i + 1;
+        header->length = 0;
+        header->hasLength = false;
+        return true;
+    }
+    if (bytes[i] != ':')
+        return false;
+    ++i;
+    const qsizetype specifierStart = i;
+    bool negative = false;
+    if (i < n && bytes[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    qsizetype length = 0;
+    while (i < n && bytes[i] >= '0' && bytes[i] <= '9') {
+        if (length <= n)
+            length = length * 10 + (bytes[i] - '0');
+        ++i;
+    }
+    while (i < n && bytes[i] != '>') {
+        const char c = bytes[i];
+        if (c == '<' || c == '\r' || c == '\n' || i - specifierStart > kMaxSpecifierLength)
+            return false;
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    header->valueStart = i + 1;
+    header->length = negative ? 0 : std::min(length, n - header->valueStart);
+    header->hasLength = true;
+    return true;
+}
+
+qsizetype nextTag(QByteArrayView bytes, qsizetype from)
+{
+    TagHeader header;
+    for (qsizetype pos = bytes.indexOf('<', from); pos >= 0; pos = bytes.indexOf('<', pos + 1)) {
+        if (parseTag(bytes, pos, &header))
+            return pos;
+    }
+    return bytes.size();
+}
+
+qsizetype trimmedEnd(QByteArrayView bytes, qsizetype start, qsizetype end)
+{
+    while (end > start) {
+        const char c = bytes[end - 1];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            break;
+        --end;
+    }
+    return end;
+}
+
+// True when the declared end falls inside a UTF-8 sequence whose remaining bytes follow.
+bool cutsUtf8Character(QByteArrayView bytes, qsizetype start, qsizetype end)
+{
+    if (end >= bytes.size() || end <= start)
+        return false;
+    qsizetype lead = end - 1;
+    while (lead > start && lead > end - 4
+           && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    const auto c = static_cast<unsigned char>(bytes[lead]);
+    qsizetype size = 0;
+    if ((c & 0xE0) == 0xC0)
+        size = 2;
+    else if ((c & 0xF0) == 0xE0)
+        size = 3;
+    else if ((c & 0xF8) == 0xF0)
+        size = 4;
+    if (size == 0 || lead + size <= end || lead + size > bytes.size())
+        return false;
+    for (qsizetype k = end; k < lead + size; ++k) {
+        if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80)
+            return false;
+    }
+    return true;
+}
+
+// Where a value really ends. The declared length wins unless it cannot be right: when it
+// cuts through a following tag (or swallows an <EOR> or <EOH>), or cuts a UTF-8 character
+// in two (the writer counted characters), the value is read up to the next tag instead.
+qsizetype valueEnd(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd, bool* repaired)
+{
+    TagHeader inner;
+    for (qsizetype pos = bytes.indexOf('<', start); pos >= 0 && pos < declaredEnd;
+         pos = bytes.indexOf('<', pos + 1)) {
+        if (!parseTag(bytes, pos, &inner))
+            continue;
+        const Tag tag = classify(bytes, inner);
+        // A tag whose text and value lie wholly inside the declared length is part of the
+        // value, as ADIF wants.
+        if (tag == Tag::Eor || tag == Tag::Eoh || inner.valueStart + inner.length > declaredEnd) {
+            *repaired = true;
+            return trimmedEnd(bytes, start, pos);
+        }
+    }
+    if (cutsUtf8Character(bytes, start, declaredEnd)) {
+        *repaired = true;
+        return trimmedEnd(bytes, start, nextTag(bytes, declaredEnd));
+    }
+    return declaredEnd;
+}
+
+// The values of the record being read; cleared at each <EOR> and <EOH>.
+struct Record {
+    std::array<QString, kValueTags> values;
+    std::array<bool, kValueTags> seen {};
+    bool any = false;
+
+    const QString& operator[](Tag tag) const { return values[static_cast<std::size_t>(tag)]; }
+    bool has(Tag tag) const { return seen[static_cast<std::size_t>(tag)]; }
+    void set(Tag tag, QString value)
+    {
+        values[static_cast<std::size_t>(tag)] = std::move(value);
+        seen[static_cast<std::size_t>(tag)] = true;
+        any = true;
+    }
+};
+
+LogEntry entryFrom(const Record& record)
+{
+    LogEntry entry;
+    entry[LogField::StationCall] = record[Tag::StationCall];
+    entry[LogField::Call] = record[Tag::Call];
+    entry[LogField::Date] = record[Tag::QsoDate];
+    entry[LogField::Time] = record[Tag::TimeOn];
+    entry[LogField::Mode] = record[Tag::Mode];
+    entry[LogField::Band] = record[Tag::Band];
+    entry[LogField::Frequency] = record[Tag::Freq];
+    entry[LogField::Report] = record[Tag::RstSent];
+    entry[LogField::PropagationMode] = record[Tag::PropMode];
+    entry[LogField::Satellite] = record[Tag::SatName];
+    entry[LogField::Comment] =
+        record[Tag::Comment].isEmpty() ? record[Tag::QslMsg] : record[Tag::Comment];
+    return entry;
+}
+
+class AdifParser {
+public:
+    explicit AdifParser(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    AdifLog run()
+    {
+        const qsizetype n = m_bytes.size();
+        qsizetype pos = 0;
+        TagHeader header;
+        while ((pos = m_bytes.indexOf('<', pos)) >= 0) {
+            if (!parseTag(m_bytes, pos, &header)) {
+                ++pos;
+                continue;
+            }
+            const Tag tag = classify(m_bytes, header);
+            if (tag == Tag::Eor || tag == Tag::Eoh) {
+                tag == Tag::Eor ? endRecord() : endHeader();
+                pos = header.valueStart;
+                continue;
+            }
+            // A tag without a length (<PROGRAMID>MixW, <APP_LoTW_EOF>) carries no value
+            // that can be read safely; the text after it is skipped like stray text.
+            if (!header.hasLength) {
+                pos = header.valueStart;
+                continue;
+            }
+            const qsizetype start = header.valueStart;
+            bool repaired = false;
+            const qsizetype end = valueEnd(m_bytes, start, std::min(start + header.length, n),
+                                           &repaired);
+            if (repaired)
+                ++m_log.repairedFields;
+            if (tag != Tag::Other)
+                m_record.set(tag, decodeText(m_bytes.sliced(start, end - start)).toUpper());
+            pos = end;
+        }
+        // A last record without <EOR> still counts.
+        if (m_record.any)
+            endRecord();
+        return std::move(m_log);
+    }
+
+private:
+    void endRecord()
+    {
+        if (m_record.has(Tag::StationCall))
+            m_log.stationCall = m_record[Tag::StationCall];
+        if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
+            m_log.programId = m_record[Tag::ProgramId];
+        if (m_record.has(Tag::Call)) {
+            m_log.entries.push_back(entryFrom(m_record));
+            ++m_log.qsoCount;
+        }
+        m_record = Record();
+    }
+
+    // The header is free text and fields up to <EOH>: it names the program and holds no QSO.
+    void endHeader()
+    {
+        if (m_log.programId.isEmpty())
+            m_log.programId = m_record[Tag::ProgramId];
+        m_record = Record();
+    }
+
+    QByteArrayView m_bytes;
+    AdifLog m_log;
+    Record m_record;
+};
+
+} // namespace
+
+AdifLog ReadAdif(QByteArrayView bytes)
+{
+    return AdifParser(bytes).run();
+}
+
+QString AdifCaption(const AdifLog& log)
+{
+    return QStringLiteral("Logger: ") + log.programId + QStringLiteral(" con ")
+        + QString::number(log.qsoCount) + QStringLiteral(" QSOs");
+}
+
+bool HasBareLineFeed(QByteArrayView bytes)
+{
+    for (qsizetype pos = bytes.indexOf('\n'); pos >= 0; pos = bytes.indexOf('\n', pos + 1)) {
+        if (pos == 0 || bytes[pos - 1] != '\r')
+            return true;
+    }
+    return false;
+}
+
+QByteArray WithCrLfLineEnds(QByteArrayView bytes)
+{
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 16 + 2);
+    qsizetype from = 0;
+    for (qsizetype pos = bytes.indexOf('\n'); pos >= 0; pos = bytes.indexOf('\n', pos + 1)) {
+        out.append(bytes.sliced(from, pos - from));
+        if (pos == 0 || bytes[pos - 1] != '\r')
+            out.append('\r');
+        out.append('\n');
+        from = pos + 1;
+    }
+    out.append(bytes.sliced(from));
+    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
+        out.append("\r\n");
+    return out;
+}
+
+namespace {
+
+bool repairBytes(const QString& path, QByteArray* bytes, QString* error, bool* rewritten)
+{
+    *rewritten = false;
+    if (!HasBareLineFeed(*bytes))
+        return true;
+    QByteArray repaired = WithCrLfLineEnds(*bytes);
+    if (!writeFileAtomically(path, repaired, error))
+        return false;
+    *bytes = std::move(repaired);
+    *rewritten = true;
+    return true;
+}
+
+} // namespace
+
+bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten)
+{
+    bool wrote = false;
+    if (rewritten)
+        *rewritten = false;
+    auto bytes = readWholeFile(path, error);
+    if (!bytes)
+        return false;
+    const bool ok = repairBytes(path, &*bytes, error, &wrote);
+    if (rewritten)
+        *rewritten = wrote;
+    return ok;
+}
+
+AdifImport ImportAdifFile(const QString& path, bool repairLineEnds)
+{
+    AdifImport result;
+    auto bytes = readWholeFile(path, &result.error);
+    if (!bytes)
+        return result;
+    if (repairLineEnds && !repairBytes(path, &*bytes, &result.error, &result.lineEndsRepaired))
+        return result;
+    result.log = ReadAdif(*bytes);
+    return result;
+}
+
+} // namespace zavazo

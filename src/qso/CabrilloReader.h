@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+#include "qso/LogEntry.h"
+
+namespace zavazo {
+
+// What a Cabrillo log gives the import: one entry per QSO: or X-QSO: line (a contact logged
+// but not claimed still deserves a card), the contest name and creator, and the sent call of
+// the last QSO line for the ownership check. When a QSO line cannot be read, error holds the
+// message for the user, errorLine and errorText the line (numbered from 1) and there are no
+// entries.
+struct CabrilloLog {
+    std::vector<LogEntry> entries;
+    QString contest;
+    QString creator;
+    int qsoCount = 0;
+    QString sentCall;
+    QString error;
+    int errorLine = 0;
+    QString errorText;
+};
+
+// The message of a faulty QSO line.
+inline constexpr char16_t kCabrilloQsoError[] = u"Parece haber un error en algún QSO del Cabrillo!";
+
+// Reads a Cabrillo log from its bytes.
+CabrilloLog ReadCabrillo(QByteArrayView bytes);
+
+// "Logger: " + creator + " con " + count + " QSOs".
+QString CabrilloCaption(const CabrilloLog& log);
+
+// The error message box text: the message, then on a second line the line's number and text.
+QString CabrilloErrorMessage(const CabrilloLog& log);
+
+// The band of a frequency field given as a VHF-and-up band designator ("50", "1.2G",
+// "LIGHT"), or "" when the field is not one.
+QString BandFromCabrilloDesignator(const QString& field);
+
+// A frequency in kilohertz written as megahertz with "." and no trailing zeros
+// ("14025" -> "14.025", "7000" -> "7"); "" when the text is no number.
+QString KilohertzToMegahertzText(const QString& kilohertz);
+
+} // namespace zavazo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstddef>
+
+namespace zavazo {
+
+// The eleven fields of an imported contact, in the order the list window shows them. The
+// names follow the ADIF reading; a Cabrillo entry uses the same slots with the meanings of
+// the aliases (sent call, sent report, contest name, sent exchange) and leaves
+// PropagationMode empty.
+enum class LogField : std::size_t {
+    StationCall,
+    Call,
+    Date,
+    Time,
+    Mode,
+    Band,
+    Frequency,
+    Report,
+    PropagationMode,
+    Satellite,
+    Comment,
+
+    SentCall = StationCall,
+    SentReport = Report,
+    ContestName = Satellite,
+    SentExchange = Comment,
+};
+
+inline constexpr std::size_t kLogFieldCount = 11;
+
+// One contact of an imported log (the list window's `LogEntryLine`). The fields stay apart,
+// so a "|" inside a value cannot shift the others; the "|"-joined text is built only to be
+// shown.
+struct LogEntry {
+    std::array<QString, kLogFieldCount> fields;
+
+    QString& operator[](LogField field) { return fields[static_cast<std::size_t>(field)]; }
+    const QString& operator[](LogField field) const
+    {
+        return fields[static_cast<std::size_t>(field)];
+    }
+
+    // The eleven fields joined by "|", as one line: a line break inside a value (ADIF allows
+    // them) is shown as a space so that every entry stays on one line of the list.
+    QString displayLine() const;
+
+    bool operator==(const LogEntry&) const = default;
+};
+
+// The warning of both imports when the log's station is not the one of the design.
+QString OwnershipWarning(const QString& logCall, const QString& designCall);
+
+} // namespace zavazo
