@@ -1,0 +1,261 @@
+#include "design/ProjectFile.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+#include "app/TextFile.h"
+#include "qso/BandTable.h"
+
+namespace zavazo {
+
+namespace {
+
+// The keys of one item, in the order the file holds them: text, X, Y, font, size, colour,
+// bold, italic.
+struct ItemKeys {
+    ItemKind kind;
+    std::array<const char16_t*, 8> keys;
+};
+
+// The positions of the names item are "NombresX=" and "NombresY=", every other key of it
+// says "Nombre"; the address item says "Domi".
+constexpr std::array<ItemKeys, 4> kItemKeys = {{
+    {ItemKind::Call,
+     {u"SuCall=", u"CallX=", u"CallY=", u"FuenteCall=", u"SizeCall=", u"ColorCall=",
+      u"NegritaCall=", u"CursivaCall="}},
+    {ItemKind::Nombres,
+     {u"SuNombre=", u"NombresX=", u"NombresY=", u"FuenteNombre=", u"SizeNombre=",
+      u"ColorNombre=", u"NegritaNombre=", u"CursivaNombre="}},
+    {ItemKind::Domicilio,
+     {u"SuDomi=", u"DomiX=", u"DomiY=", u"FuenteDomi=", u"SizeDomi=", u"ColorDomi=",
+      u"NegritaDomi=", u"CursivaDomi="}},
+    {ItemKind::Otro,
+     {u"SuOtro=", u"OtroX=", u"OtroY=", u"FuenteOtro=", u"SizeOtro=", u"ColorOtro=",
+      u"NegritaOtro=", u"CursivaOtro="}},
+}};
+
+enum Field { Text, X, Y, Font, Size, Color, Bold, Italic };
+
+const QString kImageKey = QStringLiteral("Imagen=");
+const QString kBoxKey = QStringLiteral("Caja=");
+
+QString key(const ItemKeys& item, Field field)
+{
+    return QString::fromUtf16(item.keys[field]);
+}
+
+// A value must stay on its own line: a line break inside a text would start a line of its
+// own and could name any other field (even the picture) when the file is read back.
+QString oneLine(QString value)
+{
+    for (QChar& c : value) {
+        if (c == u'\r' || c == u'\n')
+            c = u' ';
+    }
+    return value;
+}
+
+QString flag(int value)
+{
+    return value == 1 ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QStringList projectLines(const QslDesign& design)
+{
+    QStringList lines;
+    lines << kImageKey + oneLine(design.imagePath());
+    for (const ItemKeys& keys : kItemKeys) {
+        const TextItem& item = design.item(keys.kind);
+        if (keys.kind != ItemKind::Call)
+            lines << QString();
+        lines << key(keys, Text) + oneLine(item.text) << key(keys, X) + oneLine(item.x)
+              << key(keys, Y) + oneLine(item.y) << key(keys, Font) + oneLine(item.fontName)
+              << key(keys, Size) + oneLine(item.fontSize)
+              << key(keys, Color) + QString::number(item.color)
+              << key(keys, Bold) + flag(item.bold);
+        // Only Call's italic key carries a blank after "=", as it always has.
+        const QString italicKey = keys.kind == ItemKind::Call ? key(keys, Italic) + u' '
+                                                              : key(keys, Italic);
+        lines << italicKey + flag(item.italic);
+    }
+    if (design.box() != BoxScheme::None)
+        lines << kBoxKey + boxSchemeWord(design.box());
+    return lines;
+}
+
+QStringList skeletonLines()
+{
+    struct Style {
+        const char16_t* size;
+        int color;
+    };
+    constexpr std::array<Style, 4> styles = {{
+        {u"100", 255}, {u"10", 14737632}, {u"10", 14737632}, {u"10", 65280}}};
+
+    QStringList lines;
+    lines << kImageKey;
+    for (std::size_t i = 0; i < kItemKeys.size(); ++i) {
+        const ItemKeys& keys = kItemKeys[i];
+        if (i > 0)
+            lines << QString();
+        lines << key(keys, Text) << key(keys, Font) + QStringLiteral("Tahoma")
+              << key(keys, Size) + QString::fromUtf16(styles[i].size)
+              << key(keys, Color) + QString::number(styles[i].color)
+              << key(keys, Bold) + u'1' << key(keys, Italic) + u'0';
+    }
+    return lines;
+}
+
+bool writeLines(const QString& path, const QStringList& lines, Platform& platform,
+                const QString& failureText, QString* error)
+{
+    QString reason;
+    if (writeFileAtomically(path, encodeText(joinCrLf(lines)), &reason))
+        return true;
+    if (error)
+        *error = reason;
+    platform.error(failureText + path + QStringLiteral(": ") + reason);
+    return false;
+}
+
+// Bold and italic are on only when the value reads as the number 1 ("1", " 1", "1.0").
+int flagValue(const QString& value)
+{
+    return ReadLeadingNumber(value) == 1.0 ? 1 : 0;
+}
+
+// A path from another computer that names a missing file is looked up by its file name in
+// "Fondos", where the user keeps the backgrounds.
+QString adaptPicture(const QString& path, const ProgramFolder& folder)
+{
+    if (path.isEmpty() || QFileInfo::exists(path))
+        return path;
+    const QString name = fileNamePart(path);
+    if (name.isEmpty())
+        return path;
+    const QString local = folder.backgroundsFolder() + u'/' + name;
+    return QFileInfo(local).isFile() ? local : path;
+}
+
+void readItemFields(QslDesign& design, const QString& line)
+{
+    for (const ItemKeys& keys : kItemKeys) {
+        TextItem& item = design.item(keys.kind);
+        for (int field = Text; field <= Italic; ++field) {
+            const QString itemKey = key(keys, static_cast<Field>(field));
+            if (!line.contains(itemKey))
+                continue;
+            const QString value = QString(line).remove(itemKey);
+            switch (field) {
+            case Text:
+                item.text = value;
+                break;
+            case X:
+                item.x = value;
+                break;
+            case Y:
+                item.y = value;
+                break;
+            case Font:
+                item.fontName = value;
+                break;
+            case Size:
+                item.fontSize = value;
+                break;
+            case Color: {
+                // A value that is not a 32-bit integer (only a hand-edited file holds one)
+                // keeps the colour the design had, rather than turning the text black.
+                bool ok = false;
+                const int color = value.trimmed().toInt(&ok, 10);
+                if (ok)
+                    item.color = color;
+                break;
+            }
+            case Bold:
+                item.bold = flagValue(value);
+                break;
+            case Italic:
+                item.italic = flagValue(value);
+                break;
+            }
+        }
+    }
+}
+
+LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
+                            const ProgramFolder& folder, Platform& platform,
+                            const ProjectReadOptions& options)
+{
+    bool checked = false;
+    QString checkedPicture;
+    for (const QString& line : lines) {
+        if (line.contains(kImageKey))
+            design.setImagePath(adaptPicture(QString(line).remove(kImageKey), folder));
+        // Tested after every line: a file whose first line names no picture stops here
+        // unless the design already had one.
+        if (design.imagePath().isEmpty()) {
+            platform.setBusyPointer(false);
+            platform.error(QStringLiteral("No se encuentra la imágen del proyecto ")
+                           + options.shownName);
+            return LoadResult::NoPicture;
+        }
+        if (options.pictureCheck && (!checked || checkedPicture != design.imagePath())) {
+            checked = true;
+            checkedPicture = design.imagePath();
+            options.pictureCheck(design);
+        }
+        readItemFields(design, line);
+        if (line.contains(kBoxKey)) {
+            const BoxScheme scheme = boxSchemeFromWord(QString(line).remove(kBoxKey));
+            if (scheme != BoxScheme::None)
+                design.setBox(scheme);
+        }
+    }
+    return LoadResult::Loaded;
+}
+
+} // namespace
+
+QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
+{
+    return folder.projectsFolder() + u'/' + projectName;
+}
+
+bool SaveProject(const QslDesign& design, const QString& path, Platform& platform, QString* error)
+{
+    return writeLines(path, projectLines(design), platform,
+                      QStringLiteral("No se pudo guardar el proyecto "), error);
+}
+
+bool WriteSkeletonProject(const QString& path, Platform& platform, QString* error)
+{
+    return writeLines(path, skeletonLines(), platform,
+                      QStringLiteral("No se pudo crear el proyecto "), error);
+}
+
+LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
+                           Platform& platform, const ProjectReadOptions& options, QString* error)
+{
+    const auto bytes = readWholeFile(path, error);
+    if (!bytes)
+        return LoadResult::Unreadable;
+    return readProjectLines(design, splitLines(decodeText(*bytes)), folder, platform, options);
+}
+
+LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
+                       Platform& platform, const RedrawHook& redraw, QString* error)
+{
+    // Read before anything changes, so a file that cannot be read leaves even the caption.
+    const auto bytes = readWholeFile(path, error);
+    if (!bytes)
+        return LoadResult::Unreadable;
+    design.projectName = path;
+    const LoadResult result = readProjectLines(design, splitLines(decodeText(*bytes)), folder,
+                                               platform, ProjectReadOptions{path, {}});
+    if (result == LoadResult::Loaded && redraw)
+        redraw(design);
+    return result;
+}
+
+} // namespace zavazo

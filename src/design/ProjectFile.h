@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "app/ProgramFolder.h"
+#include "design/QslDesign.h"
+#include "platform/Platform.h"
+
+namespace zavazo {
+
+// Project files ("*.QSL" in "MisQSLs"): one "Key=value" line per field, CR LF, Windows-1252
+// when every character fits and UTF-8 otherwise. The layout is the one earlier versions of
+// the program wrote, byte for byte, so projects move between them both ways.
+
+enum class LoadResult { Loaded, NoPicture, Unreadable };
+using RedrawHook = std::function<void(QslDesign&)>;
+
+// The file of a project in the projects folder.
+QString projectFilePath(const ProgramFolder& folder, const QString& projectName);
+
+// Writes the 36 lines of the design, plus "Caja=" when a scheme is set, atomically: a failed
+// save leaves the old file whole. A failure is shown through the platform and returns false
+// with the reason in *error. The design is not changed.
+bool SaveProject(const QslDesign& design, const QString& path, Platform& platform,
+                 QString* error = nullptr);
+
+// The 28-line file that New writes before the project has a picture; it has no positions
+// and no box line, and loading it stops at its empty picture line.
+bool WriteSkeletonProject(const QString& path, Platform& platform, QString* error = nullptr);
+
+// How the reading steps differ between their two callers, the request's LoadProject and the
+// window's Open.
+struct ProjectReadOptions {
+    // Named in "No se encuentra la imágen del proyecto " + shownName.
+    QString shownName;
+    // Runs once for each picture path the reading goes over (Open checks the picture here
+    // and shows its warnings; the reading goes on whatever it finds).
+    std::function<void(QslDesign&)> pictureCheck;
+};
+
+// Reads a project file over the design, which is never reset first: fields no line names
+// keep their values. Each key is searched anywhere in a line and its value is the line with
+// every copy of the key removed; the tests are independent, so one line can set several
+// fields. After every line an empty picture path stops the reading with the message above
+// (error icon, normal pointer). A picture path that does not exist, while "Fondos" holds a
+// file of the same name, is taken as that file (projects copied from a Windows computer).
+// An unreadable file changes nothing and returns Unreadable with the reason in *error.
+LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
+                           Platform& platform, const ProjectReadOptions& options,
+                           QString* error = nullptr);
+
+// The load of the command-line request: the project name becomes the path (the caption is
+// "ZA VAZo " + path), the file is read, and `redraw` runs once at the end unless the reading
+// stopped at an empty picture. Unreadable files show nothing: the caller reports them.
+LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
+                       Platform& platform, const RedrawHook& redraw, QString* error = nullptr);
+
+} // namespace zavazo
