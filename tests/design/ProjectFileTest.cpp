@@ -481,6 +481,12 @@ TEST(ProjectFile, FailedSaveIsShownAndReported)
     EXPECT_EQ(platform.messages()[0].text, "No se pudo guardar el proyecto " + path + ": " + error);
     EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Critical);
 
+    // After a cancelled New there is no project name: the path is the projects folder itself.
+    platform.clear();
+    EXPECT_FALSE(SaveProject(exampleDesign(), projectFilePath(home.folder(), ""), platform));
+    EXPECT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(QFileInfo(home.folder().projectsFolder()).isDir());
+
     // A folder in the file's place stays a folder.
     platform.clear();
     EXPECT_FALSE(WriteSkeletonProject(home.folder().outputFolder(), platform, &error));
