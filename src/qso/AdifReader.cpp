@@ -1,7 +1,10 @@
 #include "qso/AdifReader.h"
 
 
+#include <QFile>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 #include "app/TextFile.h"
@@ -366,6 +369,13 @@ bool repairBytes(const QString& path, QByteArray* bytes, QString* error, bool* r
     *rewritten = false;
     if (!HasBareLineFeed(*bytes))
         return true;
+    // A log its owner made read-only stays as it is, also for an administrator who could
+    // replace it.
+    if (!QFile::permissions(path).testFlag(QFileDevice::WriteOwner)) {
+        if (error)
+            *error = qt_error_string(EACCES);
+        return false;
+    }
     QByteArray repaired = WithCrLfLineEnds(*bytes);
     if (!writeFileAtomically(path, repaired, error))
         return false;

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ExpectedLog.h"
+#include "TestSupport.h"
+#include "qso/AdifReader.h"
+
+using namespace zavazo;
+
+TEST(AdifReader, CaseFolders)
+{
+    const auto cases = test::readerCases(QStringLiteral("adif"));
+    ASSERT_GE(cases.size(), 4u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_FALSE(c.input.isEmpty());
+        const AdifLog log = ReadAdif(c.input);
+        EXPECT_EQ(AdifCaption(log), c.values.value("caption"));
+        EXPECT_EQ(log.stationCall, c.values.value("station"));
+        EXPECT_EQ(QString::number(log.repairedFields), c.values.value("repaired"));
+        EXPECT_EQ(test::displayLines(log.entries), c.entries);
+        EXPECT_EQ(log.qsoCount, static_cast<int>(log.entries.size()));
+    }
+}
+
+TEST(AdifReader, BarInsideValueKeepsTheOtherFieldsInPlace)
+{
+    const AdifLog log = ReadAdif(
+        "<CALL:5>EA1AA <COMMENT:7>a|b|c|d <RST_SENT:2>59 <EOR><CALL:5>EA2BB <MODE:2>CW <EOR>");
+    ASSERT_EQ(log.entries.size(), 2u);
+    const LogEntry& first = log.entries[0];
+    EXPECT_EQ(first[LogField::Call], "EA1AA");
+    EXPECT_EQ(first[LogField::Report], "59");
+    EXPECT_EQ(first[LogField::Comment], "A|B|C|D");
+    EXPECT_EQ(first.displayLine(), "|EA1AA||||||59|||A|B|C|D");
+    EXPECT_EQ(log.entries[1][LogField::Mode], "CW");
+}
+
+TEST(AdifReader, LineBreakInsideValueStaysOneListLine)
+{
+    const AdifLog log = ReadAdif("<CALL:4>EA1A <COMMENT:9>one\r\ntwo. <EOR>");
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0][LogField::Comment], "ONE\r\nTWO.");
+    EXPECT_EQ(log.entries[0].displayLine(), "|EA1A|||||||||ONE  TWO.");
+}
+
+TEST(AdifReader, EmptyAndHeaderOnlyLogsHaveNoQso)
+{
+    for (const char* text : {"", "just text", "<PROGRAMID:3>ABC<EOH>\r\n", "<EOR><EOR>"}) {
+        SCOPED_TRACE(text);
+        const AdifLog log = ReadAdif(QByteArrayView(text));
+        EXPECT_TRUE(log.entries.empty());
+        EXPECT_EQ(log.qsoCount, 0);
+    }
+    EXPECT_EQ(AdifCaption(ReadAdif("<PROGRAMID:3>abc<EOH>")), "Logger: ABC con 0 QSOs");
+}
+
+TEST(AdifReader, OwnershipWarningText)
+{
+    EXPECT_EQ(OwnershipWarning("EA1ABC", "EA9XYZ"),
+              "El ADIF parece ser de EA1ABC y la QSL en el editor es de EA9XYZ!");
+    EXPECT_EQ(OwnershipWarning("", "EA9XYZ"),
+              "El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
+}
+
+TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
+{
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"LF throughout, no final line end", "<CALL:3>AB1\n<EOR>", "<CALL:3>AB1\r\n<EOR>\r\n"},
+        {"LF throughout, final LF", "a\nb\n", "a\r\nb\r\n"},
+        {"mixed", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n"},
+        {"LF first", "\nx", "\r\nx\r\n"},
+        {"CR LF throughout", "a\r\nb\r\n", "a\r\nb\r\n"},
+        {"CR LF, no final line end", "a\r\nb", "a\r\nb"},
+        {"no line end at all", "<CALL:3>AB1<EOR>", "<CALL:3>AB1<EOR>"},
+        {"empty", "", ""},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("log.adi"));
+        test::writeBytes(path, c.before);
+        QString error;
+        bool rewritten = true;
+        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten)) << error.toStdString();
+        EXPECT_EQ(test::readBytes(path), c.after);
+        EXPECT_EQ(rewritten, c.before != c.after);
+        // A second import finds nothing to repair.
+        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten));
+        EXPECT_FALSE(rewritten);
+        EXPECT_EQ(test::readBytes(path), c.after);
+    }
+}
+
+TEST(AdifLineEnds, RepairKeepsThePermissions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.adi"));
+    test::writeBytes(path, "<CALL:3>AB1\n<EOR>\n");
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const auto permissions = QFile::permissions(path);
+    bool rewritten = false;
+    ASSERT_TRUE(RepairAdifLineEnds(path, nullptr, &rewritten));
+    EXPECT_TRUE(rewritten);
+    EXPECT_EQ(QFile::permissions(path), permissions);
+    EXPECT_FALSE(QFile::permissions(path).testFlag(QFile::ReadOther));
+    EXPECT_EQ(test::readBytes(path), QByteArray("<CALL:3>AB1\r\n<EOR>\r\n"));
+}
+
+TEST(AdifLineEnds, ReadOnlyLogIsReportedAndLeftAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.adi"));
+    const QByteArray bytes("<CALL:3>AB1\n<EOR>\n");
+    test::writeBytes(path, bytes);
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    const AdifImport import = ImportAdifFile(path, true);
+    EXPECT_FALSE(import.error.isEmpty());
+    EXPECT_TRUE(import.log.entries.empty());
+    EXPECT_EQ(test::readBytes(path), bytes);
+    // Without the repair the same log can still be listed.
+    EXPECT_EQ(ImportAdifFile(path, false).log.entries.size(), 1u);
+}
+
+TEST(AdifImportFile, RepairsOnlyWhenAskedAndReadsTheLog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.adi"));
+    const QByteArray lf("<PROGRAMID:2>XY<EOH>\n<CALL:5>EA1AA <EOR>\n<CALL:5>EA2BB <EOR>\n");
+    test::writeBytes(path, lf);
+
+    const AdifImport listing = ImportAdifFile(path, false);
+    EXPECT_TRUE(listing.error.isEmpty());
+    EXPECT_FALSE(listing.lineEndsRepaired);
+    EXPECT_EQ(listing.log.entries.size(), 2u);
+    EXPECT_EQ(test::readBytes(path), lf);
+
+    const AdifImport import = ImportAdifFile(path, true);
+    EXPECT_TRUE(import.error.isEmpty());
+    EXPECT_TRUE(import.lineEndsRepaired);
+    EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
+    EXPECT_EQ(test::displayLines(import.log.entries), test::displayLines(listing.log.entries));
+    EXPECT_EQ(test::readBytes(path),
+              QByteArray("<PROGRAMID:2>XY<EOH>\r\n<CALL:5>EA1AA <EOR>\r\n<CALL:5>EA2BB <EOR>\r\n"));
+
+    EXPECT_FALSE(ImportAdifFile(path, true).lineEndsRepaired);
+}
+
+TEST(AdifImportFile, MissingFileGivesAReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& path : {dir.filePath(QStringLiteral("none.adi")), dir.path()}) {
+        SCOPED_TRACE(path.toStdString());
+        const AdifImport import = ImportAdifFile(path, true);
+        EXPECT_FALSE(import.error.isEmpty());
+        EXPECT_TRUE(import.log.entries.empty());
+    }
+}

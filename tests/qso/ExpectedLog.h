@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDir>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "TestSupport.h"
+#include "app/TextFile.h"
+#include "qso/LogEntry.h"
+
+namespace zavazo::test {
+
+// A reader case folder under tests/data/<format>/: the log as "input.*" and "expected.txt",
+// which holds "key: value" lines, an empty line, then the entries as the list shows them.
+struct ReaderCase {
+    QString name;
+    QByteArray input;
+    QMap<QString, QString> values;
+    QStringList entries;
+};
+
+inline std::vector<ReaderCase> readerCases(const QString& format)
+{
+    std::vector<ReaderCase> cases;
+    const QDir root(dataPath(format));
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QDir folder(root.filePath(name));
+        ReaderCase c;
+        c.name = name;
+        const QStringList inputs = folder.entryList({QStringLiteral("input.*")}, QDir::Files);
+        if (!inputs.isEmpty())
+            c.input = readBytes(folder.filePath(inputs.first()));
+        const QStringList lines =
+            splitLines(QString::fromUtf8(readBytes(folder.filePath(QStringLiteral("expected.txt")))));
+        bool inEntries = false;
+        for (const QString& line : lines) {
+            if (inEntries) {
+                c.entries.append(line);
+            } else if (line.isEmpty()) {
+                inEntries = true;
+            } else {
+                const qsizetype colon = line.indexOf(QStringLiteral(": "));
+                c.values.insert(line.left(colon), colon < 0 ? QString() : line.mid(colon + 2));
+            }
+        }
+        cases.push_back(std::move(c));
+    }
+    return cases;
+}
+
+inline QStringList displayLines(const std::vector<LogEntry>& entries)
+{
+    QStringList lines;
+    for (const auto& entry : entries)
+        lines.append(entry.displayLine());
+    return lines;
+}
+
+} // namespace zavazo::test
