@@ -1,6 +1,5 @@
 #include "qso/AdifReader.h"
 
-
 #include <QFile>
 
 #include <array>
@@ -40,23 +39,23 @@ struct TagName {
     Tag tag;
 };
 
-constexpr std::array<TagName, 15> kTagNames = {{
-    {"PROGRAMID", Tag::ProgramId},
-    {"STATION_CALLSIGN", Tag::StationCall},
-    {"CALL", Tag::Call},
-    {"QSO_DATE", Tag::QsoDate},
-    {"TIME_ON", Tag::TimeOn},
-    {"MODE", Tag::Mode},
-    {"BAND", Tag::Band},
-    {"FREQ", Tag::Freq},
-    {"RST_SENT", Tag::RstSent},
-    {"PROP_MODE", Tag::PropMode},
-    {"SAT_NAME", Tag::SatName},
-    {"COMMENT", Tag::Comment},
-    {"QSLMSG", Tag::QslMsg},
-    {"EOR", Tag::Eor},
-    {"EOH", Tag::Eoh},
-}};
+constexpr std::array<TagName, 15> kTagNames = { {
+    { "PROGRAMID", Tag::ProgramId },
+    { "STATION_CALLSIGN", Tag::StationCall },
+    { "CALL", Tag::Call },
+    { "QSO_DATE", Tag::QsoDate },
+    { "TIME_ON", Tag::TimeOn },
+    { "MODE", Tag::Mode },
+    { "BAND", Tag::Band },
+    { "FREQ", Tag::Freq },
+    { "RST_SENT", Tag::RstSent },
+    { "PROP_MODE", Tag::PropMode },
+    { "SAT_NAME", Tag::SatName },
+    { "COMMENT", Tag::Comment },
+    { "QSLMSG", Tag::QslMsg },
+    { "EOR", Tag::Eor },
+    { "EOH", Tag::Eoh },
+} };
 
 constexpr qsizetype kMaxNameLength = 64;
 // Room for a type indicator (":S", ":D") or an enumeration header after the length.
@@ -174,8 +173,8 @@ bool cutsUtf8Character(QByteArrayView bytes, qsizetype start, qsizetype end)
     if (end >= bytes.size() || end <= start)
         return false;
     qsizetype lead = end - 1;
-    while (lead > start && lead > end - 4
-           && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+    while (
+        lead > start && lead > end - 4 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
         --lead;
     const auto c = static_cast<unsigned char>(bytes[lead]);
     qsizetype size = 0;
@@ -248,14 +247,17 @@ LogEntry entryFrom(const Record& record)
     entry[LogField::Report] = record[Tag::RstSent];
     entry[LogField::PropagationMode] = record[Tag::PropMode];
     entry[LogField::Satellite] = record[Tag::SatName];
-    entry[LogField::Comment] =
-        record[Tag::Comment].isEmpty() ? record[Tag::QslMsg] : record[Tag::Comment];
+    entry[LogField::Comment]
+        = record[Tag::Comment].isEmpty() ? record[Tag::QslMsg] : record[Tag::Comment];
     return entry;
 }
 
 class AdifParser {
 public:
-    explicit AdifParser(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit AdifParser(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+    }
 
     AdifLog run()
     {
@@ -281,8 +283,8 @@ public:
             }
             const qsizetype start = header.valueStart;
             bool repaired = false;
-            const qsizetype end = valueEnd(m_bytes, start, std::min(start + header.length, n),
-                                           &repaired);
+            const qsizetype end
+                = valueEnd(m_bytes, start, std::min(start + header.length, n), &repaired);
             if (repaired)
                 ++m_log.repairedFields;
             if (tag != Tag::Other)

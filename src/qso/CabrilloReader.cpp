@@ -17,26 +17,26 @@ struct Designator {
 };
 
 // From 50 MHz up the frequency field names the band instead of a frequency in kilohertz.
-constexpr std::array<Designator, 18> kDesignators = {{
-    {u"50", u"6m"},
-    {u"70", u"4m"},
-    {u"144", u"2m"},
-    {u"222", u"1.25m"},
-    {u"432", u"70cm"},
-    {u"902", u"33cm"},
-    {u"1.2G", u"23cm"},
-    {u"2.3G", u"13cm"},
-    {u"3.4G", u"9cm"},
-    {u"5.7G", u"6cm"},
-    {u"10G", u"3cm"},
-    {u"24G", u"1.25cm"},
-    {u"47G", u"6mm"},
-    {u"75G", u"4mm"},
-    {u"122G", u"2.5mm"},
-    {u"134G", u"2mm"},
-    {u"241G", u"1mm"},
-    {u"LIGHT", u"light"},
-}};
+constexpr std::array<Designator, 18> kDesignators = { {
+    { u"50", u"6m" },
+    { u"70", u"4m" },
+    { u"144", u"2m" },
+    { u"222", u"1.25m" },
+    { u"432", u"70cm" },
+    { u"902", u"33cm" },
+    { u"1.2G", u"23cm" },
+    { u"2.3G", u"13cm" },
+    { u"3.4G", u"9cm" },
+    { u"5.7G", u"6cm" },
+    { u"10G", u"3cm" },
+    { u"24G", u"1.25cm" },
+    { u"47G", u"6mm" },
+    { u"75G", u"4mm" },
+    { u"122G", u"2.5mm" },
+    { u"134G", u"2mm" },
+    { u"241G", u"1mm" },
+    { u"LIGHT", u"light" },
+} };
 
 bool isBlank(QChar c)
 {
@@ -178,8 +178,7 @@ QsoLine readQsoLine(QStringView text)
     entry[LogField::Call] = rest[received].toString();
     entry[LogField::Date] = date;
     // HHMM; a time written with seconds keeps its hours and minutes.
-    entry[LogField::Time] =
-        time.size() == 3 ? u'0' + time.toString() : time.first(4).toString();
+    entry[LogField::Time] = time.size() == 3 ? u'0' + time.toString() : time.first(4).toString();
     entry[LogField::Mode] = t[1] == u"PH" ? QStringLiteral("SSB") : t[1].toString();
     entry[LogField::Band] = band;
     entry[LogField::Frequency] = frequency;
@@ -219,8 +218,8 @@ QString KilohertzToMegahertzText(const QString& kilohertz)
     while (whole.size() > 1 && whole[0] == u'0')
         whole = whole.sliced(1);
     // Moving the point three places keeps every digit exact, as no floating value would.
-    QString megahertz = whole.size() > 3 ? whole.first(whole.size() - 3).toString()
-                                         : QStringLiteral("0");
+    QString megahertz
+        = whole.size() > 3 ? whole.first(whole.size() - 3).toString() : QStringLiteral("0");
     QString decimals = whole.size() > 3 ? whole.last(3).toString()
                                         : QString(3 - whole.size(), u'0') + whole.toString();
     decimals += fraction;

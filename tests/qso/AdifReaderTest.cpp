@@ -48,7 +48,7 @@ TEST(AdifReader, LineBreakInsideValueStaysOneListLine)
 
 TEST(AdifReader, EmptyAndHeaderOnlyLogsHaveNoQso)
 {
-    for (const char* text : {"", "just text", "<PROGRAMID:3>ABC<EOH>\r\n", "<EOR><EOR>"}) {
+    for (const char* text : { "", "just text", "<PROGRAMID:3>ABC<EOH>\r\n", "<EOR><EOR>" }) {
         SCOPED_TRACE(text);
         const AdifLog log = ReadAdif(QByteArrayView(text));
         EXPECT_TRUE(log.entries.empty());
@@ -60,9 +60,9 @@ TEST(AdifReader, EmptyAndHeaderOnlyLogsHaveNoQso)
 TEST(AdifReader, OwnershipWarningText)
 {
     EXPECT_EQ(OwnershipWarning("EA1ABC", "EA9XYZ"),
-              "El ADIF parece ser de EA1ABC y la QSL en el editor es de EA9XYZ!");
+        "El ADIF parece ser de EA1ABC y la QSL en el editor es de EA9XYZ!");
     EXPECT_EQ(OwnershipWarning("", "EA9XYZ"),
-              "El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
+        "El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
 }
 
 TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
@@ -73,14 +73,14 @@ TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
         QByteArray after;
     };
     const Case cases[] = {
-        {"LF throughout, no final line end", "<CALL:3>AB1\n<EOR>", "<CALL:3>AB1\r\n<EOR>\r\n"},
-        {"LF throughout, final LF", "a\nb\n", "a\r\nb\r\n"},
-        {"mixed", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n"},
-        {"LF first", "\nx", "\r\nx\r\n"},
-        {"CR LF throughout", "a\r\nb\r\n", "a\r\nb\r\n"},
-        {"CR LF, no final line end", "a\r\nb", "a\r\nb"},
-        {"no line end at all", "<CALL:3>AB1<EOR>", "<CALL:3>AB1<EOR>"},
-        {"empty", "", ""},
+        { "LF throughout, no final line end", "<CALL:3>AB1\n<EOR>", "<CALL:3>AB1\r\n<EOR>\r\n" },
+        { "LF throughout, final LF", "a\nb\n", "a\r\nb\r\n" },
+        { "mixed", "a\r\nb\nc\r\n\n", "a\r\nb\r\nc\r\n\r\n" },
+        { "LF first", "\nx", "\r\nx\r\n" },
+        { "CR LF throughout", "a\r\nb\r\n", "a\r\nb\r\n" },
+        { "CR LF, no final line end", "a\r\nb", "a\r\nb" },
+        { "no line end at all", "<CALL:3>AB1<EOR>", "<CALL:3>AB1<EOR>" },
+        { "empty", "", "" },
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -106,7 +106,8 @@ TEST(AdifLineEnds, RepairKeepsThePermissions)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("log.adi"));
     test::writeBytes(path, "<CALL:3>AB1\n<EOR>\n");
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const auto permissions = QFile::permissions(path);
     bool rewritten = false;
     ASSERT_TRUE(RepairAdifLineEnds(path, nullptr, &rewritten));
@@ -152,7 +153,7 @@ TEST(AdifImportFile, RepairsOnlyWhenAskedAndReadsTheLog)
     EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
     EXPECT_EQ(test::displayLines(import.log.entries), test::displayLines(listing.log.entries));
     EXPECT_EQ(test::readBytes(path),
-              QByteArray("<PROGRAMID:2>XY<EOH>\r\n<CALL:5>EA1AA <EOR>\r\n<CALL:5>EA2BB <EOR>\r\n"));
+        QByteArray("<PROGRAMID:2>XY<EOH>\r\n<CALL:5>EA1AA <EOR>\r\n<CALL:5>EA2BB <EOR>\r\n"));
 
     EXPECT_FALSE(ImportAdifFile(path, true).lineEndsRepaired);
 }
@@ -161,7 +162,7 @@ TEST(AdifImportFile, MissingFileGivesAReason)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const QString& path : {dir.filePath(QStringLiteral("none.adi")), dir.path()}) {
+    for (const QString& path : { dir.filePath(QStringLiteral("none.adi")), dir.path() }) {
         SCOPED_TRACE(path.toStdString());
         const AdifImport import = ImportAdifFile(path, true);
         EXPECT_FALSE(import.error.isEmpty());

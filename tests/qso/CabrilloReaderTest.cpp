@@ -16,7 +16,7 @@ TEST(CabrilloReader, CaseFolders)
         if (c.values.contains("error")) {
             EXPECT_EQ(log.error, c.values.value("error"));
             EXPECT_EQ(CabrilloErrorMessage(log),
-                      c.values.value("error") + u'\n' + c.values.value("line"));
+                c.values.value("error") + u'\n' + c.values.value("line"));
         } else {
             EXPECT_TRUE(log.error.isEmpty()) << CabrilloErrorMessage(log).toStdString();
             EXPECT_EQ(CabrilloCaption(log), c.values.value("caption"));
@@ -33,10 +33,21 @@ TEST(CabrilloReader, KilohertzBecomeMegahertzText)
         const char* mhz;
     };
     const Case cases[] = {
-        {"14025", "14.025"}, {"7000", "7"},     {"07284", "7.284"}, {"1830", "1.83"},
-        {"50100", "50.1"},   {"14025.5", "14.0255"}, {"500", "0.5"}, {"5", "0.005"},
-        {"0", "0"},          {"144300", "144.3"}, {"X-", ""},       {"", ""},
-        {"14.0.1", ""},      {"-7000", ""},     {"14,025", ""},
+        { "14025", "14.025" },
+        { "7000", "7" },
+        { "07284", "7.284" },
+        { "1830", "1.83" },
+        { "50100", "50.1" },
+        { "14025.5", "14.0255" },
+        { "500", "0.5" },
+        { "5", "0.005" },
+        { "0", "0" },
+        { "144300", "144.3" },
+        { "X-", "" },
+        { "", "" },
+        { "14.0.1", "" },
+        { "-7000", "" },
+        { "14,025", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.khz);
@@ -51,12 +62,28 @@ TEST(CabrilloReader, BandDesignatorsFromSixMetresUp)
         const char* band;
     };
     const Case cases[] = {
-        {"50", "6m"},      {"70", "4m"},       {"144", "2m"},     {"222", "1.25m"},
-        {"432", "70cm"},   {"902", "33cm"},    {"1.2G", "23cm"},  {"2.3G", "13cm"},
-        {"3.4G", "9cm"},   {"5.7G", "6cm"},    {"10G", "3cm"},    {"24G", "1.25cm"},
-        {"47G", "6mm"},    {"75G", "4mm"},     {"122G", "2.5mm"}, {"134G", "2mm"},
-        {"241G", "1mm"},   {"LIGHT", "light"}, {"1.2g", "23cm"},  {"14025", ""},
-        {"G", ""},         {"", ""},
+        { "50", "6m" },
+        { "70", "4m" },
+        { "144", "2m" },
+        { "222", "1.25m" },
+        { "432", "70cm" },
+        { "902", "33cm" },
+        { "1.2G", "23cm" },
+        { "2.3G", "13cm" },
+        { "3.4G", "9cm" },
+        { "5.7G", "6cm" },
+        { "10G", "3cm" },
+        { "24G", "1.25cm" },
+        { "47G", "6mm" },
+        { "75G", "4mm" },
+        { "122G", "2.5mm" },
+        { "134G", "2mm" },
+        { "241G", "1mm" },
+        { "LIGHT", "light" },
+        { "1.2g", "23cm" },
+        { "14025", "" },
+        { "G", "" },
+        { "", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

@@ -30,11 +30,11 @@ inline std::vector<ReaderCase> readerCases(const QString& format)
         const QDir folder(root.filePath(name));
         ReaderCase c;
         c.name = name;
-        const QStringList inputs = folder.entryList({QStringLiteral("input.*")}, QDir::Files);
+        const QStringList inputs = folder.entryList({ QStringLiteral("input.*") }, QDir::Files);
         if (!inputs.isEmpty())
             c.input = readBytes(folder.filePath(inputs.first()));
-        const QStringList lines =
-            splitLines(QString::fromUtf8(readBytes(folder.filePath(QStringLiteral("expected.txt")))));
+        const QStringList lines = splitLines(
+            QString::fromUtf8(readBytes(folder.filePath(QStringLiteral("expected.txt")))));
         bool inEntries = false;
         for (const QString& line : lines) {
             if (inEntries) {
