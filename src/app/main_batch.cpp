@@ -1,0 +1,272 @@
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/DemoFolder.h"
+#include "app/ProgramFolder.h"
+#include "app/Startup.h"
+#include "design/ProjectFile.h"
+#include "platform/ConsolePlatform.h"
+#include "qso/AdifReader.h"
+#include "qso/BatchEngine.h"
+#include "qso/CabrilloReader.h"
+#include "render/DesignRenderer.h"
+#include "render/Fonts.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage = R"(Uso:
+  zavazo-batch --list (--adif ARCHIVO | --cabrillo ARCHIVO)
+  zavazo-batch --project PROYECTO (--adif ARCHIVO | --cabrillo ARCHIVO)
+               [--out CARPETA] [--jobs N] [--swl] [--yes]
+  zavazo-batch --demo
+
+  --list        muestra cada QSO del log como la lista de la ventana, uno por linea;
+                nunca modifica el log
+  --project     proyecto de "MisQSLs" (nombre de archivo) o ruta a un archivo .QSL
+  --adif        log ADIF; --cabrillo: log Cabrillo
+  --out         carpeta de salida (por defecto "Salida" de la carpeta del programa)
+  --jobs        QSLs hechas a la vez (por defecto, los nucleos de la maquina)
+  --swl         tarjeta de SWL ("CONFIRMO SWL CON")
+  --yes         responde Si a las preguntas (por defecto se responde No)
+  --demo        crea el proyecto de ejemplo EJEMPLO.QSL (N0CALL) y su fondo
+  --help        esta ayuda
+
+Salida: 0 si se escribieron todas las QSLs; 1 si una comprobacion lo detuvo o alguna QSL
+fallo; 2 si los argumentos no son validos.
+)";
+
+struct Options {
+    bool list = false;
+    bool demo = false;
+    bool help = false;
+    bool swl = false;
+    bool yes = false;
+    QString project;
+    QString adif;
+    QString cabrillo;
+    QString out;
+    int jobs = 0;
+};
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "zavazo-batch: %s\n\n%s", message.toUtf8().constData(), kUsage);
+    return kExitUsage;
+}
+
+std::optional<Options> parse(const QStringList& args, QString* error)
+{
+    Options options;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const auto value = [&](QString& into) {
+            if (i + 1 >= args.size()) {
+                *error = QStringLiteral("falta el valor de %1").arg(arg);
+                return false;
+            }
+            into = args[++i];
+            return true;
+        };
+        if (arg == u"--list") {
+            options.list = true;
+        } else if (arg == u"--demo") {
+            options.demo = true;
+        } else if (arg == u"--help" || arg == u"-h") {
+            options.help = true;
+        } else if (arg == u"--swl") {
+            options.swl = true;
+        } else if (arg == u"--yes") {
+            options.yes = true;
+        } else if (arg == u"--project") {
+            if (!value(options.project))
+                return std::nullopt;
+        } else if (arg == u"--adif") {
+            if (!value(options.adif))
+                return std::nullopt;
+        } else if (arg == u"--cabrillo") {
+            if (!value(options.cabrillo))
+                return std::nullopt;
+        } else if (arg == u"--out") {
+            if (!value(options.out))
+                return std::nullopt;
+        } else if (arg == u"--jobs") {
+            QString text;
+            if (!value(text))
+                return std::nullopt;
+            bool ok = false;
+            options.jobs = text.toInt(&ok);
+            if (!ok || options.jobs < 1) {
+                *error = QStringLiteral("--jobs espera un numero mayor que 0");
+                return std::nullopt;
+            }
+        } else {
+            *error = QStringLiteral("argumento desconocido: %1").arg(arg);
+            return std::nullopt;
+        }
+    }
+    if (options.help || options.demo)
+        return options;
+    if (options.adif.isEmpty() == options.cabrillo.isEmpty()) {
+        *error = QStringLiteral("indique un log: --adif o --cabrillo");
+        return std::nullopt;
+    }
+    if (options.list == !options.project.isEmpty()) {
+        *error = QStringLiteral("indique --list o --project");
+        return std::nullopt;
+    }
+    return options;
+}
+
+struct ReadLog {
+    std::vector<zavazo::LogEntry> entries;
+    QString caption;
+    QString logCall;
+    QString error;
+};
+
+// Reads the log without ever writing to it: the line-end repair belongs to the window's
+// import, and a script must be able to read a log it does not own.
+ReadLog readLog(const Options& options)
+{
+    ReadLog read;
+    const QString path = options.adif.isEmpty() ? options.cabrillo : options.adif;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = QStringLiteral("No se puede leer %1: %2").arg(path, file.errorString());
+        return read;
+    }
+    const QByteArray bytes = file.readAll();
+    if (!options.adif.isEmpty()) {
+        zavazo::AdifLog log = zavazo::ReadAdif(bytes);
+        read.caption = zavazo::AdifCaption(log);
+        read.logCall = log.stationCall;
+        read.entries = std::move(log.entries);
+    } else {
+        zavazo::CabrilloLog log = zavazo::ReadCabrillo(bytes);
+        if (!log.error.isEmpty()) {
+            read.error = zavazo::CabrilloErrorMessage(log);
+            return read;
+        }
+        read.caption = zavazo::CabrilloCaption(log);
+        read.logCall = log.sentCall;
+        read.entries = std::move(log.entries);
+    }
+    return read;
+}
+
+QString projectPath(const zavazo::ProgramFolder& folder, const QString& project)
+{
+    if (QFileInfo::exists(project) && QFileInfo(project).isFile())
+        return QFileInfo(project).absoluteFilePath();
+    const QDir projects(folder.projectsFolder());
+    for (const QString& name : projects.entryList(QDir::Files, QDir::Name)) {
+        if (name.compare(project, Qt::CaseInsensitive) == 0)
+            return projects.filePath(name);
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QString error;
+    const auto parsed = parse(QGuiApplication::arguments(), &error);
+    if (!parsed)
+        return usageError(error);
+    const Options& options = *parsed;
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+
+    const zavazo::ProgramFolder folder = zavazo::ProgramFolder::locate();
+    if (options.demo) {
+        if (!zavazo::MakeDemoFolder(folder, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return kExitFailed;
+        }
+        std::printf("%s\n", folder.root().toUtf8().constData());
+        return kExitOk;
+    }
+
+    const ReadLog log = readLog(options);
+    if (!log.error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", log.error.toUtf8().constData());
+        return kExitFailed;
+    }
+    if (options.list) {
+        for (const auto& entry : log.entries)
+            std::printf("%s\n", entry.displayLine().toUtf8().constData());
+        return kExitOk;
+    }
+
+    zavazo::registerProgramFonts();
+    zavazo::AppContext context = zavazo::StartUp(folder);
+    zavazo::ConsolePlatform platform;
+    platform.setAnswerYes(options.yes);
+
+    const QString project = projectPath(folder, options.project);
+    if (project.isEmpty()) {
+        std::fprintf(stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
+        return kExitFailed;
+    }
+    zavazo::DesignRenderer renderer(&platform);
+    const zavazo::LoadResult loaded =
+        zavazo::LoadProject(context.design, project, folder, platform, {}, &error);
+    if (loaded != zavazo::LoadResult::Loaded) {
+        if (!error.isEmpty())
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return kExitFailed;
+    }
+    context.design.swlMode = options.swl;
+
+    const QString designCall = context.design.item(zavazo::ItemKind::Call).text;
+    if (log.logCall != designCall) {
+        platform.warn(zavazo::OwnershipWarning(log.logCall, designCall));
+        return kExitFailed;
+    }
+    std::fprintf(stderr, "%s\n", log.caption.toUtf8().constData());
+
+    zavazo::BatchOptions batch;
+    batch.outputFolder = options.out.isEmpty() ? folder.outputFolder() : options.out;
+    if (!QDir().mkpath(batch.outputFolder)) {
+        std::fprintf(stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
+        return kExitFailed;
+    }
+    batch.jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    const bool terminal = isatty(fileno(stderr));
+    const int total = static_cast<int>(log.entries.size());
+    if (terminal) {
+        batch.progress = [total](int position, const QString& fileName) {
+            std::fprintf(stderr, "\r%d/%d %s\033[K", position, total, fileName.toUtf8().constData());
+            std::fflush(stderr);
+        };
+    }
+
+    const zavazo::LogKind kind = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    const zavazo::BatchResult result =
+        zavazo::RunBatch(context.design, renderer, log.entries, kind, platform, batch);
+    if (terminal && total > 0)
+        std::fputc('\n', stderr);
+    for (const QString& failure : result.failures)
+        std::fprintf(stderr, "No se pudo guardar la QSL en: %s\n", failure.toUtf8().constData());
+
+    if (result.stopped)
+        return kExitFailed;
+    std::printf("%s\n", result.report().toUtf8().constData());
+    return result.failed > 0 ? kExitFailed : kExitOk;
+}

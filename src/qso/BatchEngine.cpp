@@ -1,0 +1,274 @@
+#include "qso/BatchEngine.h"
+
+#include "design/QslDesign.h"
+#include "platform/Platform.h"
+#include "qso/BandTable.h"
+#include "qso/OutputNames.h"
+#include "render/DesignRenderer.h"
+#include "render/JpegOutput.h"
+
+#include <QHash>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace zavazo {
+
+namespace {
+
+struct Card {
+    QsoRecord record;
+    QString path;
+    QString fileName;
+};
+
+struct Finished {
+    QString fileName;
+    QString path;
+    bool written = false;
+    QString error;
+};
+
+bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card, QString* error)
+{
+    renderer.surface().setCard(base);
+    renderer.FillQsoData(card.record);
+    return SaveJpeg(renderer.surface().image(), card.path, kCardJpegQuality, error);
+}
+
+// Worker threads, each with a queue of its own. Cards with the same name always go to the
+// same worker, so they are written in the order of the list and the last one stays, as
+// when they are made one after the other.
+class CardWorkers {
+public:
+    CardWorkers(int count, const QImage& base) : m_base(base), m_queues(count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this, i] { run(i); });
+    }
+
+    ~CardWorkers() { finish(); }
+
+    // Blocks while the card's worker already has enough queued, handing finished cards to
+    // `collect` meanwhile.
+    void submit(Card card, const std::function<void(const Finished&)>& collect)
+    {
+        const std::size_t queue = qHash(card.fileName) % m_queues.size();
+        std::unique_lock lock(m_mutex);
+        while (m_queues[queue].size() >= kQueueDepth) {
+            m_done.wait(lock, [&] { return !m_finished.empty(); });
+            drainLocked(lock, collect);
+        }
+        m_queues[queue].push_back(std::move(card));
+        m_work.notify_all();
+        drainLocked(lock, collect);
+    }
+
+    void collect(const std::function<void(const Finished&)>& collect)
+    {
+        std::unique_lock lock(m_mutex);
+        drainLocked(lock, collect);
+    }
+
+    // Waits for every submitted card.
+    void finish(const std::function<void(const Finished&)>& collect = {})
+    {
+        {
+            std::unique_lock lock(m_mutex);
+            m_closing = true;
+            m_work.notify_all();
+        }
+        for (auto& thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+        m_threads.clear();
+        if (collect) {
+            std::unique_lock lock(m_mutex);
+            drainLocked(lock, collect);
+        }
+    }
+
+private:
+    static constexpr std::size_t kQueueDepth = 2;
+
+    void drainLocked(std::unique_lock<std::mutex>& lock,
+                     const std::function<void(const Finished&)>& collect)
+    {
+        while (!m_finished.empty()) {
+            Finished done = std::move(m_finished.front());
+            m_finished.pop_front();
+            lock.unlock();
+            collect(done);
+            lock.lock();
+        }
+    }
+
+    void run(int index)
+    {
+        DesignRenderer renderer;
+        auto& queue = m_queues[index];
+        for (;;) {
+            Card card;
+            {
+                std::unique_lock lock(m_mutex);
+                m_work.wait(lock, [&] { return !queue.empty() || m_closing; });
+                if (queue.empty())
+                    return;
+                card = std::move(queue.front());
+                queue.pop_front();
+            }
+            Finished done{card.fileName, card.path, false, {}};
+            done.written = drawAndWrite(renderer, m_base, card, &done.error);
+            {
+                std::lock_guard lock(m_mutex);
+                m_finished.push_back(std::move(done));
+            }
+            m_done.notify_all();
+        }
+    }
+
+    const QImage m_base;
+    std::vector<std::deque<Card>> m_queues;
+    std::deque<Finished> m_finished;
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_done;
+    bool m_closing = false;
+};
+
+} // namespace
+
+QString CardDate(const QString& yyyymmdd)
+{
+    return yyyymmdd.right(2) + u'/' + yyyymmdd.mid(4, 2) + u'/' + yyyymmdd.left(4);
+}
+
+QString CardTime(const QString& hhmm)
+{
+    return hhmm.left(2) + u':' + hhmm.mid(2, 2);
+}
+
+QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry)
+{
+    QsoRecord record;
+    record.CallSign = entry[LogField::Call];
+    record.Date = CardDate(entry[LogField::Date]);
+    record.Time = CardTime(entry[LogField::Time]);
+    record.Mode = entry[LogField::Mode];
+    record.Report = entry[LogField::Report];
+    if (kind == LogKind::Adif) {
+        record.Band = entry[LogField::Band].toLower();
+        record.Satellite = entry[LogField::Satellite];
+        record.Notes = entry[LogField::Comment];
+    } else {
+        record.Band = entry[LogField::Band];
+        if (!entry[LogField::SentExchange].isEmpty()) {
+            record.Notes = QStringLiteral("Contest: ") + entry[LogField::ContestName]
+                + QStringLiteral(" Exchange: ") + entry[LogField::SentExchange];
+        }
+    }
+    if (record.Band.isEmpty() && !entry[LogField::Frequency].isEmpty())
+        record.Band = BandFromFrequency(entry[LogField::Frequency]);
+    return record;
+}
+
+QString CardNameFor(LogKind kind, const LogEntry& entry)
+{
+    if (kind == LogKind::Adif)
+        return AdifCardName(entry[LogField::Call], entry[LogField::Date]);
+    return CabrilloCardName(entry[LogField::Call]);
+}
+
+QString BatchResult::report() const
+{
+    return QStringLiteral("Se hicieron %1 QSLs").arg(made);
+}
+
+BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
+                     const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+                     const BatchOptions& options)
+{
+    BatchResult result;
+    if (entries.empty())
+        return result;
+
+    // The earlier program redrew before every card; once the redraw has failed the design
+    // is reset and every further card would be a box on a stale picture. Stop instead.
+    if (!renderer.RedrawDesign(design) || design.imagePath().isEmpty()) {
+        result.redrawFailed = true;
+        result.stopped = true;
+        return result;
+    }
+    const QImage base = renderer.surface().image();
+
+    int finished = 0;
+    const auto collect = [&](const Finished& done) {
+        ++finished;
+        if (done.written) {
+            ++result.made;
+        } else {
+            ++result.failed;
+            result.failures.append(done.path + QStringLiteral(": ") + done.error);
+        }
+        if (options.progress)
+            options.progress(finished, done.fileName);
+        platform.processPendingEvents();
+    };
+
+    const int jobs = std::max(1, options.jobs);
+    std::optional<CardWorkers> workers;
+    if (jobs > 1)
+        workers.emplace(jobs, base);
+
+    const QString designCall = design.item(ItemKind::Call).text;
+    for (const LogEntry& entry : entries) {
+        if (options.abortRequested && options.abortRequested()) {
+            if (platform.ask(QStringLiteral("Aborta el proceso?")) == Answer::Yes) {
+                result.aborted = true;
+                break;
+            }
+        }
+        platform.processPendingEvents();
+
+        if (kind == LogKind::Adif) {
+            if (designCall.isEmpty()) {
+                platform.warn(QStringLiteral("No hay QSL en el editor!"));
+                result.stopped = true;
+                break;
+            }
+            if (entry[LogField::StationCall].isEmpty()) {
+                const Answer answer = platform.ask(
+                    QStringLiteral("El ADIF no tiene STATION_CALLSIGN, asume que es uno de ")
+                        + designCall + u'?',
+                    MessageButtons::YesNoCancel, Answer::No);
+                if (answer != Answer::Yes) {
+                    result.stopped = true;
+                    result.hideList = answer == Answer::Cancel;
+                    break;
+                }
+            }
+        }
+
+        Card card;
+        card.record = RecordFromEntry(kind, entry);
+        card.fileName = CardNameFor(kind, entry);
+        card.path = options.outputFolder + u'/' + card.fileName;
+        if (workers) {
+            workers->submit(std::move(card), collect);
+        } else {
+            Finished done{card.fileName, card.path, false, {}};
+            done.written = drawAndWrite(renderer, base, card, &done.error);
+            collect(done);
+        }
+    }
+    if (workers)
+        workers->finish(collect);
+    return result;
+}
+
+} // namespace zavazo

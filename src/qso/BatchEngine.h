@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "qso/LogEntry.h"
+#include "qso/QsoRecord.h"
+
+namespace zavazo {
+
+class DesignRenderer;
+class Platform;
+class QslDesign;
+
+enum class LogKind { Adif, Cabrillo };
+
+// The record a list entry prints on its card, and the name its card gets in "Salida".
+QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry);
+QString CardNameFor(LogKind kind, const LogEntry& entry);
+
+// YYYYMMDD → DD/MM/YYYY and HHMM(SS) → HH:MM, by character positions as the lists always did.
+QString CardDate(const QString& yyyymmdd);
+QString CardTime(const QString& hhmm);
+
+struct BatchOptions {
+    QString outputFolder;
+    // Cards made at the same time; every card comes out the same whatever the number.
+    int jobs = 1;
+    // After each card, on the calling thread: cards finished so far and the card's name.
+    std::function<void(int position, const QString& fileName)> progress;
+    // Asked on the calling thread between cards; true makes the batch ask "Aborta el proceso?".
+    std::function<bool()> abortRequested;
+};
+
+struct BatchResult {
+    int made = 0;             // cards written
+    int failed = 0;           // cards drawn but not written
+    QStringList failures;     // one "path: reason" per card not written
+    bool aborted = false;     // the user stopped it with Esc; the report is still due
+    bool stopped = false;     // a check ended it early: no report
+    bool hideList = false;    // Cancel to the station-call question also hides the list
+    bool redrawFailed = false;
+
+    // "Se hicieron " + n + " QSLs"
+    QString report() const;
+};
+
+// Makes one card per entry, in order, into options.outputFolder, with the checks and
+// questions of the list windows (ADIF: a design call must exist; an entry without station
+// call asks whether it is the design's). The design is drawn once; every card starts from
+// a copy of that drawing and gets only its contact filled in, which gives the same pixels
+// as a full redraw per card. Cards already written stay when the batch ends early.
+BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
+                     const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+                     const BatchOptions& options);
+
+} // namespace zavazo

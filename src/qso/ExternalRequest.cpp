@@ -1,0 +1,169 @@
+#include "qso/ExternalRequest.h"
+
+#include "app/DebugLog.h"
+#include "app/Startup.h"
+#include "app/TextFile.h"
+#include "design/ProjectFile.h"
+#include "qso/OutputNames.h"
+#include "render/DesignRenderer.h"
+#include "render/JpegOutput.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace zavazo {
+
+namespace {
+
+constexpr qsizetype kMaxValueLength = 400;
+const QString kHeader = QStringLiteral("DEZEV");
+
+QString fieldValue(const QString& request, const QString& key)
+{
+    const QString marker = u'$' + key;
+    const qsizetype at = request.indexOf(marker);
+    if (at < 0)
+        return {};
+    QString value = request.mid(at + marker.size(), kMaxValueLength);
+    const qsizetype dollar = value.indexOf(u'$');
+    if (dollar >= 0)
+        value.truncate(dollar);
+    return value;
+}
+
+// The note runs to the end of the request and keeps any "$" it holds.
+QString noteValue(const QString& request)
+{
+    const QString marker = QStringLiteral("$nota=");
+    const qsizetype at = request.indexOf(marker);
+    if (at < 0)
+        return {};
+    return request.mid(at + marker.size(), kMaxValueLength);
+}
+
+// The first line holding "SuCall=", with every copy of the key removed; nothing when the
+// file has no such line.
+std::optional<QString> stationCallOf(const QByteArray& bytes)
+{
+    const QString key = QStringLiteral("SuCall=");
+    for (const QString& line : splitLines(decodeText(bytes))) {
+        if (line.contains(key))
+            return QString(line).remove(key);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ExternalRequest::requiredFieldList() const
+{
+    const QStringList lines = {
+        QStringLiteral("de:") + stationCall,       QStringLiteral("para:") + record.CallSign,
+        QStringLiteral("fecha:") + record.Date,     QStringLiteral("hora:") + record.Time,
+        QStringLiteral("modo:") + record.Mode,      QStringLiteral("banda:") + record.Band,
+        QStringLiteral("reporte:") + record.Report,
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+bool ExternalRequest::complete() const
+{
+    for (const QString* value : {&stationCall, &record.CallSign, &record.Date, &record.Time,
+                                 &record.Mode, &record.Band, &record.Report}) {
+        if (value->isEmpty())
+            return false;
+    }
+    return true;
+}
+
+ExternalRequest ParseExternalRequest(const QString& request)
+{
+    ExternalRequest parsed;
+    parsed.hasHeader = request.startsWith(kHeader);
+    parsed.stationCall = fieldValue(request, QStringLiteral("de="));
+    parsed.record.CallSign = fieldValue(request, QStringLiteral("para="));
+    parsed.record.Date = fieldValue(request, QStringLiteral("fecha="));
+    parsed.record.Time = fieldValue(request, QStringLiteral("hora="));
+    parsed.record.Mode = fieldValue(request, QStringLiteral("modo="));
+    parsed.record.Band = fieldValue(request, QStringLiteral("banda="));
+    parsed.record.Report = fieldValue(request, QStringLiteral("reporte="));
+    parsed.record.Satellite = fieldValue(request, QStringLiteral("sat="));
+    parsed.record.Notes = noteValue(request);
+    return parsed;
+}
+
+RequestResult HandleExternalRequest(const QString& request, AppContext& app,
+                                    DesignRenderer& renderer, Platform& platform,
+                                    const DebugLog& log)
+{
+    const ExternalRequest parsed = ParseExternalRequest(request);
+    if (!parsed.hasHeader) {
+        log.write(QStringLiteral("Pedido de QSL externa sin header!"));
+        return {RequestOutcome::Rejected, {}, QStringLiteral("Pedido de QSL externa sin header!")};
+    }
+    if (!parsed.complete()) {
+        log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
+        log.write(parsed.requiredFieldList());
+        return {RequestOutcome::Rejected, {}, QStringLiteral("Pedido de QSL externa le faltan datos!")};
+    }
+    return GenerateRequestedQsl(parsed.stationCall, parsed.record, app, renderer, platform, log);
+}
+
+RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
+                                   AppContext& app, DesignRenderer& renderer,
+                                   Platform& platform, const DebugLog& log)
+{
+    const QDir projects(app.folder.projectsFolder());
+    // System lists broken links too: they are projects that cannot be read. Pipes and
+    // devices are skipped, since reading one could hang a request that nobody watches.
+    const QStringList files =
+        projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+
+    QString projectPath;
+    for (const QString& name : files) {
+        const QString path = projects.filePath(name);
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            continue;
+        QString error;
+        const auto bytes = readWholeFile(path, &error);
+        if (!bytes) {
+            return {RequestOutcome::Abandoned, {},
+                    QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error)};
+        }
+        if (stationCallOf(*bytes) == stationCall) {
+            projectPath = path;
+            break;
+        }
+    }
+    if (projectPath.isEmpty())
+        return {RequestOutcome::NoProject, {},
+                QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall)};
+
+    bool drawn = false;
+    QString error;
+    const LoadResult loaded = LoadProject(
+        app.design, projectPath, app.folder, platform,
+        [&](QslDesign& design) { drawn = renderer.RedrawDesign(design); }, &error);
+    if (loaded != LoadResult::Loaded || !drawn) {
+        QString reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(projectPath);
+        if (!error.isEmpty())
+            reason += QStringLiteral(": ") + error;
+        else if (renderer.lastFailure())
+            reason += QStringLiteral(": ") + renderer.lastFailure()->description;
+        return {RequestOutcome::Abandoned, {}, reason};
+    }
+
+    renderer.FillQsoData(record);
+
+    const QString fileName = RequestCardName(record.CallSign, record.Date);
+    const QString cardPath = app.folder.outputFolder() + u'/' + fileName;
+    const bool written = SaveCard(
+        renderer.surface().image(), app.folder, fileName,
+        [&](const QString& message) { log.write(message); }, &error);
+    if (!written)
+        return {RequestOutcome::CardNotWritten, cardPath, error};
+    return {RequestOutcome::CardWritten, cardPath, {}};
+}
+
+} // namespace zavazo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include "qso/QsoRecord.h"
+
+namespace zavazo {
+
+struct AppContext;
+class DebugLog;
+class DesignRenderer;
+class Platform;
+
+// A card request as a logging program writes it on the command line:
+// "DEZEV$de=<own call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$nota=...]"
+struct ExternalRequest {
+    bool hasHeader = false;
+    QString stationCall;
+    QsoRecord record;
+
+    // The seven fields that must not be empty, as "key:value" lines joined by CR LF.
+    QString requiredFieldList() const;
+    bool complete() const;
+};
+
+// Splits a request into its fields. Keys are case-sensitive and the first "$" + key counts;
+// a value is at most 400 characters and ends before the next "$", except the note, which
+// runs to the end and may hold "$".
+ExternalRequest ParseExternalRequest(const QString& request);
+
+enum class RequestOutcome {
+    CardWritten,
+    Rejected,        // no header or a required field missing; logged
+    NoProject,       // no project for the station call; nothing written, nothing logged
+    CardNotWritten,  // the JPEG could not be written; logged
+    Abandoned,       // a project could not be read, or loading or filling failed
+};
+
+struct RequestResult {
+    RequestOutcome outcome = RequestOutcome::Rejected;
+    QString cardPath;
+    // For Abandoned and CardNotWritten: why, for standard error or the window.
+    QString reason;
+};
+
+// The whole request: header and field checks (logged), then GenerateRequestedQsl.
+RequestResult HandleExternalRequest(const QString& request, AppContext& app,
+                                    DesignRenderer& renderer, Platform& platform,
+                                    const DebugLog& log);
+
+// Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
+// read afresh, files in name order), loads it, fills the box and writes the card.
+RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
+                                   AppContext& app, DesignRenderer& renderer,
+                                   Platform& platform, const DebugLog& log);
+
+} // namespace zavazo

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "design/ProjectFile.h"
+#include "platform/ScriptedPlatform.h"
+#include "qso/ExternalRequest.h"
+
+using namespace zavazo;
+
+namespace {
+
+const QString kFull = QStringLiteral(
+    "DEZEV$de=N0CALL$para=EA1XYZ/P$fecha=05/03/2024$hora=09:07$modo=SSB$banda=20m"
+    "$reporte=59$sat=AO-91$nota=Gracias por el QSO");
+
+TEST(ExternalRequestParse, FieldRules)
+{
+    struct Case {
+        const char* name;
+        QString request;
+        QString field; // which value to look at
+        QString expected;
+    };
+    const QString long500(500, u'x');
+    const Case cases[] = {
+        {"report runs to the end", "DEZEV$de=A$reporte=59 texto libre", "reporte", "59 texto libre"},
+        {"trailing dollar", "DEZEV$de=A$reporte=59$", "reporte", "59"},
+        {"note keeps dollar", "DEZEV$de=A$nota=precio $5$de=B", "nota", "precio $5$de=B"},
+        {"upper-case key is missing", "DEZEV$DE=A$para=B", "de", ""},
+        {"first occurrence wins", "DEZEV$de=A$de=B", "de", "A"},
+        {"value cut at 400", "DEZEV$para=" + long500, "para", QString(400, u'x')},
+        {"note cut at 400", "DEZEV$nota=" + long500, "nota", QString(400, u'x')},
+        {"values kept as written", "DEZEV$modo= ssb ", "modo", " ssb "},
+        {"sat may be empty", "DEZEV$sat=$nota=x", "sat", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ExternalRequest parsed = ParseExternalRequest(c.request);
+        const QString value = c.field == u"de"        ? parsed.stationCall
+            : c.field == u"para"                       ? parsed.record.CallSign
+            : c.field == u"modo"                       ? parsed.record.Mode
+            : c.field == u"reporte"                    ? parsed.record.Report
+            : c.field == u"sat"                        ? parsed.record.Satellite
+                                                       : parsed.record.Notes;
+        EXPECT_EQ(value, c.expected);
+    }
+    EXPECT_TRUE(ParseExternalRequest(kFull).complete());
+    EXPECT_FALSE(ParseExternalRequest("dezev$de=A").hasHeader);
+}
+
+// The real program in a program folder of its own.
+class RequestProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        QImage background = DrawDemoBackground(1600, 1000);
+        background.setDotsPerMeterX(11811); // a 300-dpi file
+        background.setDotsPerMeterY(11811);
+        ASSERT_TRUE(background.save(m_home.path("Fondos/fondo.jpg"), "JPEG", 90));
+        writeProject("B_N0CALL.QSL", "N0CALL", m_home.path("Fondos/fondo.jpg"));
+    }
+
+    void writeProject(const QString& name, const QString& call, const QString& picture)
+    {
+        QslDesign design;
+        design.setImagePath(picture);
+        design.item(ItemKind::Call).text = call;
+        design.setBox(BoxScheme::Verde);
+        ScriptedPlatform platform;
+        ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/" + name), platform));
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+
+    Run run(const QStringList& arguments, bool withDisplayVariables = false)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZAVAZO_HOME", m_home.folder().root());
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        if (withDisplayVariables)
+            env.insert("DISPLAY", ":99999"); // a display that is not there
+        else
+            env.remove("DISPLAY");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZAVAZO_EXE), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QString log() const { return QString::fromLatin1(test::readBytes(m_home.folder().debugLogFile())); }
+    QStringList cards() const { return QDir(m_home.folder().outputFolder()).entryList(QDir::Files); }
+
+    test::TempProgramFolder m_home;
+};
+
+const QRegularExpression kStamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d $"));
+
+void expectStamped(const QString& line)
+{
+    EXPECT_TRUE(kStamp.match(line.left(15)).hasMatch()) << line.toStdString();
+}
+
+// The first luminance quantisation value: libjpeg scales 16 by (200 - 2q)% at quality q.
+int firstLuminanceQuant(const QByteArray& jpeg)
+{
+    const qsizetype dqt = jpeg.indexOf("\xFF\xDB");
+    return dqt < 0 ? -1 : static_cast<unsigned char>(jpeg[dqt + 5]);
+}
+
+TEST_F(RequestProgram, WritesTheCardForAPortableCall)
+{
+    const Run result = run({kFull});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    EXPECT_EQ(cards(), QStringList({"EA1XYZ_P_05032024.jpg"}));
+    EXPECT_EQ(result.out.trimmed(), card);
+    QImageReader reader(card);
+    EXPECT_EQ(reader.size(), QSize(1600, 1000));
+    EXPECT_EQ(firstLuminanceQuant(test::readBytes(card)), 6);
+
+    const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1);
+    expectStamped(lines[0]);
+    EXPECT_EQ(lines[0].mid(15), "QSL guardada en: " + card);
+}
+
+TEST_F(RequestProgram, TheSameTextWhetherQuotedOrSplit)
+{
+    const Run split = run(kFull.split(u' '));
+    ASSERT_EQ(split.exitCode, 0) << split.err.toStdString();
+    const QByteArray first = test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(run({kFull}).exitCode, 0);
+    EXPECT_EQ(test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg"), first);
+}
+
+TEST_F(RequestProgram, RejectedRequestsAreLogged)
+{
+    const Run noHeader = run({"$de=N0CALL$para=K1ABC"});
+    EXPECT_EQ(noHeader.exitCode, 1);
+    const Run lowerCase = run({QString(kFull).replace("DEZEV", "dezev")});
+    EXPECT_EQ(lowerCase.exitCode, 1);
+    const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines) {
+        expectStamped(line);
+        EXPECT_EQ(line.mid(15), "Pedido de QSL externa sin header!");
+    }
+    EXPECT_TRUE(cards().isEmpty());
+}
+
+TEST_F(RequestProgram, MissingFieldLogsTwoEntriesByteExact)
+{
+    const Run result = run({"DEZEV$de=N0CALL$para=K1ABC$fecha=01/02/2024$hora=$modo=CW$BANDA=20m$reporte=599"});
+    EXPECT_EQ(result.exitCode, 1);
+    const QString stamp = QStringLiteral("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d ");
+    const QRegularExpression expected(
+        "^" + stamp + QRegularExpression::escape("Pedido de QSL externa le faltan datos!\r\n")
+        + stamp
+        + QRegularExpression::escape("de:N0CALL\r\npara:K1ABC\r\nfecha:01/02/2024\r\nhora:\r\n"
+                                     "modo:CW\r\nbanda:\r\nreporte:599\r\n")
+        + "$");
+    EXPECT_TRUE(expected.match(log()).hasMatch()) << log().toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+}
+
+TEST_F(RequestProgram, NoMatchingProjectWritesAndLogsNothing)
+{
+    const Run result = run({QString(kFull).replace("de=N0CALL", "de=n0call")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
+}
+
+TEST_F(RequestProgram, FirstProjectByNameWins)
+{
+    QImage red(1200, 800, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(m_home.path("Fondos/rojo.png")));
+    writeProject("A_N0CALL.QSL", "N0CALL", m_home.path("Fondos/rojo.png"));
+
+    ASSERT_EQ(run({kFull}).exitCode, 0);
+    const QImage card(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
+    ASSERT_EQ(card.size(), QSize(1200, 800));
+    const QColor corner = card.pixelColor(card.width() - 5, 5);
+    EXPECT_GT(corner.red(), 230);
+    EXPECT_LT(corner.green(), 30);
+}
+
+TEST_F(RequestProgram, UnreadableProjectAbandonsTheRequest)
+{
+    ASSERT_TRUE(QFile::link(m_home.path("MisQSLs/no-existe.QSL"), m_home.path("MisQSLs/A_roto.QSL")));
+    const Run result = run({kFull});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.err.contains("A_roto.QSL")) << result.err.toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+}
+
+TEST_F(RequestProgram, NeedsNoDisplay)
+{
+    // Neither a display nor a platform is set; a dead DISPLAY must not matter either.
+    EXPECT_EQ(run({kFull}).exitCode, 0);
+    EXPECT_EQ(run({kFull}, true).exitCode, 0);
+}
+
+TEST_F(RequestProgram, FileNamesStayInsideSalida)
+{
+    const Run result = run({"DEZEV$de=N0CALL$para=..\\..$fecha=..$hora=1$modo=1$banda=1$reporte=1"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList written = cards();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_FALSE(written[0].startsWith(u'.'));
+    EXPECT_FALSE(written[0].contains(u'\\'));
+}
+
+} // namespace
