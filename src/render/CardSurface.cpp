@@ -1,0 +1,266 @@
+#include "render/CardSurface.h"
+
+#include "render/Fonts.h"
+#include "render/Twips.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace zavazo {
+
+namespace {
+
+// Metrics are taken against a 96-dpi device, so that a point is 4/3 pixel on every card.
+const QPaintDevice* measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        setCardResolution(image);
+        return image;
+    }();
+    return &device;
+}
+
+QImage toCardImage(const QImage& picture)
+{
+    QImage card;
+    if (picture.hasAlphaChannel()) {
+        card = QImage(picture.size(), QImage::Format_RGB32);
+        card.fill(Qt::white);
+        QPainter painter(&card);
+        painter.drawImage(0, 0, picture);
+    } else if (picture.format() == QImage::Format_RGB32) {
+        card = picture;
+    } else {
+        card = picture.convertToFormat(QImage::Format_RGB32);
+    }
+    setCardResolution(card);
+    return card;
+}
+
+// Both corners included, whatever order they come in.
+struct PixelRect {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+PixelRect pixelRect(double x1, double y1, double x2, double y2)
+{
+    const int px1 = twipsToPixel(x1);
+    const int px2 = twipsToPixel(x2);
+    const int py1 = twipsToPixel(y1);
+    const int py2 = twipsToPixel(y2);
+    return {std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2)};
+}
+
+void reportFailure(QString* error, int* errorNumber, int number, const QString& text)
+{
+    if (error)
+        *error = text;
+    if (errorNumber)
+        *errorNumber = number;
+}
+
+} // namespace
+
+QRgb rgbFromColorRef(std::int32_t colorRef)
+{
+    const auto ref = static_cast<std::uint32_t>(colorRef);
+    return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
+}
+
+std::int32_t colorRefFromRgb(QRgb rgb)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(qRed(rgb))
+                                     | static_cast<std::uint32_t>(qGreen(rgb)) << 8
+                                     | static_cast<std::uint32_t>(qBlue(rgb)) << 16);
+}
+
+CardSurface::CardSurface()
+{
+    // Grey antialiasing and full hinting, whatever the desktop's font settings say, so that
+    // the preview, the batch and the request draw the same pixels. Full hinting also keeps
+    // glyphs on whole pixels: with fractional positioning Qt 6.4 places large (outline-drawn)
+    // glyphs differently once other sizes of the same face have been drawn.
+    m_font.setStyleStrategy(
+        QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
+    m_font.setHintingPreference(QFont::PreferFullHinting);
+    m_font.setPointSizeF(m_fontSize);
+    setFontFace(QStringLiteral("MS Sans Serif"));
+}
+
+QImage CardSurface::readPicture(const QString& path, QString* error, int* errorNumber)
+{
+    if (!QFileInfo(path).isFile()) {
+        reportFailure(error, errorNumber, 53, QStringLiteral("No se encontró el archivo"));
+        return {};
+    }
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    // Pictures are kept as they are stored; the cards have never been turned by EXIF.
+    reader.setAutoTransform(false);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        reportFailure(error, errorNumber, 481, QStringLiteral("Imagen no válida"));
+        return {};
+    }
+    return toCardImage(picture);
+}
+
+void CardSurface::setPicture(const QImage& picture)
+{
+    m_image = toCardImage(picture);
+}
+
+bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNumber)
+{
+    QImage picture = readPicture(path, error, errorNumber);
+    if (picture.isNull())
+        return false;
+    m_image = std::move(picture);
+    return true;
+}
+
+void CardSurface::setFontFace(const QString& face)
+{
+    m_face = face;
+    m_font.setFamily(resolveFontFamily(face));
+    m_metrics.reset();
+}
+
+void CardSurface::setFontSize(float points)
+{
+    m_fontSize = points;
+    m_font.setPointSizeF(std::max(points, kMinFontSize));
+    m_metrics.reset();
+}
+
+void CardSurface::setFontBold(bool bold)
+{
+    m_font.setBold(bold);
+    m_metrics.reset();
+}
+
+void CardSurface::setFontItalic(bool italic)
+{
+    m_font.setItalic(italic);
+    m_metrics.reset();
+}
+
+const QFontMetrics& CardSurface::metrics() const
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font, measuringDevice());
+    return *m_metrics;
+}
+
+double CardSurface::textWidth(const QString& text) const
+{
+    return pixelsToTwips(metrics().horizontalAdvance(text));
+}
+
+double CardSurface::textHeight(const QString&) const
+{
+    return pixelsToTwips(metrics().height());
+}
+
+std::int32_t CardSurface::readPixel(double x, double y) const
+{
+    const int px = twipsToPixel(x);
+    const int py = twipsToPixel(y);
+    if (px < 0 || py < 0 || px >= m_image.width() || py >= m_image.height())
+        return -1;
+    const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(py));
+    return colorRefFromRgb(line[px]);
+}
+
+void CardSurface::setPixel(double x, double y)
+{
+    const int px = twipsToPixel(x);
+    const int py = twipsToPixel(y);
+    fillPixels(px, py, px, py, rgbFromColorRef(m_drawColor));
+    m_x = x;
+    m_y = y;
+}
+
+void CardSurface::fillPixels(int left, int top, int right, int bottom, QRgb rgb)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, m_image.width() - 1);
+    bottom = std::min(bottom, m_image.height() - 1);
+    if (left > right || top > bottom)
+        return;
+    for (int y = top; y <= bottom; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        std::fill(line + left, line + right + 1, rgb);
+    }
+}
+
+void CardSurface::fillRectangle(double x1, double y1, double x2, double y2, std::int32_t colorRef)
+{
+    const PixelRect r = pixelRect(x1, y1, x2, y2);
+    fillPixels(r.left, r.top, r.right, r.bottom, rgbFromColorRef(colorRef));
+}
+
+void CardSurface::outlineRectangle(double x1, double y1, double x2, double y2,
+                                   std::int32_t colorRef)
+{
+    const PixelRect r = pixelRect(x1, y1, x2, y2);
+    const QRgb rgb = rgbFromColorRef(colorRef);
+    const int before = m_lineWidth / 2;
+    const int after = m_lineWidth - 1 - before;
+    fillPixels(r.left - before, r.top - before, r.right + after, r.top + after, rgb);
+    fillPixels(r.left - before, r.bottom - before, r.right + after, r.bottom + after, rgb);
+    fillPixels(r.left - before, r.top - before, r.left + after, r.bottom + after, rgb);
+    fillPixels(r.right - before, r.top - before, r.right + after, r.bottom + after, rgb);
+}
+
+void CardSurface::paintPicture(const QImage& picture, double x, double y, double width,
+                               double height)
+{
+    if (picture.isNull() || m_image.isNull())
+        return;
+    const int left = twipsToPixel(x);
+    const int top = twipsToPixel(y);
+    const int w = twipsToPixel(x + width) - left;
+    const int h = twipsToPixel(y + height) - top;
+    if (w <= 0 || h <= 0)
+        return;
+    QPainter painter(&m_image);
+    if (picture.width() == w && picture.height() == h) {
+        painter.drawImage(left, top, picture);
+    } else {
+        painter.drawImage(left, top,
+                          picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+}
+
+void CardSurface::printText(const QString& text)
+{
+    if (!text.isEmpty() && !m_image.isNull()) {
+        QPainter painter(&m_image);
+        painter.setFont(m_font);
+        painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));
+        painter.drawText(QPoint(twipsToPixel(m_x), twipsToPixel(m_y) + metrics().ascent()), text);
+    }
+    m_x = 0;
+    m_y += textHeight(text);
+}
+
+double CardSurface::widthTwips() const
+{
+    return pixelsToTwips(m_image.width());
+}
+
+double CardSurface::heightTwips() const
+{
+    return pixelsToTwips(m_image.height());
+}
+
+} // namespace zavazo

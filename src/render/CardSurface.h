@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace zavazo {
+
+// Colour references are 0x00BBGGRR (red in the low byte), as designs store them.
+QRgb rgbFromColorRef(std::int32_t colorRef);
+std::int32_t colorRefFromRgb(QRgb rgb);
+
+// The card as the renderer draws it: a picture of the background's own pixel size with the
+// drawing operations the design, the box and the data fill need, all positions in twips.
+// It keeps a drawing state (font, colour, line width, text position) that carries over from
+// one operation to the next and is never restored. Not shared between threads: a worker
+// makes its own surface and starts it from a copy of a finished card (setCard).
+class CardSurface {
+public:
+    CardSurface();
+
+    // Reads a picture file as the card takes it: decided by content, not by name; without
+    // EXIF rotation; converted to RGB32 (transparent parts on white) at 96 dpi. On failure
+    // returns a null image, with `errorNumber` 53 when the file is missing and 481 when it
+    // is not a picture.
+    static QImage readPicture(const QString& path, QString* error = nullptr,
+                              int* errorNumber = nullptr);
+
+    // The surface takes the picture's pixel size; whatever was drawn before is gone.
+    void setPicture(const QImage& picture);
+    // On failure the surface keeps what it held.
+    bool loadPicture(const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
+    // Continues from a card composed elsewhere (the batch redraws once and fills copies).
+    void setCard(const QImage& card) { setPicture(card); }
+
+    void setFontFace(const QString& face);
+    // Points at 96 dpi; sizes below kMinFontSize are drawn at kMinFontSize.
+    void setFontSize(float points);
+    void setFontBold(bool bold);
+    void setFontItalic(bool italic);
+    const QString& fontFace() const { return m_face; }
+    float fontSize() const { return m_fontSize; }
+    bool fontBold() const { return m_font.bold(); }
+    bool fontItalic() const { return m_font.italic(); }
+
+    // In twips, whole pixels: width of `text`, and the line height of the current font.
+    double textWidth(const QString& text) const;
+    double textHeight(const QString& text = QString()) const;
+
+    // The colour reference at a point, or -1 outside the card.
+    std::int32_t readPixel(double x, double y) const;
+    // Paints one pixel in the drawing colour (when on the card) and moves the text position
+    // there in any case.
+    void setPixel(double x, double y);
+
+    void setDrawColor(std::int32_t colorRef) { m_drawColor = colorRef; }
+    std::int32_t drawColor() const { return m_drawColor; }
+    // Pixels; the pen straddles the edge, the extra pixel of an even width going outwards
+    // on the top and left edges.
+    void setLineWidth(int pixels) { m_lineWidth = pixels < 1 ? 1 : pixels; }
+    int lineWidth() const { return m_lineWidth; }
+
+    // Both corners are included; corners may come in any order.
+    void fillRectangle(double x1, double y1, double x2, double y2, std::int32_t colorRef);
+    void outlineRectangle(double x1, double y1, double x2, double y2, std::int32_t colorRef);
+
+    // Stretched into the rectangle (x, y)-(x + width, y + height), smooth scaling.
+    void paintPicture(const QImage& picture, double x, double y, double width, double height);
+
+    // Top-left of the text cell at the text position, transparent background; then the text
+    // position goes to the left edge of the next line. An empty text only moves it.
+    void printText(const QString& text);
+
+    double currentX() const { return m_x; }
+    double currentY() const { return m_y; }
+
+    double widthTwips() const;
+    double heightTwips() const;
+    const QImage& image() const { return m_image; }
+
+    static constexpr float kMinFontSize = 0.1f;
+
+private:
+    const QFontMetrics& metrics() const;
+    void fillPixels(int left, int top, int right, int bottom, QRgb rgb);
+
+    QImage m_image;
+    QFont m_font;
+    QString m_face;
+    float m_fontSize = 8.25f;
+    std::int32_t m_drawColor = 0;
+    int m_lineWidth = 1;
+    double m_x = 0;
+    double m_y = 0;
+    mutable std::optional<QFontMetrics> m_metrics;
+};
+
+} // namespace zavazo

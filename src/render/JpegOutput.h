@@ -1,0 +1,33 @@
+#pragma once
+
+#include "app/ProgramFolder.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+namespace zavazo {
+
+// Receives one line for the diagnostic log (callers pass a lambda around WriteDebugLog).
+using DebugLogWriter = std::function<void(const QString& message)>;
+
+// The quality every caller writes cards at.
+inline constexpr int kCardJpegQuality = 80;
+
+// Writes `card` as a JPEG of the same pixel size (4:2:0, quality clamped to 1..100). The
+// file appears complete or not at all: it is written beside the target and renamed into
+// place, so an existing card is only ever replaced by a whole one. False, with the reason in
+// `error`, when nothing was written.
+bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error = nullptr);
+
+// Writes the card into the output folder under `fileName` at quality 80 and logs
+// "QSL guardada en: " + path, only when the file was written; otherwise the log gets a line
+// saying the card could not be saved there and why, and the result is false.
+bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
+              const DebugLogWriter& log, QString* error = nullptr);
+
+// The whole card stretched into the thumbnail box (4900 x 3266 twips), smooth scaling.
+QImage RefreshThumbnail(const QImage& card);
+
+} // namespace zavazo

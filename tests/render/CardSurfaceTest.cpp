@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "CardFixtures.h"
+#include "TestSupport.h"
+#include "render/CardSurface.h"
+#include "render/Twips.h"
+
+#include <turbojpeg.h>
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+CardSurface whiteSurface(int width, int height)
+{
+    QImage white(width, height, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    CardSurface surface;
+    surface.setPicture(white);
+    return surface;
+}
+
+// A JPEG whose EXIF block says "rotate 90 degrees clockwise to show".
+QByteArray jpegWithExifOrientation(const QImage& image, quint16 orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(image);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff += QByteArray("\x01\x00", 2);                                // one entry
+    tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8);        // orientation, SHORT, 1
+    tiff += char(orientation & 0xFF);
+    tiff += char(orientation >> 8);
+    tiff += QByteArray("\0\0\0\0\0\0", 6);                            // padding, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = payload.size() + 2;
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char(length >> 8);
+    app1 += char(length & 0xFF);
+    app1 += payload;
+    return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+// Qt reads GIF but does not write it: a GIF89a whose LZW stream only ever holds literal
+// codes (a clear code every 250 codes keeps them 9 bits wide), which any reader decodes.
+QByteArray gifOf(const QImage& image)
+{
+    const QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int value) {
+        gif += char(value & 0xFF);
+        gif += char((value >> 8) & 0xFF);
+    };
+    word(indexed.width());
+    word(indexed.height());
+    gif += char(0xF7); // global colour table of 256 entries, 8 bits per channel
+    gif += char(0);
+    gif += char(0);
+    const QList<QRgb> table = indexed.colorTable();
+    for (int i = 0; i < 256; ++i) {
+        const QRgb rgb = i < table.size() ? table[i] : 0;
+        gif += char(qRed(rgb));
+        gif += char(qGreen(rgb));
+        gif += char(qBlue(rgb));
+    }
+    gif += ',';
+    word(0);
+    word(0);
+    word(indexed.width());
+    word(indexed.height());
+    gif += char(0);
+    gif += char(8); // LZW minimum code size
+
+    QByteArray stream;
+    quint32 bits = 0;
+    int count = 0;
+    const auto code = [&](int value) {
+        bits |= quint32(value) << count;
+        count += 9;
+        while (count >= 8) {
+            stream += char(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    int sinceClear = 250;
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x) {
+            if (sinceClear == 250) {
+                code(256);
+                sinceClear = 0;
+            }
+            code(indexed.pixelIndex(x, y));
+            ++sinceClear;
+        }
+    }
+    code(257);
+    if (count > 0)
+        stream += char(bits & 0xFF);
+    for (qsizetype at = 0; at < stream.size(); at += 255) {
+        const QByteArray block = stream.mid(at, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += ';';
+    return gif;
+}
+
+QByteArray cmykJpeg(int width, int height)
+{
+    std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < cmyk.size(); i += 4) {
+        cmyk[i] = 30;
+        cmyk[i + 1] = 120;
+        cmyk[i + 2] = 200;
+        cmyk[i + 3] = 10;
+    }
+    tjhandle handle = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(handle, cmyk.data(), width, width * 4, height, TJPF_CMYK, &out,
+                                   &size, TJSAMP_444, 90, 0);
+    QByteArray bytes;
+    if (status == 0)
+        bytes = QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
+    tjFree(out);
+    tjDestroy(handle);
+    return bytes;
+}
+
+} // namespace
+
+TEST(Twips, RoundToTheNearestPixelHalvesUpwards)
+{
+    const struct {
+        double twips;
+        int pixel;
+    } cases[] = {
+        {0, 0},       {7, 0},        {7.5, 1},    {15, 1},      {-7.5, 0},    {-8, -1},
+        {13896, 926}, {13104, 874},  {-700, -47}, {19440, 1296}, {1e30, 1000000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.twips);
+        EXPECT_EQ(twipsToPixel(c.twips), c.pixel);
+    }
+}
+
+TEST(CardSurface, ReadPixelIsMinusOneOutsideAndAColourReferenceInside)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(0x11, 0x22, 0x33));
+    CardSurface surface;
+    surface.setPicture(picture);
+
+    EXPECT_EQ(surface.readPixel(15, 15), 0x332211);
+    EXPECT_EQ(surface.readPixel(3 * TPP, 2 * TPP), 0x332211);
+    for (auto [x, y] : {std::pair{-15.0, 0.0}, {0.0, -15.0}, {4.0 * TPP, 0.0}, {0.0, 3.0 * TPP}}) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
+        EXPECT_EQ(surface.readPixel(x, y), -1);
+    }
+}
+
+TEST(CardSurface, SetPixelPaintsOnTheCardAndMovesTheTextPositionAnywhere)
+{
+    CardSurface surface = whiteSurface(10, 10);
+    surface.setDrawColor(0x0000FF);
+    surface.setPixel(45, 60);
+    EXPECT_EQ(refAt(surface.image(), 3, 4), 0x0000FF);
+    EXPECT_EQ(surface.currentX(), 45);
+    EXPECT_EQ(surface.currentY(), 60);
+
+    const QImage before = surface.image();
+    surface.setPixel(-300, -700);
+    EXPECT_EQ(surface.image(), before);
+    EXPECT_EQ(surface.currentX(), -300);
+    EXPECT_EQ(surface.currentY(), -700);
+}
+
+TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
+{
+    const auto px = [](int pixel) { return pixel * double(TPP); };
+    CardSurface surface = whiteSurface(14, 14);
+    // Corners given in reverse order on purpose.
+    surface.fillRectangle(px(5), px(6), px(2), px(3), 0x0000FF);
+    const QRect filled = boundsOfColor(surface.image(), 0x0000FF);
+    EXPECT_EQ(filled, QRect(QPoint(2, 3), QPoint(5, 6)));
+    EXPECT_EQ(countColor(surface.image(), 0x0000FF, surface.image().rect()), 16);
+
+    const struct {
+        int width;
+        QRect outer;
+        QRect inner;
+    } cases[] = {
+        {1, QRect(QPoint(3, 3), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(9, 9))},
+        {2, QRect(QPoint(2, 2), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(8, 8))},
+        {3, QRect(QPoint(2, 2), QPoint(11, 11)), QRect(QPoint(5, 5), QPoint(8, 8))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        CardSurface card = whiteSurface(14, 14);
+        card.setLineWidth(c.width);
+        card.outlineRectangle(px(3), px(3), px(10), px(10), 0x00FF00);
+        const QImage& image = card.image();
+        EXPECT_EQ(boundsOfColor(image, 0x00FF00), c.outer);
+        EXPECT_EQ(countColor(image, 0x00FF00, c.inner), 0);
+        const int ring = c.outer.width() * c.outer.height()
+            - (c.outer.width() - 2 * c.width) * (c.outer.height() - 2 * c.width);
+        EXPECT_EQ(countColor(image, 0x00FF00, image.rect()), ring);
+    }
+}
+
+TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
+{
+    CardSurface surface = whiteSurface(300, 200);
+    QImage grey(300, 200, QImage::Format_RGB32);
+    grey.fill(qRgb(0x80, 0x80, 0x80));
+    surface.setPicture(grey);
+    surface.setFontFace("Tahoma");
+    surface.setFontSize(30);
+    surface.setFontBold(true);
+    surface.setDrawColor(0x000000);
+    surface.setPixel(20 * TPP, 10 * TPP);
+    surface.setDrawColor(0x000000);
+    surface.printText("H");
+
+    const double lineHeight = surface.textHeight("H");
+    EXPECT_EQ(surface.currentX(), 0);
+    EXPECT_EQ(surface.currentY(), 10 * TPP + lineHeight);
+    // 30 points at 96 dpi: a 40-pixel em, so the line is a little over 40 pixels high.
+    EXPECT_GE(lineHeight / TPP, 40);
+    EXPECT_LE(lineHeight / TPP, 56);
+
+    const QRect ink = boundsOfColor(surface.image(), 0x000000, QRect(0, 0, 300, 200));
+    ASSERT_FALSE(ink.isNull());
+    EXPECT_GE(ink.left(), 20);
+    EXPECT_LE(ink.left(), 25);
+    // The H's top is at most a little under the cell's top (the ascent above the capitals).
+    EXPECT_GE(ink.top(), 10);
+    EXPECT_LE(ink.top(), 18);
+    EXPECT_LT(ink.bottom(), 10 + lineHeight / TPP);
+    EXPECT_NEAR(ink.width(), surface.textWidth("H") / TPP, 8);
+    // Transparent background: the cell around the glyph keeps the picture.
+    EXPECT_EQ(refAt(surface.image(), 21, 11), 0x808080);
+    EXPECT_EQ(refAt(surface.image(), ink.center().x(), ink.top() - 1), 0x808080);
+
+    const QImage before = surface.image();
+    const double y = surface.currentY();
+    surface.printText(QString());
+    EXPECT_EQ(surface.image(), before);
+    EXPECT_EQ(surface.currentY(), y + lineHeight);
+}
+
+TEST(CardSurface, PaintPictureStretchesIntoTheRectangle)
+{
+    QImage quarters(2, 2, QImage::Format_RGB32);
+    quarters.setPixel(0, 0, qRgb(255, 0, 0));
+    quarters.setPixel(1, 0, qRgb(0, 255, 0));
+    quarters.setPixel(0, 1, qRgb(0, 0, 255));
+    quarters.setPixel(1, 1, qRgb(255, 255, 0));
+    CardSurface surface = whiteSurface(60, 40);
+    surface.paintPicture(quarters, 10 * TPP, 10 * TPP, 40 * TPP, 20 * TPP);
+    const QImage& card = surface.image();
+    EXPECT_EQ(refAt(card, 10, 10), 0x0000FF);
+    EXPECT_EQ(refAt(card, 49, 10), 0x00FF00);
+    EXPECT_EQ(refAt(card, 10, 29), 0xFF0000);
+    EXPECT_EQ(refAt(card, 49, 29), 0x00FFFF);
+    EXPECT_EQ(refAt(card, 9, 9), 0xFFFFFF);
+    EXPECT_EQ(refAt(card, 50, 30), 0xFFFFFF);
+}
+
+TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QImage colour = gradientBackground(120, 80);
+    QImage withAlpha = colour.convertToFormat(QImage::Format_ARGB32);
+    withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
+
+    const struct {
+        const char* name;
+        QImage image;
+        const char* format;
+    } files[] = {
+        {"colour.jpg", colour, "jpeg"},
+        {"grey.jpg", colour.convertToFormat(QImage::Format_Grayscale8), "jpeg"},
+        {"colour.bmp", colour, "bmp"},
+        {"palette.bmp", colour.convertToFormat(QImage::Format_Indexed8), "bmp"},
+        {"alpha.png", withAlpha, "png"},
+        // Named as a JPEG, stored as a PNG: the content decides.
+        {"disguised.jpg", colour, "png"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const QString path = dir.filePath(file.name);
+        if (!QImageWriter::supportedImageFormats().contains(file.format)) {
+            ADD_FAILURE() << "no writer for " << file.format;
+            continue;
+        }
+        ASSERT_TRUE(writePicture(file.image, path, file.format));
+        QString error;
+        const QImage card = CardSurface::readPicture(path, &error);
+        ASSERT_FALSE(card.isNull()) << error.toStdString();
+        EXPECT_EQ(card.size(), QSize(120, 80));
+        EXPECT_EQ(card.format(), QImage::Format_RGB32);
+        EXPECT_EQ(card.dotsPerMeterX(), kDotsPerMeter96);
+    }
+    const QString gifPath = dir.filePath("palette.gif");
+    writeBytes(gifPath, gifOf(colour));
+    ASSERT_EQ(QImageReader(gifPath).read().size(), QSize(120, 80)) << "the GIF fixture is no GIF";
+    const QImage gifCard = CardSurface::readPicture(gifPath);
+    EXPECT_EQ(gifCard.size(), QSize(120, 80));
+    EXPECT_EQ(gifCard.format(), QImage::Format_RGB32);
+
+    const QImage transparentCorner = CardSurface::readPicture(dir.filePath("alpha.png"));
+    EXPECT_EQ(refAt(transparentCorner, 0, 0), 0xFFFFFF);
+
+    const QString cmykPath = dir.filePath("cmyk.jpg");
+    writeBytes(cmykPath, cmykJpeg(64, 48));
+    ASSERT_EQ(QImageReader(cmykPath).read().size(), QSize(64, 48)) << "the CMYK fixture is no JPEG";
+    const QImage cmykCard = CardSurface::readPicture(cmykPath);
+    EXPECT_EQ(cmykCard.size(), QSize(64, 48));
+    EXPECT_EQ(cmykCard.format(), QImage::Format_RGB32);
+}
+
+TEST(CardSurface, KeepsThePictureAsStoredWhateverItsExifOrientation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turned.jpg");
+    writeBytes(path, jpegWithExifOrientation(gradientBackground(60, 20), 6));
+    QImageReader turning(path);
+    turning.setAutoTransform(true);
+    ASSERT_EQ(turning.read().size(), QSize(20, 60)) << "the fixture's orientation is not read";
+
+    EXPECT_EQ(CardSurface::readPicture(path).size(), QSize(60, 20));
+}
+
+TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
+{
+    QTemporaryDir dir;
+    const QString notAPicture = dir.filePath("notes.jpg");
+    writeBytes(notAPicture, "this is text, not a picture");
+    const struct {
+        QString path;
+        int number;
+    } cases[] = {{dir.filePath("gone.jpg"), 53}, {notAPicture, 481}, {dir.path(), 53}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        CardSurface surface = whiteSurface(5, 5);
+        QString error;
+        int number = 0;
+        EXPECT_FALSE(surface.loadPicture(c.path, &error, &number));
+        EXPECT_EQ(number, c.number);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(surface.image().size(), QSize(5, 5));
+    }
+}

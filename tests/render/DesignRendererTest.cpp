@@ -1,0 +1,559 @@
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include "CardFixtures.h"
+#include "TestSupport.h"
+#include "platform/ScriptedPlatform.h"
+#include "render/DesignRenderer.h"
+#include "render/Twips.h"
+
+#include <cmath>
+#include <thread>
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kBlack = 0x000000;
+constexpr std::int32_t kGrey = 0xC0C0C0;
+constexpr std::int32_t kRed = 0x0000FF;
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    // A lossless background of the given size, so that untouched pixels can be compared.
+    QString background(int width, int height)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("bg_%1x%2.png").arg(width).arg(height));
+        if (!QFileInfo::exists(path)) {
+            m_backgrounds[path] = gradientBackground(width, height);
+            writePicture(m_backgrounds[path], path, "png");
+        }
+        return path;
+    }
+    const QImage& backgroundImage(const QString& path) { return m_backgrounds[path]; }
+
+    QImage redraw(QslDesign design, const QsoRecord* record = nullptr)
+    {
+        DesignRenderer renderer(&m_platform);
+        EXPECT_TRUE(renderer.RedrawDesign(design));
+        if (record)
+            renderer.FillQsoData(*record);
+        return renderer.surface().image();
+    }
+
+    QTemporaryDir m_dir;
+    ScriptedPlatform m_platform;
+    QHash<QString, QImage> m_backgrounds;
+};
+
+QsoRecord sampleRecord()
+{
+    return {"LU1ABC/P", "1/5/24", "12:34", "SSB", "20m", "59", "AO-91", "Tnx QSO 73"};
+}
+
+double lineHeight(const QString& face, float size, bool bold)
+{
+    CardSurface surface;
+    surface.setFontFace(face);
+    surface.setFontSize(size);
+    surface.setFontBold(bold);
+    return surface.textHeight();
+}
+
+} // namespace
+
+TEST(ReadDesignNumber, ReadsEitherDecimalSeparatorAndRejectsWhatIsNoNumber)
+{
+    const struct {
+        const char* text;
+        std::optional<float> value;
+    } cases[] = {
+        {"1562.5", 1562.5f}, {"1562,5", 1562.5f}, {" -700 ", -700.0f}, {"150", 150.0f},
+        {"1e3", 1000.0f},    {"", std::nullopt},  {"abc", std::nullopt}, {"12px", std::nullopt},
+        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e39", std::nullopt},
+        {"1.5,2", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(readDesignNumber(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
+{
+    const struct {
+        int width, height;
+        double u, v;
+        int left, right, top, bottom, badgeX, badgeY;
+    } cases[] = {
+        {1600, 1000, 1200, 720, 240, 1280, 720, 926, 1296, 874},
+        {1050, 700, 787.5, 495, 158, 840, 495, 637, 851, 601},
+    };
+    const QImage badge = DesignRenderer::badgePicture().scaled(113, 41, Qt::IgnoreAspectRatio,
+                                                               Qt::SmoothTransformation);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QString path = background(c.width, c.height);
+        const QImage& bg = backgroundImage(path);
+        QslDesign design = blankDesign(path, BoxScheme::Azul);
+        DesignRenderer renderer;
+        ASSERT_TRUE(renderer.RedrawDesign(design));
+        EXPECT_DOUBLE_EQ(renderer.ColumnUnit(), c.u);
+        EXPECT_DOUBLE_EQ(renderer.RowUnit(), c.v);
+        const QImage& card = renderer.surface().image();
+        ASSERT_EQ(card.size(), QSize(c.width, c.height));
+        const std::int32_t blue = 0xC00000;
+        const int midY = (c.top + c.bottom) / 2 + 20;
+        const int midX = (c.left + c.right) / 2;
+
+        // The frame is two pixels wide, the second pixel outwards.
+        for (QPoint on : {QPoint(c.left, midY), QPoint(c.left - 1, midY), QPoint(c.right, midY),
+                          QPoint(c.right - 1, midY), QPoint(midX, c.top), QPoint(midX, c.top - 1),
+                          QPoint(midX, c.bottom), QPoint(midX, c.bottom - 1)}) {
+            SCOPED_TRACE(QStringLiteral("frame %1,%2").arg(on.x()).arg(on.y()).toStdString());
+            EXPECT_EQ(refAt(card, on.x(), on.y()), blue);
+        }
+        for (QPoint off : {QPoint(c.left - 2, midY), QPoint(c.right + 1, midY),
+                           QPoint(midX, c.top - 2), QPoint(midX, c.bottom + 1)}) {
+            SCOPED_TRACE(QStringLiteral("outside %1,%2").arg(off.x()).arg(off.y()).toStdString());
+            EXPECT_EQ(card.pixel(off), bg.pixel(off));
+        }
+
+        // Badge: outlined in the box colour, its picture inside, all of it on the card.
+        const int badgeRight = c.badgeX + 113;
+        const int badgeBottom = c.badgeY + 41;
+        EXPECT_LT(badgeBottom, c.height);
+        EXPECT_EQ(refAt(card, c.badgeX, c.badgeY), blue);
+        EXPECT_EQ(refAt(card, c.badgeX - 1, c.badgeY - 1), blue);
+        EXPECT_EQ(refAt(card, badgeRight, badgeBottom), blue);
+        EXPECT_EQ(card.pixel(c.badgeX - 2, c.badgeY + 20), bg.pixel(c.badgeX - 2, c.badgeY + 20));
+        EXPECT_EQ(card.pixel(badgeRight + 1, c.badgeY + 20), bg.pixel(badgeRight + 1, c.badgeY + 20));
+        EXPECT_EQ(card.pixel(c.badgeX + 30, c.badgeY + 20), badge.pixel(30, 20));
+    }
+}
+
+TEST_F(RendererTest, CellsTakeEachSchemesColours)
+{
+    const struct {
+        BoxScheme scheme;
+        std::int32_t box;
+        std::int32_t letter;
+    } cases[] = {
+        {BoxScheme::Verde, 0x004000, kWhite},  {BoxScheme::Azul, 0xC00000, kWhite},
+        {BoxScheme::Amarillo, 0x80FFFF, kBlack}, {BoxScheme::Celeste, 0xFFFFC0, 0xC00000},
+        {BoxScheme::Rojo, 0x0000FF, kWhite},   {BoxScheme::Negro, kBlack, kWhite},
+        {BoxScheme::None, kBlack, kBlack},
+    };
+    const QString path = background(1600, 1000);
+    const double u = 80;
+    const double v = 48;
+    const auto at = [&](const QImage& card, double a, double b) {
+        return refAt(card, int(std::lround(a * u)), int(std::lround(b * v)));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(boxSchemeWord(c.scheme).toStdString());
+        const QImage card = redraw(blankDesign(path, c.scheme));
+        EXPECT_EQ(at(card, 3.5, 15.5), c.box) << "title cell";
+        EXPECT_EQ(at(card, 12, 15.5), kWhite) << "rest of the title row";
+        EXPECT_EQ(at(card, 3.5, 16.25), c.box) << "header cell";
+        EXPECT_EQ(at(card, 3.5, 16), kGrey) << "header outline";
+        EXPECT_EQ(at(card, 6.75, 16), kGrey) << "header outline";
+        EXPECT_EQ(at(card, 3.5, 17), kWhite) << "data cell";
+        EXPECT_EQ(at(card, 14.5, 17), kWhite) << "data cell";
+        EXPECT_EQ(at(card, 3.5, 16.5), kBlack) << "data outline";
+        EXPECT_EQ(at(card, 10, 17.75), c.box) << "notes strip";
+        EXPECT_EQ(at(card, 10, 18.8), kWhite) << "notes band";
+
+        const QRect titleCell(QPoint(241, 721), QPoint(719, 767));
+        if (c.letter != c.box) {
+            EXPECT_GT(countColor(card, c.letter, titleCell), 300) << "title lettering";
+            EXPECT_GT(countColor(card, c.letter, QRect(QPoint(241, 770), QPoint(1270, 790))), 300)
+                << "header lettering";
+        } else {
+            EXPECT_EQ(countColor(card, c.box, titleCell), titleCell.width() * titleCell.height())
+                << "black on black";
+        }
+    }
+}
+
+TEST_F(RendererTest, SwlChangesOnlyTheTitle)
+{
+    const QString path = background(1600, 1000);
+    QslDesign design = blankDesign(path, BoxScheme::Celeste);
+    const QImage qso = redraw(design);
+    design.swlMode = true;
+    const QImage swl = redraw(design);
+
+    QRect changed;
+    for (int y = 0; y < qso.height(); ++y) {
+        for (int x = 0; x < qso.width(); ++x) {
+            if (qso.pixel(x, y) != swl.pixel(x, y))
+                changed |= QRect(x, y, 1, 1);
+        }
+    }
+    ASSERT_FALSE(changed.isNull());
+    EXPECT_TRUE(QRect(QPoint(240, 720), QPoint(1280, 768)).contains(changed)) << changed.x()
+        << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+}
+
+TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
+{
+    const QString path = background(1600, 1000);
+    QslDesign design = blankDesign(path);
+    design.item(ItemKind::Call).text = QStringLiteral("ÉA4Z");
+    const QImage cut = redraw(design);
+    design.item(ItemKind::Call).y = QStringLiteral("0");
+    const QImage whole = redraw(design);
+
+    const QRect wholeInk = boundsOfColor(whole, kRed, QRect(0, 0, 1600, 600));
+    ASSERT_FALSE(wholeInk.isNull());
+    const QRect cutInk = boundsOfColor(cut, kRed, QRect(0, 0, 1600, 600));
+    ASSERT_FALSE(cutInk.isNull());
+    EXPECT_EQ(cutInk.top(), 0) << "the top of the text is off the card";
+    // -700 twips is 47 pixels up: every red pixel left is the whole text's, 47 rows lower.
+    const int shift = 47;
+    EXPECT_EQ(cutInk.bottom(), wholeInk.bottom() - shift);
+    for (int y = 0; y + shift < 600; ++y) {
+        for (int x = 0; x < 1600; ++x) {
+            const bool redCut = refAt(cut, x, y) == kRed;
+            const bool redWhole = refAt(whole, x, y + shift) == kRed;
+            if (redCut != redWhole)
+                FAIL() << "differs at " << x << "," << y;
+        }
+    }
+}
+
+TEST_F(RendererTest, TextsOffTheCardFollowThePreviousLineAtTheLeftEdge)
+{
+    const QString path = background(1600, 1000);
+    const double callLine = lineHeight("Tahoma", 150, true);
+    const double nombresLine = lineHeight("Tahoma", 50, true);
+    const struct {
+        const char* name;
+        const char* call;
+        const char* nombres;
+        const char* domicilio;
+        double expectedNombresY;
+        double expectedDomicilioY;
+    } cases[] = {
+        {"under Call", "EA4ZZZ", "Juan", "Calle", -700 + callLine, -700 + callLine + nombresLine},
+        {"under an empty Call", "", "Juan", "Calle", -700 + callLine, -700 + callLine + nombresLine},
+        {"under an empty Nombres", "EA4ZZZ", "", "Calle", -700 + callLine,
+         -700 + callLine + nombresLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QslDesign design = blankDesign(path);
+        design.item(ItemKind::Call).text = QString::fromUtf8(c.call);
+        design.item(ItemKind::Nombres).text = QString::fromUtf8(c.nombres);
+        design.item(ItemKind::Domicilio).text = QString::fromUtf8(c.domicilio);
+        design.item(ItemKind::Nombres).y = QStringLiteral("-100");
+        design.item(ItemKind::Domicilio).y = QStringLiteral("-100");
+        const QImage followed = redraw(design);
+
+        design.item(ItemKind::Nombres).x = QStringLiteral("0");
+        design.item(ItemKind::Nombres).y = QString::number(c.expectedNombresY);
+        design.item(ItemKind::Domicilio).x = QStringLiteral("0");
+        design.item(ItemKind::Domicilio).y = QString::number(c.expectedDomicilioY);
+        const QImage placed = redraw(design);
+
+        EXPECT_GT(countColor(followed, 0xE0E0E0, followed.rect()), 100) << "nothing printed";
+        EXPECT_EQ(differences(followed, placed), QString());
+    }
+}
+
+TEST(FitFontSize, AnswersWhatTheLoopAnswersAndLeavesTheFontAtIt)
+{
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    const struct {
+        const char* face;
+        bool bold;
+        bool italic;
+    } fonts[] = {{"Trebuchet MS", true, false}, {"Tahoma", false, false}, {"Tahoma", true, true}};
+    for (const auto& font : fonts) {
+        CardSurface reference;
+        reference.setFontFace(font.face);
+        reference.setFontBold(font.bold);
+        reference.setFontItalic(font.italic);
+        const auto loop = [&reference](double target) {
+            for (int size = 1; size <= 500; ++size) {
+                reference.setFontSize(float(size));
+                if (reference.textHeight("Hola") >= target)
+                    return size;
+            }
+            return 501;
+        };
+        for (double target : {0.0, 1.0, 312.0, 468.0, 720.0, 1e9, 720.0, 312.0}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
+                             .arg(font.face).arg(font.bold).arg(font.italic).arg(target)
+                             .toStdString());
+            DesignRenderer renderer;
+            renderer.surface().setPicture(picture);
+            const int size = renderer.FitFontSize(target, font.face, font.bold, font.italic);
+            EXPECT_EQ(size, loop(target));
+            EXPECT_EQ(renderer.surface().fontSize(), float(size));
+            EXPECT_EQ(renderer.surface().fontFace(), font.face);
+            EXPECT_EQ(renderer.surface().fontBold(), font.bold);
+            EXPECT_EQ(renderer.surface().fontItalic(), font.italic);
+            if (target == 0.0) {
+                EXPECT_EQ(size, 1);
+            }
+            if (target == 1e9) {
+                EXPECT_EQ(size, 501);
+            }
+        }
+    }
+}
+
+TEST_F(RendererTest, FailuresResetTheDesignAndShowOneMessage)
+{
+    const QString path = background(300, 200);
+    const QString notAPicture = m_dir.filePath("texto.jpg");
+    writeBytes(notAPicture, "no picture here");
+
+    const struct {
+        const char* name;
+        QString imagePath;
+        ItemKind item;
+        QString TextItem::*field;
+        const char* value;
+        QString message;
+        bool boxDrawn;
+    } cases[] = {
+        {"missing picture", m_dir.filePath("borrado.jpg"), ItemKind::Call, &TextItem::text, "",
+         "No se encontró el archivoError:53\r\n", false},
+        {"not a picture", notAPicture, ItemKind::Call, &TextItem::text, "",
+         "Imagen no válidaError:481\r\n", false},
+        {"size not a number", path, ItemKind::Nombres, &TextItem::fontSize, "grande",
+         "No coinciden los tiposError:13\r\n", true},
+        {"position not a number", path, ItemKind::Otro, &TextItem::y, "arriba",
+         "No coinciden los tiposError:13\r\n", true},
+        {"size out of range", path, ItemKind::Domicilio, &TextItem::fontSize, "-3",
+         "Valor de propiedad no válidoError:380\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_platform.clear();
+        QslDesign design = blankDesign(c.imagePath, BoxScheme::Rojo);
+        design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+        design.item(ItemKind::Otro).x = QStringLiteral("55");
+        design.item(c.item).*c.field = QString::fromUtf8(c.value);
+
+        DesignRenderer renderer(&m_platform);
+        QImage previous(10, 10, QImage::Format_RGB32);
+        previous.fill(Qt::white);
+        renderer.surface().setPicture(previous);
+        EXPECT_FALSE(renderer.RedrawDesign(design));
+
+        ASSERT_EQ(m_platform.messages().size(), 1u);
+        EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
+        EXPECT_EQ(m_platform.messages()[0].text, c.message);
+        ASSERT_TRUE(renderer.lastFailure());
+        EXPECT_EQ(renderer.lastFailure()->message(), c.message);
+
+        EXPECT_EQ(design.imagePath(), QString());
+        EXPECT_EQ(design.item(ItemKind::Call).text, QString());
+        EXPECT_EQ(design.item(ItemKind::Nombres).fontSize, "50");
+        EXPECT_EQ(design.item(ItemKind::Otro).x, "55") << "the reset keeps Otro's position";
+        EXPECT_EQ(design.box(), BoxScheme::Rojo);
+
+        const QImage& card = renderer.surface().image();
+        if (c.boxDrawn) {
+            EXPECT_EQ(card.size(), QSize(300, 200)) << "the partly drawn card stays";
+            // The notes strip at (10 u, 17.75 v) on a 300 x 200 card (u = 15 px, v = 8 px).
+            EXPECT_EQ(refAt(card, 150, 142), 0x0000FF) << "box drawn before the failure";
+        } else {
+            EXPECT_EQ(card.size(), QSize(10, 10)) << "nothing loaded, nothing drawn";
+        }
+    }
+}
+
+TEST_F(RendererTest, AnEmptyPicturePathDrawsNothingAndSaysNothing)
+{
+    QslDesign design;
+    design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+    DesignRenderer renderer(&m_platform);
+    QImage previous(10, 10, QImage::Format_RGB32);
+    previous.fill(Qt::white);
+    renderer.surface().setPicture(previous);
+
+    EXPECT_TRUE(renderer.RedrawDesign(design));
+    EXPECT_TRUE(renderer.RedrawDesign(design, gradientBackground(50, 50)));
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_EQ(renderer.surface().image(), previous);
+    EXPECT_EQ(design.item(ItemKind::Call).text, "EA4ZZZ");
+}
+
+TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
+{
+    const QImage picture = gradientBackground(1200, 800);
+    QImage at300 = picture;
+    at300.setDotsPerMeterX(11811);
+    at300.setDotsPerMeterY(11811);
+    QImage at72 = picture;
+    at72.setDotsPerMeterX(2835);
+    at72.setDotsPerMeterY(2835);
+    const QString path300 = m_dir.filePath("dpi300.jpg");
+    const QString path72 = m_dir.filePath("dpi72.jpg");
+    ASSERT_TRUE(writePicture(at300, path300, "jpeg", 95));
+    ASSERT_TRUE(writePicture(at72, path72, "jpeg", 95));
+    ASSERT_NEAR(QImageReader(path300).read().dotsPerMeterX(), 11811, 2) << "fixture without 300 dpi";
+    ASSERT_NEAR(QImageReader(path72).read().dotsPerMeterX(), 2835, 2) << "fixture without 72 dpi";
+
+    QRect inks[2];
+    int i = 0;
+    for (const QString& path : {path300, path72}) {
+        QslDesign design = blankDesign(path);
+        design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+        design.item(ItemKind::Call).y = QStringLiteral("300");
+        const QImage card = redraw(design);
+        inks[i++] = boundsOfColor(card, kRed, QRect(0, 0, 1200, 500));
+    }
+    ASSERT_FALSE(inks[0].isNull());
+    EXPECT_EQ(inks[0], inks[1]);
+    // 150 points at 96 dpi is a 200-pixel em: capitals about 145 pixels high, not three times that.
+    EXPECT_GT(inks[0].height(), 120);
+    EXPECT_LT(inks[0].height(), 170);
+}
+
+TEST_F(RendererTest, ACardDoesNotDependOnWhatWasDrawnBefore)
+{
+    const QsoRecord record = sampleRecord();
+    const auto design = [this](int call, int nombres, int domicilio, const char* face) {
+        QslDesign d = blankDesign(background(1600, 1000));
+        d.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+        d.item(ItemKind::Nombres).text = QStringLiteral("Juan Pérez");
+        d.item(ItemKind::Domicilio).text = QStringLiteral("Calle Mayor 1");
+        d.item(ItemKind::Call).fontSize = QString::number(call);
+        d.item(ItemKind::Nombres).fontSize = QString::number(nombres);
+        d.item(ItemKind::Domicilio).fontSize = QString::number(domicilio);
+        for (ItemKind kind : kItemKinds)
+            d.item(kind).fontName = QString::fromUtf8(face);
+        return d;
+    };
+    // Sizes no other test uses, so that the first card meets fresh font engines.
+    const QslDesign target = design(137, 53, 31, "Tahoma");
+    const QImage first = redraw(target, &record);
+    for (const QslDesign& other : {design(61, 137, 53, "Tahoma"), design(31, 67, 137, "Tahoma"),
+                                   design(89, 41, 23, "Trebuchet MS"), design(151, 71, 33, "Tahoma")})
+        redraw(other, &record);
+    EXPECT_EQ(differences(redraw(target, &record), first), QString());
+}
+
+TEST_F(RendererTest, RedrawingWithOneRecordGivesIdenticalPixels)
+{
+    QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Amarillo);
+    design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+    design.item(ItemKind::Nombres).text = QStringLiteral("Juan Pérez");
+    const QsoRecord record = sampleRecord();
+
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(design));
+    renderer.FillQsoData(record);
+    const QImage first = renderer.surface().image();
+    ASSERT_TRUE(renderer.RedrawDesign(design));
+    renderer.FillQsoData(record);
+    EXPECT_EQ(differences(renderer.surface().image(), first), QString());
+    EXPECT_EQ(differences(redraw(design, &record), first), QString());
+}
+
+TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
+{
+    QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Verde);
+    design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+    design.item(ItemKind::Otro).text = QStringLiteral("Locator IN80");
+    const QsoRecord records[] = {sampleRecord(),
+                                 {"EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq"}};
+
+    DesignRenderer main;
+    ASSERT_TRUE(main.RedrawDesign(design));
+    const QImage redrawn = main.surface().image();
+    QImage expected[2];
+    for (int i = 0; i < 2; ++i)
+        expected[i] = redraw(design, &records[i]);
+    ASSERT_NE(expected[0], expected[1]);
+
+    QImage filled[2];
+    std::thread workers[2];
+    for (int i = 0; i < 2; ++i) {
+        workers[i] = std::thread([&, i] {
+            DesignRenderer worker;
+            worker.surface().setCard(redrawn);
+            worker.FillQsoData(records[i]);
+            filled[i] = worker.surface().image();
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(differences(filled[i], expected[i]), QString());
+    }
+    EXPECT_EQ(main.surface().image(), redrawn) << "the workers drew on copies";
+}
+
+TEST_F(RendererTest, DecodedBackgroundDrawsTheSameAsThePictureFile)
+{
+    const QString path = background(1050, 700);
+    QslDesign design = blankDesign(path, BoxScheme::Negro);
+    design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+    const QImage fromFile = redraw(design);
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(design, CardSurface::readPicture(path)));
+    EXPECT_EQ(differences(renderer.surface().image(), fromFile), QString());
+}
+
+TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
+{
+    const QString path = background(1600, 1000);
+    const QsoRecord full = sampleRecord();
+    QsoRecord gaps = full;
+    gaps.Date.clear();
+    gaps.Band.clear();
+    gaps.CallSign = QStringLiteral("LU1ABC");
+    gaps.Notes = QString(120, u'W');
+    QslDesign design = blankDesign(path, BoxScheme::Verde);
+    const QImage withAll = redraw(design, &full);
+    const QImage withGaps = redraw(design, &gaps);
+    const QImage empty = redraw(design);
+
+    // Time, Mode, Report and Satellite cells do not move when Date and Band are empty.
+    const auto cell = [](double from, double to) {
+        return QRect(QPoint(int(from * 80) + 2, 16 * 48 + 2), QPoint(int(to * 80) - 2, 17.5 * 48 - 2));
+    };
+    for (auto [from, to] : {std::pair{6.0, 7.5}, {9.5, 11.5}, {11.5, 13.0}, {13.0, 16.0}}) {
+        SCOPED_TRACE(from);
+        const QRect area = cell(from, to);
+        EXPECT_EQ(differences(withGaps.copy(area), withAll.copy(area)), QString());
+        EXPECT_NE(withAll.copy(area), empty.copy(area)) << "value not printed";
+    }
+    // Neighbours spill a little into these cells; their middles stay empty.
+    for (auto [from, to] : {std::pair{3.0, 6.0}, {7.5, 9.5}}) {
+        const QRect dataRow(QPoint(int((from + 0.3) * 80), 17 * 48),
+                            QPoint(int((to - 0.3) * 80), 17.5 * 48 - 2));
+        EXPECT_EQ(differences(withGaps.copy(dataRow), empty.copy(dataRow)), QString())
+            << "an empty value prints nothing";
+    }
+
+    // The correspondent: red, centred on 12 u, four points above the data row's size.
+    DesignRenderer sizes;
+    sizes.surface().setPicture(gradientBackground(1600, 1000));
+    const int dataSize = sizes.FitFontSize(48 * TPP, "Trebuchet MS", true, false);
+    sizes.surface().setFontSize(float(dataSize + 4));
+    const double callWidth = sizes.surface().textWidth("LU1ABC") / TPP;
+    const QRect call = boundsOfColor(withGaps, kRed, QRect(0, 600, 1600, 200));
+    ASSERT_FALSE(call.isNull());
+    EXPECT_NEAR((call.left() + call.right() + 1) / 2.0, 960, 4);
+    EXPECT_NEAR(call.width(), callWidth, 12) << "the ink is the advance less the side bearings";
+
+    // A long note is not clipped by the box: it runs on to the card's edge.
+    EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1420, 870), QPoint(1599, 925))), 50);
+    EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1590, 870), QPoint(1599, 925))), 0);
+}
