@@ -3,9 +3,12 @@
 #include "render/Fonts.h"
 #include "render/Twips.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 
@@ -24,7 +27,8 @@ const QPaintDevice* measuringDevice()
     return &device;
 }
 
-QImage toCardImage(const QImage& picture)
+// Taken by value: a picture nobody else holds becomes the card without a copy.
+QImage toCardImage(QImage picture)
 {
     QImage card;
     if (picture.hasAlphaChannel()) {
@@ -33,7 +37,7 @@ QImage toCardImage(const QImage& picture)
         QPainter painter(&card);
         painter.drawImage(0, 0, picture);
     } else if (picture.format() == QImage::Format_RGB32) {
-        card = picture;
+        card = std::move(picture);
     } else {
         card = picture.convertToFormat(QImage::Format_RGB32);
     }
@@ -56,6 +60,49 @@ PixelRect pixelRect(double x1, double y1, double x2, double y2)
     const int py1 = twipsToPixel(y1);
     const int py2 = twipsToPixel(y2);
     return {std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2)};
+}
+
+// Most backgrounds are JPEGs: decoded straight into the card's RGB32 buffer, several times
+// faster than through the image plugin, with the same decoder settings (accurate DCT, smooth
+// upsampling) and so the same pixels. Null for anything else (CMYK included), which the
+// image plugin then reads.
+QImage decodeJpeg(const QByteArray& bytes)
+{
+    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF
+        || static_cast<unsigned char>(bytes[1]) != 0xD8)
+        return {};
+    struct Handle {
+        tjhandle handle = tjInitDecompress();
+        ~Handle()
+        {
+            if (handle)
+                tjDestroy(handle);
+        }
+    };
+    thread_local Handle decompressor;
+    tjhandle handle = decompressor.handle;
+    if (!handle)
+        return {};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto size = static_cast<unsigned long>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colorspace = 0;
+    if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0
+        || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
+        return {};
+    QImage card(width, height, QImage::Format_RGB32);
+    if (card.isNull())
+        return {};
+    constexpr int kPixelFormat
+        = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    if (tjDecompress2(handle, data, size, card.bits(), width, static_cast<int>(card.bytesPerLine()),
+                      height, kPixelFormat, 0)
+        != 0)
+        return {};
+    // The decoder sets the X byte to 0xFF, as RGB32 wants it.
+    return card;
 }
 
 void reportFailure(QString* error, int* errorNumber, int number, const QString& text)
@@ -100,16 +147,20 @@ QImage CardSurface::readPicture(const QString& path, QString* error, int* errorN
         reportFailure(error, errorNumber, 53, QStringLiteral("No se encontró el archivo"));
         return {};
     }
+    QFile file(path);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (QImage jpeg = decodeJpeg(bytes); !jpeg.isNull())
+        return toCardImage(std::move(jpeg));
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     // Pictures are kept as they are stored; the cards have never been turned by EXIF.
     reader.setAutoTransform(false);
-    const QImage picture = reader.read();
+    QImage picture = reader.read();
     if (picture.isNull()) {
         reportFailure(error, errorNumber, 481, QStringLiteral("Imagen no válida"));
         return {};
     }
-    return toCardImage(picture);
+    return toCardImage(std::move(picture));
 }
 
 void CardSurface::setPicture(const QImage& picture)

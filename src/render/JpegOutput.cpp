@@ -59,6 +59,33 @@ private:
 
 } // namespace
 
+namespace {
+
+// The encoded bytes stay in the thread's compressor until its next card.
+QByteArrayView encode(const QImage& card, int quality, QString* error)
+{
+    if (card.isNull()) {
+        *error = QStringLiteral("la imagen está vacía");
+        return {};
+    }
+    const bool direct = card.format() == QImage::Format_RGB32
+        || card.format() == QImage::Format_ARGB32;
+    const QImage pixels = direct ? card : card.convertToFormat(QImage::Format_RGB32);
+    thread_local Compressor compressor;
+    return compressor.compress(pixels, std::clamp(quality, 1, 100), error);
+}
+
+} // namespace
+
+QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
+{
+    QString reason;
+    const QByteArrayView jpeg = encode(card, quality, &reason);
+    if (jpeg.isEmpty() && error)
+        *error = reason;
+    return jpeg.toByteArray();
+}
+
 bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error)
 {
     QString reason;
@@ -67,14 +94,7 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* err
             *error = why;
         return false;
     };
-    if (card.isNull())
-        return failed(QStringLiteral("la imagen está vacía"));
-    const QImage pixels = card.format() == QImage::Format_RGB32 || card.format() == QImage::Format_ARGB32
-        ? card
-        : card.convertToFormat(QImage::Format_RGB32);
-
-    thread_local Compressor compressor;
-    const QByteArrayView jpeg = compressor.compress(pixels, std::clamp(quality, 1, 100), &reason);
+    const QByteArrayView jpeg = encode(card, quality, &reason);
     if (jpeg.isEmpty())
         return failed(reason);
 

@@ -2,6 +2,7 @@
 
 #include "app/ProgramFolder.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -14,6 +15,10 @@ using DebugLogWriter = std::function<void(const QString& message)>;
 
 // The quality every caller writes cards at.
 inline constexpr int kCardJpegQuality = 80;
+
+// The JPEG bytes of `card`: same pixel size, 4:2:0, quality clamped to 1..100. Empty, with
+// the reason in `error`, on failure.
+QByteArray EncodeJpeg(const QImage& card, int quality, QString* error = nullptr);
 
 // Writes `card` as a JPEG of the same pixel size (4:2:0, quality clamped to 1..100). The
 // file appears complete or not at all: it is written beside the target and renamed into

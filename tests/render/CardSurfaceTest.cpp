@@ -311,7 +311,20 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
         EXPECT_EQ(card.size(), QSize(120, 80));
         EXPECT_EQ(card.format(), QImage::Format_RGB32);
         EXPECT_EQ(card.dotsPerMeterX(), kDotsPerMeter96);
+        // JPEGs take a faster road than the image plugin; the pixels must not differ.
+        if (file.format == QByteArray("jpeg")) {
+            EXPECT_EQ(differences(card, QImage(path).convertToFormat(QImage::Format_RGB32)),
+                      QString());
+        }
     }
+
+    const QString progressivePath = dir.filePath("progressive.jpg");
+    QImageWriter progressive(progressivePath, "jpeg");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(colour));
+    EXPECT_EQ(differences(CardSurface::readPicture(progressivePath),
+                          QImage(progressivePath).convertToFormat(QImage::Format_RGB32)),
+              QString());
     const QString gifPath = dir.filePath("palette.gif");
     writeBytes(gifPath, gifOf(colour));
     ASSERT_EQ(QImageReader(gifPath).read().size(), QSize(120, 80)) << "the GIF fixture is no GIF";

@@ -394,30 +394,27 @@ TEST_F(RendererTest, AnEmptyPicturePathDrawsNothingAndSaysNothing)
 TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
 {
     const QImage picture = gradientBackground(1200, 800);
-    QImage at300 = picture;
-    at300.setDotsPerMeterX(11811);
-    at300.setDotsPerMeterY(11811);
-    QImage at72 = picture;
-    at72.setDotsPerMeterX(2835);
-    at72.setDotsPerMeterY(2835);
-    const QString path300 = m_dir.filePath("dpi300.jpg");
-    const QString path72 = m_dir.filePath("dpi72.jpg");
-    ASSERT_TRUE(writePicture(at300, path300, "jpeg", 95));
-    ASSERT_TRUE(writePicture(at72, path72, "jpeg", 95));
-    ASSERT_NEAR(QImageReader(path300).read().dotsPerMeterX(), 11811, 2) << "fixture without 300 dpi";
-    ASSERT_NEAR(QImageReader(path72).read().dotsPerMeterX(), 2835, 2) << "fixture without 72 dpi";
+    QList<QRect> inks;
+    for (const char* format : {"jpeg", "png"}) {
+        for (int dotsPerMeter : {11811, 2835}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(format).arg(dotsPerMeter).toStdString());
+            QImage declared = picture;
+            declared.setDotsPerMeterX(dotsPerMeter);
+            declared.setDotsPerMeterY(dotsPerMeter);
+            const QString path = m_dir.filePath(QStringLiteral("dpm%1.%2").arg(dotsPerMeter).arg(format));
+            ASSERT_TRUE(writePicture(declared, path, format, 95));
+            ASSERT_NEAR(QImageReader(path).read().dotsPerMeterX(), dotsPerMeter, 2)
+                << "the fixture does not declare its resolution";
 
-    QRect inks[2];
-    int i = 0;
-    for (const QString& path : {path300, path72}) {
-        QslDesign design = blankDesign(path);
-        design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
-        design.item(ItemKind::Call).y = QStringLiteral("300");
-        const QImage card = redraw(design);
-        inks[i++] = boundsOfColor(card, kRed, QRect(0, 0, 1200, 500));
+            QslDesign design = blankDesign(path);
+            design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
+            design.item(ItemKind::Call).y = QStringLiteral("300");
+            inks << boundsOfColor(redraw(design), kRed, QRect(0, 0, 1200, 500));
+        }
     }
     ASSERT_FALSE(inks[0].isNull());
-    EXPECT_EQ(inks[0], inks[1]);
+    for (const QRect& ink : inks)
+        EXPECT_EQ(ink, inks[0]);
     // 150 points at 96 dpi is a 200-pixel em: capitals about 145 pixels high, not three times that.
     EXPECT_GT(inks[0].height(), 120);
     EXPECT_LT(inks[0].height(), 170);
