@@ -59,7 +59,7 @@ PixelRect pixelRect(double x1, double y1, double x2, double y2)
     const int px2 = twipsToPixel(x2);
     const int py1 = twipsToPixel(y1);
     const int py2 = twipsToPixel(y2);
-    return {std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2)};
+    return { std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2) };
 }
 
 // Most backgrounds are JPEGs: decoded straight into the card's RGB32 buffer, several times
@@ -98,7 +98,7 @@ QImage decodeJpeg(const QByteArray& bytes)
     constexpr int kPixelFormat
         = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
     if (tjDecompress2(handle, data, size, card.bits(), width, static_cast<int>(card.bytesPerLine()),
-                      height, kPixelFormat, 0)
+            height, kPixelFormat, 0)
         != 0)
         return {};
     // The decoder sets the X byte to 0xFF, as RGB32 wants it.
@@ -124,8 +124,8 @@ QRgb rgbFromColorRef(std::int32_t colorRef)
 std::int32_t colorRefFromRgb(QRgb rgb)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(qRed(rgb))
-                                     | static_cast<std::uint32_t>(qGreen(rgb)) << 8
-                                     | static_cast<std::uint32_t>(qBlue(rgb)) << 16);
+        | static_cast<std::uint32_t>(qGreen(rgb)) << 8
+        | static_cast<std::uint32_t>(qBlue(rgb)) << 16);
 }
 
 CardSurface::CardSurface()
@@ -163,9 +163,9 @@ QImage CardSurface::readPicture(const QString& path, QString* error, int* errorN
     return toCardImage(std::move(picture));
 }
 
-void CardSurface::setPicture(const QImage& picture)
+void CardSurface::setPicture(QImage picture)
 {
-    m_image = toCardImage(picture);
+    m_image = toCardImage(std::move(picture));
 }
 
 bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNumber)
@@ -259,8 +259,8 @@ void CardSurface::fillRectangle(double x1, double y1, double x2, double y2, std:
     fillPixels(r.left, r.top, r.right, r.bottom, rgbFromColorRef(colorRef));
 }
 
-void CardSurface::outlineRectangle(double x1, double y1, double x2, double y2,
-                                   std::int32_t colorRef)
+void CardSurface::outlineRectangle(
+    double x1, double y1, double x2, double y2, std::int32_t colorRef)
 {
     const PixelRect r = pixelRect(x1, y1, x2, y2);
     const QRgb rgb = rgbFromColorRef(colorRef);
@@ -272,8 +272,8 @@ void CardSurface::outlineRectangle(double x1, double y1, double x2, double y2,
     fillPixels(r.right - before, r.top - before, r.right + after, r.bottom + after, rgb);
 }
 
-void CardSurface::paintPicture(const QImage& picture, double x, double y, double width,
-                               double height)
+void CardSurface::paintPicture(
+    const QImage& picture, double x, double y, double width, double height)
 {
     if (picture.isNull() || m_image.isNull())
         return;
@@ -287,8 +287,8 @@ void CardSurface::paintPicture(const QImage& picture, double x, double y, double
     if (picture.width() == w && picture.height() == h) {
         painter.drawImage(left, top, picture);
     } else {
-        painter.drawImage(left, top,
-                          picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.drawImage(
+            left, top, picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
 }
 

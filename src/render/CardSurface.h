@@ -27,15 +27,16 @@ public:
     // EXIF rotation; converted to RGB32 (transparent parts on white) at 96 dpi. On failure
     // returns a null image, with `errorNumber` 53 when the file is missing and 481 when it
     // is not a picture.
-    static QImage readPicture(const QString& path, QString* error = nullptr,
-                              int* errorNumber = nullptr);
+    static QImage readPicture(
+        const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
 
-    // The surface takes the picture's pixel size; whatever was drawn before is gone.
-    void setPicture(const QImage& picture);
+    // The surface takes the picture's pixel size; whatever was drawn before is gone. The
+    // pixels are shared until the first drawing copies them (none when passed as an rvalue).
+    void setPicture(QImage picture);
     // On failure the surface keeps what it held.
     bool loadPicture(const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
     // Continues from a card composed elsewhere (the batch redraws once and fills copies).
-    void setCard(const QImage& card) { setPicture(card); }
+    void setCard(QImage card) { setPicture(std::move(card)); }
 
     void setFontFace(const QString& face);
     // Points at 96 dpi; sizes below kMinFontSize are drawn at kMinFontSize.

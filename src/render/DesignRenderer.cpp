@@ -37,9 +37,12 @@ struct SchemeColors {
 
 // In the order the schemes are examined; a design holds at most one.
 constexpr SchemeColors kSchemeColors[] = {
-    {BoxScheme::Azul, 0xC00000, 0xFFFFFF},     {BoxScheme::Verde, 0x004000, 0xFFFFFF},
-    {BoxScheme::Amarillo, 0x80FFFF, 0x000000}, {BoxScheme::Celeste, 0xFFFFC0, 0xC00000},
-    {BoxScheme::Rojo, 0x0000FF, 0xFFFFFF},     {BoxScheme::Negro, 0x000000, 0xFFFFFF},
+    { BoxScheme::Azul, 0xC00000, 0xFFFFFF },
+    { BoxScheme::Verde, 0x004000, 0xFFFFFF },
+    { BoxScheme::Amarillo, 0x80FFFF, 0x000000 },
+    { BoxScheme::Celeste, 0xFFFFC0, 0xC00000 },
+    { BoxScheme::Rojo, 0x0000FF, 0xFFFFFF },
+    { BoxScheme::Negro, 0x000000, 0xFFFFFF },
 };
 
 // Heights of "Hola" per font and size, shared by every renderer of the process.
@@ -92,23 +95,24 @@ QImage drawBadge()
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor(6, 20, 58), 30, Qt::SolidLine, Qt::RoundCap));
     for (int ring = 1; ring <= 2; ++ring) {
-        const double radius = 80.0 * ring;
+        const double radius = 50.0 * ring;
         const QRectF arc(centre.x() - radius, centre.y() - 165 - radius, 2 * radius, 2 * radius);
         painter.drawArc(arc, 30 * 16, 120 * 16);
     }
 
     QFont title(resolveFontFamily(boxFace()));
     title.setBold(true);
-    title.setPixelSize(430);
+    title.setPixelSize(340);
     painter.setFont(title);
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(760, 40, kWidth - 820, 520), Qt::AlignCenter, QStringLiteral("ZA VAZo"));
+    painter.drawText(
+        QRectF(760, 40, kWidth - 820, 520), Qt::AlignCenter, QStringLiteral("ZA VAZo"));
     QFont motto(title);
-    motto.setPixelSize(170);
+    motto.setPixelSize(160);
     painter.setFont(motto);
     painter.setPen(QColor(240, 200, 40));
-    painter.drawText(QRectF(760, 520, kWidth - 820, 200), Qt::AlignCenter,
-                     QStringLiteral("QSL DIGITAL"));
+    painter.drawText(
+        QRectF(760, 520, kWidth - 820, 200), Qt::AlignCenter, QStringLiteral("QSL DIGITAL"));
     painter.end();
     return badge;
 }
@@ -118,21 +122,21 @@ QImage scaledBadge(int width, int height)
 {
     static QMutex mutex;
     static QHash<quint64, QImage> scaled;
-    const quint64 key = (static_cast<quint64>(static_cast<quint32>(width)) << 32)
-        | static_cast<quint32>(height);
+    const quint64 key
+        = (static_cast<quint64>(static_cast<quint32>(width)) << 32) | static_cast<quint32>(height);
     QMutexLocker lock(&mutex);
     auto found = scaled.constFind(key);
     if (found != scaled.constEnd())
         return *found;
-    QImage image = DesignRenderer::badgePicture().scaled(width, height, Qt::IgnoreAspectRatio,
-                                                         Qt::SmoothTransformation);
+    QImage image = DesignRenderer::badgePicture().scaled(
+        width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     scaled.insert(key, image);
     return image;
 }
 
 DesignRenderer::Failure typeMismatch()
 {
-    return {DesignRenderer::kTypeMismatch, QStringLiteral("No coinciden los tipos")};
+    return { DesignRenderer::kTypeMismatch, QStringLiteral("No coinciden los tipos") };
 }
 
 } // namespace
@@ -154,31 +158,41 @@ std::optional<float> readDesignNumber(const QString& text)
 
 QString DesignRenderer::Failure::message() const
 {
-    return description + QStringLiteral("Error:") + QString::number(number) + QStringLiteral("\r\n");
+    return description + QStringLiteral("Error:") + QString::number(number)
+        + QStringLiteral("\r\n");
 }
 
-DesignRenderer::DesignRenderer(Platform* platform) : m_platform(platform) {}
+DesignRenderer::DesignRenderer(Platform* platform)
+    : m_platform(platform)
+{
+}
 
 bool DesignRenderer::RedrawDesign(QslDesign& design)
 {
+    m_lastFailure.reset();
     if (design.imagePath().isEmpty())
         return true;
     Failure failure;
-    const QImage background
+    QImage background
         = CardSurface::readPicture(design.imagePath(), &failure.description, &failure.number);
     if (background.isNull())
         return fail(design, failure);
-    return RedrawDesign(design, background);
+    return redraw(design, std::move(background));
 }
 
 bool DesignRenderer::RedrawDesign(QslDesign& design, const QImage& background)
 {
+    m_lastFailure.reset();
     if (design.imagePath().isEmpty())
         return true;
+    return redraw(design, background);
+}
+
+bool DesignRenderer::redraw(QslDesign& design, QImage background)
+{
     if (background.isNull())
-        return fail(design, {kInvalidPicture, QStringLiteral("Imagen no válida")});
-    m_lastFailure.reset();
-    m_surface.setPicture(background);
+        return fail(design, { kInvalidPicture, QStringLiteral("Imagen no válida") });
+    m_surface.setPicture(std::move(background));
     if (auto failure = drawDesign(design))
         return fail(design, *failure);
     return true;
@@ -194,7 +208,8 @@ std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesig
         if (!size)
             return typeMismatch();
         if (!(*size > 0.0f && *size <= kMaxFontSize))
-            return Failure{kInvalidPropertyValue, QStringLiteral("Valor de propiedad no válido")};
+            return Failure { kInvalidPropertyValue,
+                QStringLiteral("Valor de propiedad no válido") };
         m_surface.setFontSize(*size);
         m_surface.setFontBold(item.bold == 1);
         m_surface.setFontItalic(item.italic == 1);
@@ -222,7 +237,7 @@ bool DesignRenderer::fail(QslDesign& design, Failure failure)
     ResetDesign(design);
     m_lastFailure = failure;
     if (m_platform)
-        m_platform->showMessage({failure.message(), MessageIcon::Critical});
+        m_platform->showMessage({ failure.message(), MessageIcon::Critical });
     return false;
 }
 
@@ -322,8 +337,9 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design)
     s.fillRectangle(X(3), Y(15), X(16), Y(16), kWhite);
     s.fillRectangle(X(3), Y(15), X(9), Y(16), m_boxColor);
     s.outlineRectangle(X(3), Y(15), X(9), Y(16), kBlack);
-    printAt(design.swlMode ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"),
-            X(4), Y(15), true);
+    printAt(
+        design.swlMode ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"),
+        X(4), Y(15), true);
 
     s.fillRectangle(X(3), Y(16), X(6), Y(16.5), m_boxColor);
     s.fillRectangle(X(3), Y(16.5), X(6), Y(17.5), kWhite);
@@ -347,10 +363,10 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design)
         bool onBoxColor;
     };
     static constexpr Column kColumns[] = {
-        {7.5, 9.5, u"BANDA", 8, true},
-        {9.5, 11.5, u"MODO", 10, false},
-        {11.5, 13, u"RS(T)", 11.9, false},
-        {13, 16, u"Satélite", 14, false},
+        { 7.5, 9.5, u"BANDA", 8, true },
+        { 9.5, 11.5, u"MODO", 10, false },
+        { 11.5, 13, u"RS(T)", 11.9, false },
+        { 13, 16, u"Satélite", 14, false },
     };
     for (const Column& column : kColumns) {
         s.fillRectangle(X(column.from), Y(16), X(column.to), Y(16.5), m_boxColor);
@@ -399,14 +415,14 @@ void DesignRenderer::FillQsoData(const QsoRecord& record)
     };
     // In printing order: Band before Mode, as the columns stand.
     static const Field kFields[] = {
-        {&QsoRecord::CallSign, 12, 14.9, true, 4, kCallSignRed},
-        {&QsoRecord::Date, 4.5, 16.45, true, 0, kBlack},
-        {&QsoRecord::Time, 6.7, 16.45, true, 0, kBlack},
-        {&QsoRecord::Band, 8.4, 16.45, true, 0, kBlack},
-        {&QsoRecord::Mode, 10.35, 16.45, true, 0, kBlack},
-        {&QsoRecord::Report, 12.2, 16.45, true, 0, kBlack},
-        {&QsoRecord::Satellite, 14.33, 16.45, true, 0, kBlack},
-        {&QsoRecord::Notes, 3.2, 18.12, false, 0, kBlack},
+        { &QsoRecord::CallSign, 12, 14.9, true, 4, kCallSignRed },
+        { &QsoRecord::Date, 4.5, 16.45, true, 0, kBlack },
+        { &QsoRecord::Time, 6.7, 16.45, true, 0, kBlack },
+        { &QsoRecord::Band, 8.4, 16.45, true, 0, kBlack },
+        { &QsoRecord::Mode, 10.35, 16.45, true, 0, kBlack },
+        { &QsoRecord::Report, 12.2, 16.45, true, 0, kBlack },
+        { &QsoRecord::Satellite, 14.33, 16.45, true, 0, kBlack },
+        { &QsoRecord::Notes, 3.2, 18.12, false, 0, kBlack },
     };
     const double rowHeight = static_cast<float>(1 * v);
     for (const Field& field : kFields) {

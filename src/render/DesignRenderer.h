@@ -84,6 +84,7 @@ public:
     static const QImage& badgePicture();
 
 private:
+    bool redraw(QslDesign& design, QImage background);
     std::optional<Failure> drawDesign(const QslDesign& design);
     bool fail(QslDesign& design, Failure failure);
     void printAt(const QString& text, double x, double y, bool onBoxColor);

@@ -18,7 +18,10 @@ constexpr double kThumbnailHeight = 3266;
 // One compressor and one output buffer per thread, kept between cards.
 class Compressor {
 public:
-    Compressor() : m_handle(tjInitCompress()) {}
+    Compressor()
+        : m_handle(tjInitCompress())
+    {
+    }
     ~Compressor()
     {
         if (m_buffer)
@@ -41,8 +44,8 @@ public:
             = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
         unsigned long size = m_capacity;
         const int status = tjCompress2(m_handle, image.constBits(), image.width(),
-                                       static_cast<int>(image.bytesPerLine()), image.height(),
-                                       kPixelFormat, &m_buffer, &size, TJSAMP_420, quality, 0);
+            static_cast<int>(image.bytesPerLine()), image.height(), kPixelFormat, &m_buffer, &size,
+            TJSAMP_420, quality, 0);
         m_capacity = std::max(m_capacity, size);
         if (status != 0) {
             *error = QString::fromLocal8Bit(tjGetErrorStr2(m_handle));
@@ -68,8 +71,8 @@ QByteArrayView encode(const QImage& card, int quality, QString* error)
         *error = QStringLiteral("la imagen está vacía");
         return {};
     }
-    const bool direct = card.format() == QImage::Format_RGB32
-        || card.format() == QImage::Format_ARGB32;
+    const bool direct
+        = card.format() == QImage::Format_RGB32 || card.format() == QImage::Format_ARGB32;
     const QImage pixels = direct ? card : card.convertToFormat(QImage::Format_RGB32);
     thread_local Compressor compressor;
     return compressor.compress(pixels, std::clamp(quality, 1, 100), error);
@@ -112,7 +115,7 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* err
 }
 
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
-              const DebugLogWriter& log, QString* error)
+    const DebugLogWriter& log, QString* error)
 {
     const QString path = folder.outputFolder() + u'/' + fileName;
     QString reason;
@@ -120,7 +123,7 @@ bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fi
     if (log) {
         log(written ? QStringLiteral("QSL guardada en: ") + path
                     : QStringLiteral("No se pudo guardar la QSL en: ") + path + QStringLiteral(" (")
-                        + reason + u')');
+                    + reason + u')');
     }
     if (!written && error)
         *error = reason;
@@ -132,7 +135,7 @@ QImage RefreshThumbnail(const QImage& card)
     if (card.isNull())
         return {};
     QImage thumbnail = card.scaled(twipsToPixel(kThumbnailWidth), twipsToPixel(kThumbnailHeight),
-                                   Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     setCardResolution(thumbnail);
     return thumbnail;
 }

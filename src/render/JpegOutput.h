@@ -30,7 +30,7 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* err
 // "QSL guardada en: " + path, only when the file was written; otherwise the log gets a line
 // saying the card could not be saved there and why, and the result is false.
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
-              const DebugLogWriter& log, QString* error = nullptr);
+    const DebugLogWriter& log, QString* error = nullptr);
 
 // The whole card stretched into the thumbnail box (4900 x 3266 twips), smooth scaling.
 QImage RefreshThumbnail(const QImage& card);

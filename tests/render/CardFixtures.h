@@ -34,8 +34,8 @@ inline QImage gradientBackground(int width, int height)
     return image;
 }
 
-inline bool writePicture(const QImage& image, const QString& path, const char* format = nullptr,
-                         int quality = -1)
+inline bool writePicture(
+    const QImage& image, const QString& path, const char* format = nullptr, int quality = -1)
 {
     QImageWriter writer(path, format);
     if (quality >= 0)
@@ -94,7 +94,11 @@ inline QString differences(const QImage& a, const QImage& b)
     if (count == 0)
         return {};
     return QStringLiteral("%1 pixels differ within x %2..%3, y %4..%5")
-        .arg(count).arg(bounds.left()).arg(bounds.right()).arg(bounds.top()).arg(bounds.bottom());
+        .arg(count)
+        .arg(bounds.left())
+        .arg(bounds.right())
+        .arg(bounds.top())
+        .arg(bounds.bottom());
 }
 
 // A design on `picturePath` with every text empty, so that a test shows only what it sets.

@@ -34,11 +34,11 @@ QByteArray jpegWithExifOrientation(const QImage& image, quint16 orientation)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, "jpeg").write(image);
     QByteArray tiff("II*\0\x08\0\0\0", 8);
-    tiff += QByteArray("\x01\x00", 2);                                // one entry
-    tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8);        // orientation, SHORT, 1
+    tiff += QByteArray("\x01\x00", 2); // one entry
+    tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00", 8); // orientation, SHORT, 1
     tiff += char(orientation & 0xFF);
     tiff += char(orientation >> 8);
-    tiff += QByteArray("\0\0\0\0\0\0", 6);                            // padding, no next IFD
+    tiff += QByteArray("\0\0\0\0\0\0", 6); // padding, no next IFD
     const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
     const int length = payload.size() + 2;
     QByteArray app1("\xFF\xE1", 2);
@@ -126,8 +126,8 @@ QByteArray cmykJpeg(int width, int height)
     tjhandle handle = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int status = tjCompress2(handle, cmyk.data(), width, width * 4, height, TJPF_CMYK, &out,
-                                   &size, TJSAMP_444, 90, 0);
+    const int status = tjCompress2(
+        handle, cmyk.data(), width, width * 4, height, TJPF_CMYK, &out, &size, TJSAMP_444, 90, 0);
     QByteArray bytes;
     if (status == 0)
         bytes = QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(size));
@@ -144,8 +144,17 @@ TEST(Twips, RoundToTheNearestPixelHalvesUpwards)
         double twips;
         int pixel;
     } cases[] = {
-        {0, 0},       {7, 0},        {7.5, 1},    {15, 1},      {-7.5, 0},    {-8, -1},
-        {13896, 926}, {13104, 874},  {-700, -47}, {19440, 1296}, {1e30, 1000000000},
+        { 0, 0 },
+        { 7, 0 },
+        { 7.5, 1 },
+        { 15, 1 },
+        { -7.5, 0 },
+        { -8, -1 },
+        { 13896, 926 },
+        { 13104, 874 },
+        { -700, -47 },
+        { 19440, 1296 },
+        { 1e30, 1000000000 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
@@ -162,7 +171,8 @@ TEST(CardSurface, ReadPixelIsMinusOneOutsideAndAColourReferenceInside)
 
     EXPECT_EQ(surface.readPixel(15, 15), 0x332211);
     EXPECT_EQ(surface.readPixel(3 * TPP, 2 * TPP), 0x332211);
-    for (auto [x, y] : {std::pair{-15.0, 0.0}, {0.0, -15.0}, {4.0 * TPP, 0.0}, {0.0, 3.0 * TPP}}) {
+    for (auto [x, y] :
+        { std::pair { -15.0, 0.0 }, { 0.0, -15.0 }, { 4.0 * TPP, 0.0 }, { 0.0, 3.0 * TPP } }) {
         SCOPED_TRACE(QStringLiteral("%1,%2").arg(x).arg(y).toStdString());
         EXPECT_EQ(surface.readPixel(x, y), -1);
     }
@@ -199,9 +209,9 @@ TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
         QRect outer;
         QRect inner;
     } cases[] = {
-        {1, QRect(QPoint(3, 3), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(9, 9))},
-        {2, QRect(QPoint(2, 2), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(8, 8))},
-        {3, QRect(QPoint(2, 2), QPoint(11, 11)), QRect(QPoint(5, 5), QPoint(8, 8))},
+        { 1, QRect(QPoint(3, 3), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(9, 9)) },
+        { 2, QRect(QPoint(2, 2), QPoint(10, 10)), QRect(QPoint(4, 4), QPoint(8, 8)) },
+        { 3, QRect(QPoint(2, 2), QPoint(11, 11)), QRect(QPoint(5, 5), QPoint(8, 8)) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
@@ -289,13 +299,13 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
         QImage image;
         const char* format;
     } files[] = {
-        {"colour.jpg", colour, "jpeg"},
-        {"grey.jpg", colour.convertToFormat(QImage::Format_Grayscale8), "jpeg"},
-        {"colour.bmp", colour, "bmp"},
-        {"palette.bmp", colour.convertToFormat(QImage::Format_Indexed8), "bmp"},
-        {"alpha.png", withAlpha, "png"},
+        { "colour.jpg", colour, "jpeg" },
+        { "grey.jpg", colour.convertToFormat(QImage::Format_Grayscale8), "jpeg" },
+        { "colour.bmp", colour, "bmp" },
+        { "palette.bmp", colour.convertToFormat(QImage::Format_Indexed8), "bmp" },
+        { "alpha.png", withAlpha, "png" },
         // Named as a JPEG, stored as a PNG: the content decides.
-        {"disguised.jpg", colour, "png"},
+        { "disguised.jpg", colour, "png" },
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
@@ -313,8 +323,8 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
         EXPECT_EQ(card.dotsPerMeterX(), kDotsPerMeter96);
         // JPEGs take a faster road than the image plugin; the pixels must not differ.
         if (file.format == QByteArray("jpeg")) {
-            EXPECT_EQ(differences(card, QImage(path).convertToFormat(QImage::Format_RGB32)),
-                      QString());
+            EXPECT_EQ(
+                differences(card, QImage(path).convertToFormat(QImage::Format_RGB32)), QString());
         }
     }
 
@@ -323,8 +333,8 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
     progressive.setProgressiveScanWrite(true);
     ASSERT_TRUE(progressive.write(colour));
     EXPECT_EQ(differences(CardSurface::readPicture(progressivePath),
-                          QImage(progressivePath).convertToFormat(QImage::Format_RGB32)),
-              QString());
+                  QImage(progressivePath).convertToFormat(QImage::Format_RGB32)),
+        QString());
     const QString gifPath = dir.filePath("palette.gif");
     writeBytes(gifPath, gifOf(colour));
     ASSERT_EQ(QImageReader(gifPath).read().size(), QSize(120, 80)) << "the GIF fixture is no GIF";
@@ -363,7 +373,7 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
     const struct {
         QString path;
         int number;
-    } cases[] = {{dir.filePath("gone.jpg"), 53}, {notAPicture, 481}, {dir.path(), 53}};
+    } cases[] = { { dir.filePath("gone.jpg"), 53 }, { notAPicture, 481 }, { dir.path(), 53 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         CardSurface surface = whiteSurface(5, 5);

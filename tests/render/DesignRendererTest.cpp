@@ -54,7 +54,7 @@ protected:
 
 QsoRecord sampleRecord()
 {
-    return {"LU1ABC/P", "1/5/24", "12:34", "SSB", "20m", "59", "AO-91", "Tnx QSO 73"};
+    return { "LU1ABC/P", "1/5/24", "12:34", "SSB", "20m", "59", "AO-91", "Tnx QSO 73" };
 }
 
 double lineHeight(const QString& face, float size, bool bold)
@@ -74,10 +74,18 @@ TEST(ReadDesignNumber, ReadsEitherDecimalSeparatorAndRejectsWhatIsNoNumber)
         const char* text;
         std::optional<float> value;
     } cases[] = {
-        {"1562.5", 1562.5f}, {"1562,5", 1562.5f}, {" -700 ", -700.0f}, {"150", 150.0f},
-        {"1e3", 1000.0f},    {"", std::nullopt},  {"abc", std::nullopt}, {"12px", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e39", std::nullopt},
-        {"1.5,2", std::nullopt},
+        { "1562.5", 1562.5f },
+        { "1562,5", 1562.5f },
+        { " -700 ", -700.0f },
+        { "150", 150.0f },
+        { "1e3", 1000.0f },
+        { "", std::nullopt },
+        { "abc", std::nullopt },
+        { "12px", std::nullopt },
+        { "inf", std::nullopt },
+        { "nan", std::nullopt },
+        { "1e39", std::nullopt },
+        { "1.5,2", std::nullopt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -92,11 +100,11 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         double u, v;
         int left, right, top, bottom, badgeX, badgeY;
     } cases[] = {
-        {1600, 1000, 1200, 720, 240, 1280, 720, 926, 1296, 874},
-        {1050, 700, 787.5, 495, 158, 840, 495, 637, 851, 601},
+        { 1600, 1000, 1200, 720, 240, 1280, 720, 926, 1296, 874 },
+        { 1050, 700, 787.5, 495, 158, 840, 495, 637, 851, 601 },
     };
-    const QImage badge = DesignRenderer::badgePicture().scaled(113, 41, Qt::IgnoreAspectRatio,
-                                                               Qt::SmoothTransformation);
+    const QImage badge = DesignRenderer::badgePicture().scaled(
+        113, 41, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         const QString path = background(c.width, c.height);
@@ -113,14 +121,14 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         const int midX = (c.left + c.right) / 2;
 
         // The frame is two pixels wide, the second pixel outwards.
-        for (QPoint on : {QPoint(c.left, midY), QPoint(c.left - 1, midY), QPoint(c.right, midY),
-                          QPoint(c.right - 1, midY), QPoint(midX, c.top), QPoint(midX, c.top - 1),
-                          QPoint(midX, c.bottom), QPoint(midX, c.bottom - 1)}) {
+        for (QPoint on : { QPoint(c.left, midY), QPoint(c.left - 1, midY), QPoint(c.right, midY),
+                 QPoint(c.right - 1, midY), QPoint(midX, c.top), QPoint(midX, c.top - 1),
+                 QPoint(midX, c.bottom), QPoint(midX, c.bottom - 1) }) {
             SCOPED_TRACE(QStringLiteral("frame %1,%2").arg(on.x()).arg(on.y()).toStdString());
             EXPECT_EQ(refAt(card, on.x(), on.y()), blue);
         }
-        for (QPoint off : {QPoint(c.left - 2, midY), QPoint(c.right + 1, midY),
-                           QPoint(midX, c.top - 2), QPoint(midX, c.bottom + 1)}) {
+        for (QPoint off : { QPoint(c.left - 2, midY), QPoint(c.right + 1, midY),
+                 QPoint(midX, c.top - 2), QPoint(midX, c.bottom + 1) }) {
             SCOPED_TRACE(QStringLiteral("outside %1,%2").arg(off.x()).arg(off.y()).toStdString());
             EXPECT_EQ(card.pixel(off), bg.pixel(off));
         }
@@ -133,7 +141,8 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         EXPECT_EQ(refAt(card, c.badgeX - 1, c.badgeY - 1), blue);
         EXPECT_EQ(refAt(card, badgeRight, badgeBottom), blue);
         EXPECT_EQ(card.pixel(c.badgeX - 2, c.badgeY + 20), bg.pixel(c.badgeX - 2, c.badgeY + 20));
-        EXPECT_EQ(card.pixel(badgeRight + 1, c.badgeY + 20), bg.pixel(badgeRight + 1, c.badgeY + 20));
+        EXPECT_EQ(
+            card.pixel(badgeRight + 1, c.badgeY + 20), bg.pixel(badgeRight + 1, c.badgeY + 20));
         EXPECT_EQ(card.pixel(c.badgeX + 30, c.badgeY + 20), badge.pixel(30, 20));
     }
 }
@@ -145,10 +154,13 @@ TEST_F(RendererTest, CellsTakeEachSchemesColours)
         std::int32_t box;
         std::int32_t letter;
     } cases[] = {
-        {BoxScheme::Verde, 0x004000, kWhite},  {BoxScheme::Azul, 0xC00000, kWhite},
-        {BoxScheme::Amarillo, 0x80FFFF, kBlack}, {BoxScheme::Celeste, 0xFFFFC0, 0xC00000},
-        {BoxScheme::Rojo, 0x0000FF, kWhite},   {BoxScheme::Negro, kBlack, kWhite},
-        {BoxScheme::None, kBlack, kBlack},
+        { BoxScheme::Verde, 0x004000, kWhite },
+        { BoxScheme::Azul, 0xC00000, kWhite },
+        { BoxScheme::Amarillo, 0x80FFFF, kBlack },
+        { BoxScheme::Celeste, 0xFFFFC0, 0xC00000 },
+        { BoxScheme::Rojo, 0x0000FF, kWhite },
+        { BoxScheme::Negro, kBlack, kWhite },
+        { BoxScheme::None, kBlack, kBlack },
     };
     const QString path = background(1600, 1000);
     const double u = 80;
@@ -198,8 +210,8 @@ TEST_F(RendererTest, SwlChangesOnlyTheTitle)
         }
     }
     ASSERT_FALSE(changed.isNull());
-    EXPECT_TRUE(QRect(QPoint(240, 720), QPoint(1280, 768)).contains(changed)) << changed.x()
-        << "," << changed.y() << " " << changed.width() << "x" << changed.height();
+    EXPECT_TRUE(QRect(QPoint(240, 720), QPoint(1280, 768)).contains(changed))
+        << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
 }
 
 TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
@@ -242,10 +254,11 @@ TEST_F(RendererTest, TextsOffTheCardFollowThePreviousLineAtTheLeftEdge)
         double expectedNombresY;
         double expectedDomicilioY;
     } cases[] = {
-        {"under Call", "EA4ZZZ", "Juan", "Calle", -700 + callLine, -700 + callLine + nombresLine},
-        {"under an empty Call", "", "Juan", "Calle", -700 + callLine, -700 + callLine + nombresLine},
-        {"under an empty Nombres", "EA4ZZZ", "", "Calle", -700 + callLine,
-         -700 + callLine + nombresLine},
+        { "under Call", "EA4ZZZ", "Juan", "Calle", -700 + callLine, -700 + callLine + nombresLine },
+        { "under an empty Call", "", "Juan", "Calle", -700 + callLine,
+            -700 + callLine + nombresLine },
+        { "under an empty Nombres", "EA4ZZZ", "", "Calle", -700 + callLine,
+            -700 + callLine + nombresLine },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +289,8 @@ TEST(FitFontSize, AnswersWhatTheLoopAnswersAndLeavesTheFontAtIt)
         const char* face;
         bool bold;
         bool italic;
-    } fonts[] = {{"Trebuchet MS", true, false}, {"Tahoma", false, false}, {"Tahoma", true, true}};
+    } fonts[]
+        = { { "Trebuchet MS", true, false }, { "Tahoma", false, false }, { "Tahoma", true, true } };
     for (const auto& font : fonts) {
         CardSurface reference;
         reference.setFontFace(font.face);
@@ -290,9 +304,12 @@ TEST(FitFontSize, AnswersWhatTheLoopAnswersAndLeavesTheFontAtIt)
             }
             return 501;
         };
-        for (double target : {0.0, 1.0, 312.0, 468.0, 720.0, 1e9, 720.0, 312.0}) {
+        for (double target : { 0.0, 1.0, 312.0, 468.0, 720.0, 1e9, 720.0, 312.0 }) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3 %4")
-                             .arg(font.face).arg(font.bold).arg(font.italic).arg(target)
+                             .arg(font.face)
+                             .arg(font.bold)
+                             .arg(font.italic)
+                             .arg(target)
                              .toStdString());
             DesignRenderer renderer;
             renderer.surface().setPicture(picture);
@@ -327,16 +344,16 @@ TEST_F(RendererTest, FailuresResetTheDesignAndShowOneMessage)
         QString message;
         bool boxDrawn;
     } cases[] = {
-        {"missing picture", m_dir.filePath("borrado.jpg"), ItemKind::Call, &TextItem::text, "",
-         "No se encontró el archivoError:53\r\n", false},
-        {"not a picture", notAPicture, ItemKind::Call, &TextItem::text, "",
-         "Imagen no válidaError:481\r\n", false},
-        {"size not a number", path, ItemKind::Nombres, &TextItem::fontSize, "grande",
-         "No coinciden los tiposError:13\r\n", true},
-        {"position not a number", path, ItemKind::Otro, &TextItem::y, "arriba",
-         "No coinciden los tiposError:13\r\n", true},
-        {"size out of range", path, ItemKind::Domicilio, &TextItem::fontSize, "-3",
-         "Valor de propiedad no válidoError:380\r\n", true},
+        { "missing picture", m_dir.filePath("borrado.jpg"), ItemKind::Call, &TextItem::text, "",
+            "No se encontró el archivoError:53\r\n", false },
+        { "not a picture", notAPicture, ItemKind::Call, &TextItem::text, "",
+            "Imagen no válidaError:481\r\n", false },
+        { "size not a number", path, ItemKind::Nombres, &TextItem::fontSize, "grande",
+            "No coinciden los tiposError:13\r\n", true },
+        { "position not a number", path, ItemKind::Otro, &TextItem::y, "arriba",
+            "No coinciden los tiposError:13\r\n", true },
+        { "size out of range", path, ItemKind::Domicilio, &TextItem::fontSize, "-3",
+            "Valor de propiedad no válidoError:380\r\n", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -395,13 +412,14 @@ TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
 {
     const QImage picture = gradientBackground(1200, 800);
     QList<QRect> inks;
-    for (const char* format : {"jpeg", "png"}) {
-        for (int dotsPerMeter : {11811, 2835}) {
+    for (const char* format : { "jpeg", "png" }) {
+        for (int dotsPerMeter : { 11811, 2835 }) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(format).arg(dotsPerMeter).toStdString());
             QImage declared = picture;
             declared.setDotsPerMeterX(dotsPerMeter);
             declared.setDotsPerMeterY(dotsPerMeter);
-            const QString path = m_dir.filePath(QStringLiteral("dpm%1.%2").arg(dotsPerMeter).arg(format));
+            const QString path
+                = m_dir.filePath(QStringLiteral("dpm%1.%2").arg(dotsPerMeter).arg(format));
             ASSERT_TRUE(writePicture(declared, path, format, 95));
             ASSERT_NEAR(QImageReader(path).read().dotsPerMeterX(), dotsPerMeter, 2)
                 << "the fixture does not declare its resolution";
@@ -438,8 +456,8 @@ TEST_F(RendererTest, ACardDoesNotDependOnWhatWasDrawnBefore)
     // Sizes no other test uses, so that the first card meets fresh font engines.
     const QslDesign target = design(137, 53, 31, "Tahoma");
     const QImage first = redraw(target, &record);
-    for (const QslDesign& other : {design(61, 137, 53, "Tahoma"), design(31, 67, 137, "Tahoma"),
-                                   design(89, 41, 23, "Trebuchet MS"), design(151, 71, 33, "Tahoma")})
+    for (const QslDesign& other : { design(61, 137, 53, "Tahoma"), design(31, 67, 137, "Tahoma"),
+             design(89, 41, 23, "Trebuchet MS"), design(151, 71, 33, "Tahoma") })
         redraw(other, &record);
     EXPECT_EQ(differences(redraw(target, &record), first), QString());
 }
@@ -466,8 +484,8 @@ TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
     QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Verde);
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     design.item(ItemKind::Otro).text = QStringLiteral("Locator IN80");
-    const QsoRecord records[] = {sampleRecord(),
-                                 {"EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq"}};
+    const QsoRecord records[]
+        = { sampleRecord(), { "EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq" } };
 
     DesignRenderer main;
     ASSERT_TRUE(main.RedrawDesign(design));
@@ -523,18 +541,20 @@ TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
 
     // Time, Mode, Report and Satellite cells do not move when Date and Band are empty.
     const auto cell = [](double from, double to) {
-        return QRect(QPoint(int(from * 80) + 2, 16 * 48 + 2), QPoint(int(to * 80) - 2, 17.5 * 48 - 2));
+        return QRect(
+            QPoint(int(from * 80) + 2, 16 * 48 + 2), QPoint(int(to * 80) - 2, 17.5 * 48 - 2));
     };
-    for (auto [from, to] : {std::pair{6.0, 7.5}, {9.5, 11.5}, {11.5, 13.0}, {13.0, 16.0}}) {
+    for (auto [from, to] :
+        { std::pair { 6.0, 7.5 }, { 9.5, 11.5 }, { 11.5, 13.0 }, { 13.0, 16.0 } }) {
         SCOPED_TRACE(from);
         const QRect area = cell(from, to);
         EXPECT_EQ(differences(withGaps.copy(area), withAll.copy(area)), QString());
         EXPECT_NE(withAll.copy(area), empty.copy(area)) << "value not printed";
     }
     // Neighbours spill a little into these cells; their middles stay empty.
-    for (auto [from, to] : {std::pair{3.0, 6.0}, {7.5, 9.5}}) {
-        const QRect dataRow(QPoint(int((from + 0.3) * 80), 17 * 48),
-                            QPoint(int((to - 0.3) * 80), 17.5 * 48 - 2));
+    for (auto [from, to] : { std::pair { 3.0, 6.0 }, { 7.5, 9.5 } }) {
+        const QRect dataRow(
+            QPoint(int((from + 0.3) * 80), 17 * 48), QPoint(int((to - 0.3) * 80), 17.5 * 48 - 2));
         EXPECT_EQ(differences(withGaps.copy(dataRow), empty.copy(dataRow)), QString())
             << "an empty value prints nothing";
     }

@@ -14,9 +14,9 @@ TEST(Fonts, DesignFacesResolveToInstalledFonts)
         const char* family;
         bool bold;
     } cases[] = {
-        {"Tahoma", "Tahoma", false},
-        {"Tahoma", "Tahoma", true},
-        {"Trebuchet MS", "DejaVu Sans", true},
+        { "Tahoma", "Tahoma", false },
+        { "Tahoma", "Tahoma", true },
+        { "Trebuchet MS", "DejaVu Sans", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);

@@ -17,8 +17,8 @@ namespace {
 
 // The first table of each kind in a JPEG: DQT tables by id, and the sampling factors of SOF0.
 struct JpegHeader {
-    std::array<int, 64> luminance{};
-    std::array<int, 64> chrominance{};
+    std::array<int, 64> luminance {};
+    std::array<int, 64> chrominance {};
     QList<int> sampling;
     QSize size;
 };
@@ -34,13 +34,14 @@ JpegHeader parseHeader(const QByteArray& jpeg)
         const qsizetype body = at + 4;
         if (marker == 0xDB) {
             for (qsizetype t = body; t < at + 2 + length; t += 65) {
-                std::array<int, 64>& table = (byte(t) & 0x0F) == 0 ? header.luminance
-                                                                   : header.chrominance;
+                std::array<int, 64>& table
+                    = (byte(t) & 0x0F) == 0 ? header.luminance : header.chrominance;
                 for (int i = 0; i < 64; ++i)
                     table[i] = byte(t + 1 + i);
             }
         } else if (marker == 0xC0) {
-            header.size = QSize(byte(body + 3) << 8 | byte(body + 4), byte(body + 1) << 8 | byte(body + 2));
+            header.size
+                = QSize(byte(body + 3) << 8 | byte(body + 4), byte(body + 1) << 8 | byte(body + 2));
             for (int c = 0; c < byte(body + 5); ++c)
                 header.sampling << byte(body + 6 + 3 * c + 1);
         } else if (marker == 0xDA) {
@@ -52,15 +53,13 @@ JpegHeader parseHeader(const QByteArray& jpeg)
 }
 
 // libjpeg's standard tables in natural order, and the order DQT stores them in.
-constexpr int kStandardLuminance[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-constexpr int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                             12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                             35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                             58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int kStandardLuminance[64]
+    = { 16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40, 57, 69,
+          56, 14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81,
+          104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99 };
+constexpr int kZigzag[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26,
+    33, 40, 48, 41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15,
+    23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
 
 // libjpeg's quality scaling: 200 - 2q percent from quality 50 up, rounded, kept to 1..255.
 int scaledEntry(int basic, int quality)
@@ -85,7 +84,7 @@ TEST(SaveJpeg, WritesTheCardsPixelSizeAtQuality80With420Sampling)
     const JpegHeader header = parseHeader(readBytes(path));
     EXPECT_EQ(header.size, QSize(1600, 1000));
     EXPECT_EQ(QImageReader(path).size(), QSize(1600, 1000));
-    EXPECT_EQ(header.sampling, (QList<int>{0x22, 0x11, 0x11}));
+    EXPECT_EQ(header.sampling, (QList<int> { 0x22, 0x11, 0x11 }));
     EXPECT_EQ(header.luminance[0], 6) << "16 * 40 / 100, rounded";
     EXPECT_EQ(header.chrominance[0], 7) << "17 * 40 / 100, rounded";
     for (int i = 0; i < 64; ++i) {
@@ -103,7 +102,8 @@ TEST(SaveJpeg, KeepsColoursInTheirChannelsWhateverTheImageFormat)
             card.setPixel(x, y, qRgb(20, 20, 230));
     }
     QTemporaryDir dir;
-    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888}) {
+    for (QImage::Format format :
+        { QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888 }) {
         SCOPED_TRACE(int(format));
         const QString path = dir.filePath(QStringLiteral("c%1.jpg").arg(int(format)));
         ASSERT_TRUE(SaveJpeg(card.convertToFormat(format), path, 80));
@@ -126,18 +126,19 @@ TEST(SaveJpeg, ReplacesAnExistingCardOnlyWithAWholeOne)
     EXPECT_FALSE(SaveJpeg(QImage(), path, 80, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readBytes(path), QByteArray("an older card"));
-    EXPECT_EQ(filesIn(dir.path()), QStringList{"EA4ZZZ_20240501.jpg"});
+    EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" });
 
     EXPECT_TRUE(SaveJpeg(gradientBackground(40, 30), path, 80, &error));
     EXPECT_EQ(QImageReader(path).size(), QSize(40, 30));
-    EXPECT_EQ(filesIn(dir.path()), QStringList{"EA4ZZZ_20240501.jpg"}) << "no temporary file left";
+    EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" })
+        << "no temporary file left";
 }
 
 TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("ocupado.jpg"));
-    for (const QString& path : {dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg")}) {
+    for (const QString& path : { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
         SCOPED_TRACE(path.toStdString());
         QString error;
         EXPECT_FALSE(SaveJpeg(gradientBackground(40, 30), path, 80, &error));
@@ -148,7 +149,7 @@ TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
 
 TEST(SaveCard, LogsSuccessOnlyWhenTheCardWasWritten)
 {
-    for (bool withOutputFolder : {true, false}) {
+    for (bool withOutputFolder : { true, false }) {
         SCOPED_TRACE(withOutputFolder);
         TempProgramFolder program;
         const ProgramFolder& folder = program.folder();
@@ -159,8 +160,9 @@ TEST(SaveCard, LogsSuccessOnlyWhenTheCardWasWritten)
 
         QStringList log;
         QString error;
-        const bool written = SaveCard(gradientBackground(160, 100), folder, "EA4ZZZ_20240501.jpg",
-                                      [&log](const QString& line) { log << line; }, &error);
+        const bool written = SaveCard(
+            gradientBackground(160, 100), folder, "EA4ZZZ_20240501.jpg",
+            [&log](const QString& line) { log << line; }, &error);
 
         EXPECT_EQ(written, withOutputFolder);
         EXPECT_EQ(QFileInfo::exists(expectedPath), withOutputFolder);
@@ -177,7 +179,7 @@ TEST(SaveCard, LogsSuccessOnlyWhenTheCardWasWritten)
 TEST(RefreshThumbnail, StretchesTheWholeCardIntoTheThumbnailBox)
 {
     QImage card(1600, 1000, QImage::Format_RGB32);
-    const QRgb corners[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)};
+    const QRgb corners[] = { qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0) };
     for (int y = 0; y < 1000; ++y) {
         for (int x = 0; x < 1600; ++x)
             card.setPixel(x, y, corners[(y >= 500) * 2 + (x >= 800)]);

@@ -1,0 +1,274 @@
+// One card, step by step, at the two sizes the peers are measured at: decoding the
+// background, RedrawDesign, FillQsoData, JPEG encoding alone, and the whole card.
+//
+// Backgrounds are photo-like JPEGs made here from a fixed seed (gradient, soft blobs, grain,
+// hard-edged blocks, quality 92). ZAVAZO_BENCH_BACKGROUNDS may name a folder holding
+// bg_1600x1000.jpg and bg_2000x1300.jpg to measure other pictures instead.
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include "design/QslDesign.h"
+#include "qso/QsoRecord.h"
+#include "render/CardSurface.h"
+#include "render/DesignRenderer.h"
+#include "render/Fonts.h"
+#include "render/JpegOutput.h"
+
+#include <map>
+#include <memory>
+#include <random>
+
+using namespace zavazo;
+
+namespace {
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QImage photoLike(int width, int height, unsigned seed)
+{
+    std::mt19937 random(seed);
+    QImage image(width, height, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        QLinearGradient sky(0, 0, width * 0.3, height);
+        sky.setColorAt(0, QColor(40, 90, 170));
+        sky.setColorAt(1, QColor(200, 150, 90));
+        painter.fillRect(image.rect(), sky);
+
+        QImage coarse(std::max(2, width / 40), std::max(2, height / 40), QImage::Format_RGB32);
+        for (int y = 0; y < coarse.height(); ++y) {
+            for (int x = 0; x < coarse.width(); ++x)
+                coarse.setPixel(x, y, qRgb(random() % 256, random() % 256, random() % 256));
+        }
+        painter.setOpacity(0.25);
+        painter.drawImage(image.rect(),
+            coarse.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        painter.setOpacity(1);
+        for (int i = 0; i < 40; ++i) {
+            const int w = width / 60 + int(random() % unsigned(width / 12));
+            const int h = height / 20 + int(random() % unsigned(height / 3));
+            const int x = int(random() % unsigned(width));
+            painter.fillRect(x, height - h, w, h,
+                QColor(30 + random() % 90, 30 + random() % 90, 30 + random() % 90));
+        }
+    }
+    std::uniform_int_distribution<int> grain(-5, 5);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int g = grain(random);
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + g, 0, 255), std::clamp(qGreen(p) + g, 0, 255),
+                std::clamp(qBlue(p) + g, 0, 255));
+        }
+    }
+    return image;
+}
+
+QString backgroundPath(int width, int height)
+{
+    const QString name = QStringLiteral("bg_%1x%2.jpg").arg(width).arg(height);
+    const QString given = qEnvironmentVariable("ZAVAZO_BENCH_BACKGROUNDS");
+    if (!given.isEmpty() && QFileInfo::exists(given + u'/' + name))
+        return given + u'/' + name;
+    const QString path = scratch().filePath(name);
+    if (!QFileInfo::exists(path)) {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(92);
+        writer.write(photoLike(width, height, 20240601u + unsigned(width)));
+    }
+    return path;
+}
+
+QslDesign benchDesign(const QString& background)
+{
+    QslDesign design;
+    design.setImagePath(background);
+    design.setBox(BoxScheme::Azul);
+    const auto set = [&design](ItemKind kind, const char* text, const char* x, const char* y) {
+        TextItem& item = design.item(kind);
+        item.text = QString::fromUtf8(text);
+        item.x = QString::fromUtf8(x);
+        item.y = QString::fromUtf8(y);
+    };
+    set(ItemKind::Call, "EA4QSL", "900", "-700");
+    set(ItemKind::Nombres, "Móstoles (Madrid) - España", "1200", "3300");
+    set(ItemKind::Domicilio, "Locator IN80DH   CQ 14   ITU 37", "1200", "4300");
+    set(ItemKind::Otro, "Op. Juan Pérez - QSL via bureau", "1200", "5200");
+    design.item(ItemKind::Otro).fontSize = QStringLiteral("30");
+    design.item(ItemKind::Otro).italic = 1;
+    return design;
+}
+
+const QsoRecord kRecords[] = {
+    { "LU1ABC/P", "01/05/2024", "12:34", "SSB", "20m", "59", "", "Tnx QSO 73" },
+    { "EA8XYZ", "31/12/2023", "23:59", "FT8", "6m", "-12", "QO-100", "Via bureau" },
+    { "K1JT", "15/07/2024", "00:01", "CW", "40m", "599", "", "" },
+};
+
+// One background size per benchmark argument pair.
+struct Card {
+    QString path;
+    QslDesign design;
+    QImage background;
+    QImage redrawn;
+    QImage finished;
+};
+
+Card& card(int width, int height)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<Card>> cards;
+    auto& slot = cards[{ width, height }];
+    if (!slot) {
+        slot = std::make_unique<Card>();
+        slot->path = backgroundPath(width, height);
+        slot->design = benchDesign(slot->path);
+        slot->background = CardSurface::readPicture(slot->path);
+        DesignRenderer renderer;
+        QslDesign design = slot->design;
+        renderer.RedrawDesign(design, slot->background);
+        slot->redrawn = renderer.surface().image();
+        renderer.FillQsoData(kRecords[0]);
+        slot->finished = renderer.surface().image();
+    }
+    return *slot;
+}
+
+void pixels(benchmark::State& state, const Card& c)
+{
+    state.counters["cards/s"]
+        = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.SetLabel(
+        QStringLiteral("%1x%2").arg(c.background.width()).arg(c.background.height()).toStdString());
+}
+
+void DecodeBackground(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CardSurface::readPicture(c.path));
+    pixels(state, c);
+}
+
+void RedrawDesignFromFile(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    DesignRenderer renderer;
+    for (auto _ : state) {
+        QslDesign design = c.design;
+        benchmark::DoNotOptimize(renderer.RedrawDesign(design));
+    }
+    pixels(state, c);
+}
+
+void RedrawDesignDecoded(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    DesignRenderer renderer;
+    for (auto _ : state) {
+        QslDesign design = c.design;
+        benchmark::DoNotOptimize(renderer.RedrawDesign(design, c.background));
+    }
+    pixels(state, c);
+}
+
+// On a copy of the redrawn card, as each card of a batch is filled: the copy is part of it.
+void FillQsoData(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    DesignRenderer renderer;
+    int i = 0;
+    for (auto _ : state) {
+        renderer.surface().setCard(c.redrawn);
+        renderer.FillQsoData(kRecords[i++ % 3]);
+        benchmark::DoNotOptimize(renderer.surface().image().constBits());
+    }
+    pixels(state, c);
+}
+
+void EncodeJpegAlone(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(EncodeJpeg(c.finished, kCardJpegQuality));
+    pixels(state, c);
+}
+
+void SaveJpegToFile(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const QString out = scratch().filePath(QStringLiteral("save.jpg"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SaveJpeg(c.finished, out, kCardJpegQuality));
+    pixels(state, c);
+}
+
+// Redraw from the picture file, fill, write the JPEG: one card of the command-line request.
+void WholeCard(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const QString out = scratch().filePath(QStringLiteral("whole.jpg"));
+    DesignRenderer renderer;
+    int i = 0;
+    for (auto _ : state) {
+        QslDesign design = c.design;
+        renderer.RedrawDesign(design);
+        renderer.FillQsoData(kRecords[i++ % 3]);
+        benchmark::DoNotOptimize(SaveJpeg(renderer.surface().image(), out, kCardJpegQuality));
+    }
+    pixels(state, c);
+}
+
+// A batch card: the design is redrawn once, each card fills a copy and is written.
+void BatchCard(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const QString out = scratch().filePath(QStringLiteral("batch.jpg"));
+    DesignRenderer renderer;
+    int i = 0;
+    for (auto _ : state) {
+        renderer.surface().setCard(c.redrawn);
+        renderer.FillQsoData(kRecords[i++ % 3]);
+        benchmark::DoNotOptimize(SaveJpeg(renderer.surface().image(), out, kCardJpegQuality));
+    }
+    pixels(state, c);
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 1600, 1000 })->Args({ 2000, 1300 })->Unit(benchmark::kMillisecond)->MinTime(2.0);
+}
+
+BENCHMARK(DecodeBackground)->Apply(sizes);
+BENCHMARK(RedrawDesignFromFile)->Apply(sizes);
+BENCHMARK(RedrawDesignDecoded)->Apply(sizes);
+BENCHMARK(FillQsoData)->Apply(sizes);
+BENCHMARK(EncodeJpegAlone)->Apply(sizes);
+BENCHMARK(SaveJpegToFile)->Apply(sizes);
+BENCHMARK(WholeCard)->Apply(sizes);
+BENCHMARK(BatchCard)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerProgramFonts();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
