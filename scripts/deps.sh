@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev
-  fonts-wine fonts-dejavu-core
+  fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth
 )
 

@@ -25,10 +25,14 @@ void registerProgramFonts()
     }
 }
 
+// Open Sans (Debian's fonts-open-sans) is a humanist sans whose bold is about as wide as
+// the face the box was laid out for: "CONFIRMO QSO CON" ends inside its coloured cell and a
+// date fits its column. DejaVu Sans, wider, runs the title into the white half of the row,
+// where its white letters vanish.
 QString resolveFontFamily(const QString& face)
 {
     if (face.compare(u"Trebuchet MS", Qt::CaseInsensitive) == 0)
-        return QStringLiteral("DejaVu Sans");
+        return QStringLiteral("Open Sans");
     return face;
 }
 

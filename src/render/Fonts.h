@@ -10,7 +10,8 @@ namespace zavazo {
 void registerProgramFonts();
 
 // The family actually used for a face a design names. "Trebuchet MS", the face of the QSO
-// box, has no free clone; it is drawn with a humanist sans that the set-up installs.
+// box, has no free clone; it is drawn with Open Sans, a humanist sans that the set-up
+// installs.
 QString resolveFontFamily(const QString& face);
 
 } // namespace zavazo
