@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Cards per second of zavazo-batch on the peers' backgrounds, with one job and with two,
+# against the libjpeg-turbo floor for the same card (TurboJPEG compressing its pixels at
+# quality 80, 4:2:0), and the peak memory of a short and a long batch.
+# usage: bench/batch_bench.sh [CARDS=1000] [LONG=10000]
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+cards=${1:-1000}
+long=${2:-10000}
+build_release
+make_inputs
+build_floor
+
+make_adif() { # make_adif N FILE: N contacts of N0CALL, every call different
+  /usr/bin/python3 - "$1" >"$2" <<'PY'
+import random, sys
+n = int(sys.argv[1]); rng = random.Random(73)
+modes = ["SSB", "CW", "FT8", "RTTY", "FM"]; bands = ["80M", "40M", "20M", "15M", "10M", "2M"]
+print("Bench log <PROGRAMID:5>bench<EOH>")
+for i in range(n):
+    call = "%s%d%s" % (rng.choice(["EA", "K", "DL", "JA", "LU", "VK"]), rng.randint(0, 9),
+                       "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(3)))
+    call += "_%d" % i
+    f = {"STATION_CALLSIGN": "N0CALL", "CALL": call, "QSO_DATE": "2024%02d%02d" % (rng.randint(1, 12), rng.randint(1, 28)),
+         "TIME_ON": "%02d%02d" % (rng.randint(0, 23), rng.randint(0, 59)), "MODE": rng.choice(modes),
+         "BAND": rng.choice(bands), "RST_SENT": rng.choice(["59", "599", "-10"]),
+         "SAT_NAME": rng.choice(["", "", "AO-91", "SO-50"]), "COMMENT": "Tnx QSO %d 73" % i}
+    print("".join("<%s:%d>%s" % (k, len(v), v) for k, v in f.items() if v) + "<EOR>")
+PY
+}
+
+run_batch() { # run_batch HOME ADIF JOBS OUT → wall ms
+  local t0 t1
+  t0=$(now_ns)
+  ZAVAZO_HOME=$1 "$build/src/zavazo-batch" --project BENCH.QSL --adif "$2" --jobs "$3" --out "$4" >/dev/null
+  t1=$(now_ns)
+  echo $(( (t1 - t0) / 1000000 ))
+}
+
+make_adif "$cards" "$work/log.adi"
+printf '| background | 1 job ms/card | 2 jobs ms/card | 2 jobs / 1 job speed-up | tj encode of the card (ms) | 1 job / tj encode |\n'
+printf '|---|---|---|---|---|---|\n'
+for size in 1600x1000 2000x1300; do
+  home="$work/home_$size"
+  make_home "$home" "$work/inputs/bg_$size.jpg"
+  run_batch "$home" "$work/log.adi" 1 "$work/warm" >/dev/null   # warm the page cache
+  one=$(run_batch "$home" "$work/log.adi" 1 "$work/out1_$size")
+  two=$(run_batch "$home" "$work/log.adi" 2 "$work/out2_$size")
+  sample=$(ls "$work/out1_$size" | head -n 1)
+  cmp -s "$work/out1_$size/$sample" "$work/out2_$size/$sample" || { echo "cards differ with 2 jobs" >&2; exit 1; }
+  enc=$("$work/tjfloor" "$work/out1_$size/$sample" 50 /dev/null bgrx | grep -oE 'encode_ms=[0-9.]+' | cut -d= -f2)
+  awk -v n="$cards" -v a="$one" -v b="$two" -v e="$enc" -v s="$size" 'BEGIN {
+    printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.2fx |\n", s, a / n, b / n, a / b, e, (a / n) / e }'
+  rm -rf "$work/warm" "$work/out1_$size" "$work/out2_$size"
+done
+
+# Memory: the peak resident size must not grow with the number of cards.
+home="$work/home_1600x1000"
+make_adif "$long" "$work/long.adi"
+for n in "$cards" "$long"; do
+  file="$work/log.adi"; [[ $n == "$long" ]] && file="$work/long.adi"
+  rss=$( { /usr/bin/time -f '%M' env ZAVAZO_HOME="$home" "$build/src/zavazo-batch" --project BENCH.QSL \
+      --adif "$file" --jobs 2 --out "$work/mem" >/dev/null; } 2>&1 | tail -n 1)
+  printf 'peak RSS, %d cards, 2 jobs: %d MB\n' "$n" $(( rss / 1024 ))
+  rm -rf "$work/mem"
+done
