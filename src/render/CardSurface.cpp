@@ -92,6 +92,10 @@ QImage decodeJpeg(const QByteArray& bytes)
     if (tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0
         || colorspace == TJCS_CMYK || colorspace == TJCS_YCCK)
         return {};
+    // Beyond the image plugin's allocation limit the plugin refuses the file, and so do we.
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && qint64(width) * height * 4 > limit)
+        return {};
     QImage card(width, height, QImage::Format_RGB32);
     if (card.isNull())
         return {};

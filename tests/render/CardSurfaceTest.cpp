@@ -370,10 +370,24 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
     QTemporaryDir dir;
     const QString notAPicture = dir.filePath("notes.jpg");
     writeBytes(notAPicture, "this is text, not a picture");
+    // A small JPEG whose frame header claims 30000 x 30000 pixels (3.6 GB of card).
+    const QString huge = dir.filePath("huge.jpg");
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "jpeg").write(gradientBackground(16, 16));
+    const qsizetype frame = jpeg.indexOf("\xFF\xC0");
+    ASSERT_GT(frame, 0);
+    jpeg[frame + 5] = char(0x75);
+    jpeg[frame + 6] = char(0x30);
+    jpeg[frame + 7] = char(0x75);
+    jpeg[frame + 8] = char(0x30);
+    writeBytes(huge, jpeg);
     const struct {
         QString path;
         int number;
-    } cases[] = { { dir.filePath("gone.jpg"), 53 }, { notAPicture, 481 }, { dir.path(), 53 } };
+    } cases[] = { { dir.filePath("gone.jpg"), 53 }, { notAPicture, 481 }, { dir.path(), 53 },
+        { huge, 481 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         CardSurface surface = whiteSurface(5, 5);
