@@ -45,7 +45,8 @@ for size in 1600x1000 2000x1300; do
   run_batch "$home" "$work/log.adi" 1 "$work/warm" >/dev/null   # warm the page cache
   one=$(run_batch "$home" "$work/log.adi" 1 "$work/out1_$size")
   two=$(run_batch "$home" "$work/log.adi" 2 "$work/out2_$size")
-  sample=$(ls "$work/out1_$size" | head -n 1)
+  cards_made=("$work/out1_$size"/*.jpg)
+  sample=${cards_made[0]##*/}
   cmp -s "$work/out1_$size/$sample" "$work/out2_$size/$sample" || { echo "cards differ with 2 jobs" >&2; exit 1; }
   enc=$("$work/tjfloor" "$work/out1_$size/$sample" 50 /dev/null bgrx | grep -oE 'encode_ms=[0-9.]+' | cut -d= -f2)
   awk -v n="$cards" -v a="$one" -v b="$two" -v e="$enc" -v s="$size" 'BEGIN {

@@ -268,5 +268,5 @@ int main(int argc, char** argv)
     if (result.stopped)
         return kExitFailed;
     std::printf("%s\n", result.report().toUtf8().constData());
-    return result.failed > 0 ? kExitFailed : kExitOk;
+    return result.failures.isEmpty() ? kExitOk : kExitFailed;
 }

@@ -32,11 +32,14 @@ struct Finished {
     QString error;
 };
 
+// Each card starts from the drawn design: only the rows the previous contact touched are
+// copied back. The disk is waited for once, at the end of the batch.
 bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card, QString* error)
 {
-    renderer.surface().setCard(base);
+    renderer.surface().restoreCard(base);
     renderer.FillQsoData(card.record);
-    return SaveJpeg(renderer.surface().image(), card.path, kCardJpegQuality, error);
+    return SaveJpeg(renderer.surface().image(), card.path, kCardJpegQuality, CardWrite::Deferred,
+                    error);
 }
 
 // Worker threads, each with a queue of its own. Cards with the same name always go to the
@@ -93,7 +96,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kQueueDepth = 2;
+    // Queued cards are only their texts, so a deep queue costs no memory worth the name and
+    // keeps every worker busy when several cards in a row fall to the same one.
+    static constexpr std::size_t kQueueDepth = 64;
 
     void drainLocked(std::unique_lock<std::mutex>& lock,
                      const std::function<void(const Finished&)>& collect)
@@ -268,6 +273,11 @@ BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
     }
     if (workers)
         workers->finish(collect);
+    if (result.made > 0) {
+        QString error;
+        if (!SyncFolderToDisk(options.outputFolder, &error))
+            result.failures.append(options.outputFolder + QStringLiteral(": ") + error);
+    }
     return result;
 }
 

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <cstring>
+#include <limits>
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -170,6 +173,33 @@ QImage CardSurface::readPicture(const QString& path, QString* error, int* errorN
 void CardSurface::setPicture(QImage picture)
 {
     m_image = toCardImage(std::move(picture));
+    markClean();
+}
+
+void CardSurface::restoreCard(const QImage& card)
+{
+    if (card.size() != m_image.size() || card.format() != m_image.format()) {
+        setCard(card);
+        return;
+    }
+    const int top = std::max(m_drawnTop, 0);
+    const int bottom = std::min(m_drawnBottom, m_image.height() - 1);
+    const qsizetype bytes = m_image.bytesPerLine();
+    for (int y = top; y <= bottom; ++y)
+        std::memcpy(m_image.scanLine(y), card.constScanLine(y), bytes);
+    markClean();
+}
+
+void CardSurface::markDrawn(int top, int bottom)
+{
+    m_drawnTop = std::min(m_drawnTop, top);
+    m_drawnBottom = std::max(m_drawnBottom, bottom);
+}
+
+void CardSurface::markClean()
+{
+    m_drawnTop = std::numeric_limits<int>::max();
+    m_drawnBottom = -1;
 }
 
 bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNumber)
@@ -178,6 +208,7 @@ bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNum
     if (picture.isNull())
         return false;
     m_image = std::move(picture);
+    markClean();
     return true;
 }
 
@@ -251,6 +282,7 @@ void CardSurface::fillPixels(int left, int top, int right, int bottom, QRgb rgb)
     bottom = std::min(bottom, m_image.height() - 1);
     if (left > right || top > bottom)
         return;
+    markDrawn(top, bottom);
     for (int y = top; y <= bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         std::fill(line + left, line + right + 1, rgb);
@@ -287,6 +319,7 @@ void CardSurface::paintPicture(
     const int h = twipsToPixel(y + height) - top;
     if (w <= 0 || h <= 0)
         return;
+    markDrawn(top, top + h - 1);
     QPainter painter(&m_image);
     if (picture.width() == w && picture.height() == h) {
         painter.drawImage(left, top, picture);
@@ -299,6 +332,11 @@ void CardSurface::paintPicture(
 void CardSurface::printText(const QString& text)
 {
     if (!text.isEmpty() && !m_image.isNull()) {
+        // Glyphs may reach past their cell (accents on capitals, italics): a cell's height
+        // above and below it is counted as drawn too.
+        const int top = twipsToPixel(m_y);
+        const int height = metrics().height();
+        markDrawn(top - height, top + 2 * height);
         QPainter painter(&m_image);
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));

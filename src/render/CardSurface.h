@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace zavazo {
@@ -37,6 +38,10 @@ public:
     bool loadPicture(const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
     // Continues from a card composed elsewhere (the batch redraws once and fills copies).
     void setCard(QImage card) { setPicture(std::move(card)); }
+    // Puts back, from `card`, the rows drawn on since the surface last took a whole card:
+    // the same pixels as setCard(card) without copying the rows nothing touched. A card of
+    // another size or format is taken whole.
+    void restoreCard(const QImage& card);
 
     void setFontFace(const QString& face);
     // Points at 96 dpi; sizes below kMinFontSize are drawn at kMinFontSize.
@@ -88,6 +93,8 @@ public:
 private:
     const QFontMetrics& metrics() const;
     void fillPixels(int left, int top, int right, int bottom, QRgb rgb);
+    void markDrawn(int top, int bottom);
+    void markClean();
 
     QImage m_image;
     QFont m_font;
@@ -98,6 +105,9 @@ private:
     double m_x = 0;
     double m_y = 0;
     mutable std::optional<QFontMetrics> m_metrics;
+    // Rows drawn on since the last whole card (empty when top > bottom).
+    int m_drawnTop = std::numeric_limits<int>::max();
+    int m_drawnBottom = -1;
 };
 
 } // namespace zavazo

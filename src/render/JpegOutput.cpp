@@ -2,7 +2,16 @@
 
 #include "render/Twips.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <turbojpeg.h>
 
@@ -91,26 +100,81 @@ QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
 
 bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error)
 {
-    QString reason;
-    const auto failed = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    const QByteArrayView jpeg = encode(card, quality, &reason);
-    if (jpeg.isEmpty())
-        return failed(reason);
+    return SaveJpeg(card, path, quality, CardWrite::Durable, error);
+}
 
+namespace {
+
+bool writeDurably(const QString& path, QByteArrayView jpeg, QString* reason)
+{
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
-    if (file.write(jpeg.data(), jpeg.size()) != jpeg.size()) {
-        reason = file.errorString();
-        file.cancelWriting();
-        return failed(reason);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
+        return false;
     }
-    if (!file.commit())
-        return failed(file.errorString());
+    if (file.write(jpeg.data(), jpeg.size()) != jpeg.size()) {
+        *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A hidden temporary file beside the card, renamed over it once complete.
+bool writeDeferred(const QString& path, QByteArrayView jpeg, QString* reason)
+{
+    const QFileInfo target(path);
+    QTemporaryFile file(target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
+    if (!file.open()) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.write(jpeg.data(), jpeg.size()) != jpeg.size() || !file.flush()) {
+        *reason = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData())
+        != 0) {
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode, QString* error)
+{
+    QString reason;
+    const QByteArrayView jpeg = encode(card, quality, &reason);
+    const bool written = !jpeg.isEmpty()
+        && (mode == CardWrite::Durable ? writeDurably(path, jpeg, &reason)
+                                       : writeDeferred(path, jpeg, &reason));
+    if (!written && error)
+        *error = reason;
+    return written;
+}
+
+bool SyncFolderToDisk(const QString& folder, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
     return true;
 }
 

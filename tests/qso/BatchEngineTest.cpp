@@ -66,6 +66,11 @@ protected:
                                        "", "", "nota"}));
             m_entries.back()[LogField::Call] = QStringLiteral("EA%1ABC").arg(i);
             m_entries.back()[LogField::Date] += QString::number(i);
+            // Cards differ in how far their texts reach, so that one card left over from
+            // the last would show: a note past the card's edge, accents above the capitals.
+            m_entries.back()[LogField::Comment] =
+                QStringLiteral("ÁÉÍ Ñ ") + QStringLiteral("nota larga ").repeated(i * 4);
+            m_entries.back()[LogField::Satellite] = i % 2 ? QStringLiteral("ISS") : QString();
         }
     }
 
@@ -103,6 +108,8 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
     const BatchResult three = run(LogKind::Adif, 3, out("tres"));
     EXPECT_EQ(three.made, 7);
     EXPECT_TRUE(m_platform.messages().empty());
+    // Only the cards: no temporary file is left behind.
+    EXPECT_EQ(QDir(out("tres")).entryList(QDir::Files | QDir::Hidden).size(), 7);
 
     for (const LogEntry& e : m_entries) {
         const QString name = CardNameFor(LogKind::Adif, e);
