@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/DebugLog.h"
+#include "app/Headless.h"
 #include "app/ProgramFolder.h"
 #include "app/Startup.h"
 #include "platform/ConsolePlatform.h"
@@ -24,8 +25,8 @@ int main(int argc, char** argv)
 
     // A request never shows a window, so it never needs a display: a logging program on a
     // headless box or in a cron job gets its card all the same.
-    if (!request.isEmpty() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!request.isEmpty())
+        zavazo::PrepareHeadlessRun();
 
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZA VAZo"));

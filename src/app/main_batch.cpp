@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "app/DemoFolder.h"
+#include "app/Headless.h"
 #include "app/ProgramFolder.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
@@ -180,8 +181,7 @@ QString projectPath(const zavazo::ProgramFolder& folder, const QString& project)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    zavazo::PrepareHeadlessRun();
     QGuiApplication app(argc, argv);
     QString error;
     const auto parsed = parse(QGuiApplication::arguments(), &error);
