@@ -2,7 +2,7 @@
 # Cards per second of zavazo-batch on the peers' backgrounds, with one job and with two,
 # against the libjpeg-turbo floor for the same card (TurboJPEG compressing its pixels at
 # quality 80, 4:2:0), and the peak memory of a short and a long batch.
-# usage: bench/batch_bench.sh [CARDS=1000] [LONG=10000]
+# usage: [ROUNDS=5] bench/batch_bench.sh [CARDS=1000] [LONG=10000]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cards=${1:-1000}
 long=${2:-10000}
@@ -37,21 +37,35 @@ run_batch() { # run_batch HOME ADIF JOBS OUT → wall ms
 }
 
 make_adif "$cards" "$work/log.adi"
+# Rounds alternate the cases, so that the machine's slow and fast phases fall on all of
+# them; the table gives the median of each figure and of each same-round ratio.
+rounds=${ROUNDS:-5}
 printf '| background | 1 job ms/card | 2 jobs ms/card | 2 jobs / 1 job speed-up | tj encode of the card (ms) | 1 job / tj encode |\n'
 printf '|---|---|---|---|---|---|\n'
 for size in 1600x1000 2000x1300; do
-  home="$work/home_$size"
-  make_home "$home" "$work/inputs/bg_$size.jpg"
-  run_batch "$home" "$work/log.adi" 1 "$work/warm" >/dev/null   # warm the page cache
-  one=$(run_batch "$home" "$work/log.adi" 1 "$work/out1_$size")
-  two=$(run_batch "$home" "$work/log.adi" 2 "$work/out2_$size")
-  cards_made=("$work/out1_$size"/*.jpg)
-  sample=${cards_made[0]##*/}
-  cmp -s "$work/out1_$size/$sample" "$work/out2_$size/$sample" || { echo "cards differ with 2 jobs" >&2; exit 1; }
-  enc=$("$work/tjfloor" "$work/out1_$size/$sample" 50 /dev/null bgrx | grep -oE 'encode_ms=[0-9.]+' | cut -d= -f2)
-  awk -v n="$cards" -v a="$one" -v b="$two" -v e="$enc" -v s="$size" 'BEGIN {
-    printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.2fx |\n", s, a / n, b / n, a / b, e, (a / n) / e }'
-  rm -rf "$work/warm" "$work/out1_$size" "$work/out2_$size"
+  make_home "$work/home_$size" "$work/inputs/bg_$size.jpg"
+  run_batch "$work/home_$size" "$work/log.adi" 1 "$work/warm" >/dev/null   # warm the page cache
+  rm -rf "$work/warm"
+done
+for ((r = 0; r < rounds; r++)); do
+  for size in 1600x1000 2000x1300; do
+    home="$work/home_$size"
+    one=$(run_batch "$home" "$work/log.adi" 1 "$work/out1_$size")
+    two=$(run_batch "$home" "$work/log.adi" 2 "$work/out2_$size")
+    cards_made=("$work/out1_$size"/*.jpg)
+    sample=${cards_made[0]##*/}
+    cmp -s "$work/out1_$size/$sample" "$work/out2_$size/$sample" || { echo "cards differ with 2 jobs" >&2; exit 1; }
+    enc=$("$work/tjfloor" "$work/out1_$size/$sample" 50 /dev/null bgrx | grep -oE 'encode_ms=[0-9.]+' | cut -d= -f2)
+    echo "$size $one $two $enc" >>"$work/rounds"
+    rm -rf "$work/out1_$size" "$work/out2_$size"
+  done
+done
+for size in 1600x1000 2000x1300; do
+  grep "^$size " "$work/rounds" | awk -v n="$cards" '
+    function median(v, k,   i, j, t) { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
+                                      return (k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2 }
+    { k++; a[k] = $2 / n; b[k] = $3 / n; s[k] = $2 / $3; e[k] = $4; q[k] = ($2 / n) / $4; lo = (k == 1 || s[k] < lo) ? s[k] : lo; hi = (s[k] > hi) ? s[k] : hi }
+    END { printf "| %s | %.2f | %.2f | %.2fx (%.2f..%.2f) | %.2f | %.2fx |\n", $1, median(a, k), median(b, k), median(s, k), lo, hi, median(e, k), median(q, k) }'
 done
 
 # Memory: the peak resident size must not grow with the number of cards.

@@ -137,6 +137,9 @@ bool writeDeferred(const QString& path, QByteArrayView jpeg, QString* reason)
         *reason = file.errorString();
         return false;
     }
+    // Start writing the card out now, without waiting for it, so that the sync at the end
+    // of the batch finds little left to do.
+    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     file.close();
