@@ -99,15 +99,18 @@ bool looksLikeCall(QStringView token)
     return letter && digit;
 }
 
-// RST (599, 59) or a digital mode's dB report (+05, -12).
+// RST (599, 59, or 5NN with CW's cut nines) or a digital mode's dB report (+05, -12).
 bool looksLikeReport(QStringView token)
 {
     if (token.size() >= 2 && token.size() <= 3 && (token[0] == u'+' || token[0] == u'-'))
         return allDigits(token.sliced(1));
-    if (token.size() < 2 || token.size() > 3 || !allDigits(token))
+    if (token.size() < 2 || token.size() > 3)
         return false;
-    return token[0] >= u'1' && token[0] <= u'5' && token[1] != u'0'
-        && (token.size() == 2 || token[2] != u'0');
+    for (QChar c : token.sliced(1)) {
+        if (!(c >= u'1' && c <= u'9') && c != u'N')
+            return false;
+    }
+    return token[0] >= u'1' && token[0] <= u'5';
 }
 
 // The position of the received call among the tokens after the sent call. Exchanges differ
@@ -116,6 +119,10 @@ bool looksLikeReport(QStringView token)
 // a last single digit after an even count is the transmitter number of multi-op logs.
 qsizetype receivedCallIndex(const std::vector<QStringView>& rest)
 {
+    // The usual line: sent report, one exchange token, the received call, then the received
+    // report and exchange. Taken as it stands whenever the eighth token is a call.
+    if (rest.size() >= 5 && looksLikeCall(rest[2]))
+        return 2;
     auto count = static_cast<qsizetype>(rest.size());
     if (count % 2 == 0 && rest.back().size() == 1 && isDigit(rest.back()[0]))
         --count;
