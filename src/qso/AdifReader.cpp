@@ -300,6 +300,9 @@ public:
 private:
     void endRecord()
     {
+        // A station call in the header stands for every record that does not name its own.
+        if (!m_record.has(Tag::StationCall) && !m_headerStationCall.isEmpty())
+            m_record.set(Tag::StationCall, m_headerStationCall);
         if (m_record.has(Tag::StationCall))
             m_log.stationCall = m_record[Tag::StationCall];
         if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
@@ -316,10 +319,15 @@ private:
     {
         if (m_log.programId.isEmpty())
             m_log.programId = m_record[Tag::ProgramId];
+        if (m_record.has(Tag::StationCall)) {
+            m_headerStationCall = m_record[Tag::StationCall];
+            m_log.stationCall = m_headerStationCall;
+        }
         m_record = Record();
     }
 
     QByteArrayView m_bytes;
+    QString m_headerStationCall;
     AdifLog m_log;
     Record m_record;
 };

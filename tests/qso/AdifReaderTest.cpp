@@ -57,6 +57,18 @@ TEST(AdifReader, EmptyAndHeaderOnlyLogsHaveNoQso)
     EXPECT_EQ(AdifCaption(ReadAdif("<PROGRAMID:3>abc<EOH>")), "Logger: ABC con 0 QSOs");
 }
 
+TEST(AdifReader, HeaderStationCallStandsForRecordsWithoutOne)
+{
+    const AdifLog log = ReadAdif("<STATION_CALLSIGN:6>n0call<EOH>"
+                                 "<CALL:4>EA1A<EOR><STATION_CALLSIGN:4>W1AW<CALL:4>EA2B<EOR>"
+                                 "<CALL:4>EA3C<EOR>");
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0][LogField::StationCall], "N0CALL");
+    EXPECT_EQ(log.entries[1][LogField::StationCall], "W1AW");
+    EXPECT_EQ(log.entries[2][LogField::StationCall], "N0CALL");
+    EXPECT_EQ(log.stationCall, "N0CALL");
+}
+
 TEST(AdifReader, OwnershipWarningText)
 {
     EXPECT_EQ(OwnershipWarning("EA1ABC", "EA9XYZ"),
