@@ -10,6 +10,7 @@
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
 #include "app/ProgramFolder.h"
+#include "app/TextFile.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
 #include "platform/ConsolePlatform.h"
@@ -42,8 +43,8 @@ const char* const kUsage = R"(Uso:
   --demo        crea el proyecto de ejemplo EJEMPLO.QSL (N0CALL) y su fondo
   --help        esta ayuda
 
-Salida: 0 si se escribieron todas las QSLs; 1 si una comprobacion lo detuvo o alguna QSL
-fallo; 2 si los argumentos no son validos.
+Salida: 0 si se escribieron todas las QSLs; 1 si una comprobacion lo detuvo, el log no
+tiene QSOs o alguna QSL fallo; 2 si los argumentos no son validos.
 )";
 
 struct Options {
@@ -140,28 +141,31 @@ struct ReadLog {
 ReadLog readLog(const Options& options)
 {
     ReadLog read;
-    const QString path = options.adif.isEmpty() ? options.cabrillo : options.adif;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = QStringLiteral("No se puede leer %1: %2").arg(path, file.errorString());
-        return read;
-    }
-    const QByteArray bytes = file.readAll();
     if (!options.adif.isEmpty()) {
-        zavazo::AdifLog log = zavazo::ReadAdif(bytes);
-        read.caption = zavazo::AdifCaption(log);
-        read.logCall = log.stationCall;
-        read.entries = std::move(log.entries);
-    } else {
-        zavazo::CabrilloLog log = zavazo::ReadCabrillo(bytes);
-        if (!log.error.isEmpty()) {
-            read.error = zavazo::CabrilloErrorMessage(log);
+        zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif, false);
+        if (!imported.error.isEmpty()) {
+            read.error = QStringLiteral("No se puede leer %1: %2").arg(options.adif, imported.error);
             return read;
         }
-        read.caption = zavazo::CabrilloCaption(log);
-        read.logCall = log.sentCall;
-        read.entries = std::move(log.entries);
+        read.caption = zavazo::AdifCaption(imported.log);
+        read.logCall = imported.log.stationCall;
+        read.entries = std::move(imported.log.entries);
+        return read;
     }
+    QString error;
+    const auto bytes = zavazo::readWholeFile(options.cabrillo, &error);
+    if (!bytes) {
+        read.error = QStringLiteral("No se puede leer %1: %2").arg(options.cabrillo, error);
+        return read;
+    }
+    zavazo::CabrilloLog log = zavazo::ReadCabrillo(*bytes);
+    if (!log.error.isEmpty()) {
+        read.error = zavazo::CabrilloErrorMessage(log);
+        return read;
+    }
+    read.caption = zavazo::CabrilloCaption(log);
+    read.logCall = log.sentCall;
+    read.entries = std::move(log.entries);
     return read;
 }
 
@@ -240,6 +244,10 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     std::fprintf(stderr, "%s\n", log.caption.toUtf8().constData());
+    if (log.entries.empty()) {
+        platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+        return kExitFailed;
+    }
 
     zavazo::BatchOptions batch;
     batch.outputFolder = options.out.isEmpty() ? folder.outputFolder() : options.out;
@@ -247,7 +255,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
         return kExitFailed;
     }
-    batch.jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    // More workers than cores only adds a card's worth of memory per worker.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    batch.jobs = std::min(options.jobs > 0 ? options.jobs : cores, 4 * cores);
     const bool terminal = isatty(fileno(stderr));
     const int total = static_cast<int>(log.entries.size());
     if (terminal) {
@@ -264,9 +274,11 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
         std::fprintf(stderr, "No se pudo guardar la QSL en: %s\n", failure.toUtf8().constData());
+    if (!result.syncError.isEmpty())
+        std::fprintf(stderr, "%s\n", result.syncError.toUtf8().constData());
 
     if (result.stopped)
         return kExitFailed;
     std::printf("%s\n", result.report().toUtf8().constData());
-    return result.failures.isEmpty() ? kExitOk : kExitFailed;
+    return result.failed == 0 && result.syncError.isEmpty() ? kExitOk : kExitFailed;
 }

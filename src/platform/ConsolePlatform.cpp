@@ -4,7 +4,6 @@ namespace zavazo {
 
 Answer ConsolePlatform::showMessage(const MessageBox& box)
 {
-    ++m_shown;
     Answer answer = Answer::Ok;
     if (box.buttons != MessageButtons::Ok)
         answer = m_answerYes ? Answer::Yes : box.defaultButton;

@@ -15,7 +15,6 @@ public:
 
     // Answer every Yes/No(/Cancel) question with Yes instead of the default button.
     void setAnswerYes(bool yes) { m_answerYes = yes; }
-    int messagesShown() const { return m_shown; }
 
     Answer showMessage(const MessageBox& box) override;
     FileDialogResult openFile(const FileDialogRequest&) override { return {}; }
@@ -29,7 +28,6 @@ public:
 private:
     std::FILE* m_stream;
     bool m_answerYes = false;
-    int m_shown = 0;
 };
 
 } // namespace zavazo

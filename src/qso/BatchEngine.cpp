@@ -226,6 +226,7 @@ BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
     };
 
     const int jobs = std::max(1, options.jobs);
+    PrepareCardWrites();
     std::optional<CardWorkers> workers;
     if (jobs > 1)
         workers.emplace(jobs, base);
@@ -275,8 +276,10 @@ BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
         workers->finish(collect);
     if (result.made > 0) {
         QString error;
-        if (!SyncFolderToDisk(options.outputFolder, &error))
-            result.failures.append(options.outputFolder + QStringLiteral(": ") + error);
+        if (!SyncFolderToDisk(options.outputFolder, &error)) {
+            result.syncError = QStringLiteral("No se pudo asegurar en el disco la carpeta %1: %2")
+                                   .arg(options.outputFolder, error);
+        }
     }
     return result;
 }

@@ -39,6 +39,7 @@ struct BatchResult {
     int made = 0;             // cards written
     int failed = 0;           // cards drawn but not written
     QStringList failures;     // one "path: reason" per card not written
+    QString syncError;        // the cards are written but may not be on the disk yet
     bool aborted = false;     // the user stopped it with Esc; the report is still due
     bool stopped = false;     // a check ended it early: no report
     bool hideList = false;    // Cancel to the station-call question also hides the list

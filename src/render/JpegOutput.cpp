@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <turbojpeg.h>
@@ -124,11 +125,37 @@ bool writeDurably(const QString& path, QByteArrayView jpeg, QString* reason)
     return true;
 }
 
-// A hidden temporary file beside the card, renamed over it once complete.
+// The permissions a new file gets from the process's umask, read once.
+QFileDevice::Permissions newFilePermissions()
+{
+    static const QFileDevice::Permissions permissions = [] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const mode_t mode = 0666 & ~mask;
+        QFileDevice::Permissions result;
+        if (mode & S_IRUSR)
+            result |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        if (mode & S_IWUSR)
+            result |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
+        if (mode & S_IRGRP)
+            result |= QFileDevice::ReadGroup;
+        if (mode & S_IWGRP)
+            result |= QFileDevice::WriteGroup;
+        if (mode & S_IROTH)
+            result |= QFileDevice::ReadOther;
+        if (mode & S_IWOTH)
+            result |= QFileDevice::WriteOther;
+        return result;
+    }();
+    return permissions;
+}
+
+// A hidden temporary file beside the card, renamed over it once complete. A card it
+// replaces keeps its permissions; a new one gets those of any new file (the umask).
 bool writeDeferred(const QString& path, QByteArrayView jpeg, QString* reason)
 {
     const QFileInfo target(path);
-    QTemporaryFile file(target.dir().filePath(u'.' + target.fileName() + QStringLiteral(".XXXXXX")));
+    QTemporaryFile file(target.dir().filePath(QStringLiteral(".zavazo.XXXXXX")));
     if (!file.open()) {
         *reason = file.errorString();
         return false;
@@ -140,8 +167,7 @@ bool writeDeferred(const QString& path, QByteArrayView jpeg, QString* reason)
     // Start writing the card out now, without waiting for it, so that the sync at the end
     // of the batch finds little left to do.
     ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    file.setPermissions(target.exists() ? target.permissions() : newFilePermissions());
     file.close();
     if (std::rename(QFile::encodeName(file.fileName()).constData(),
                     QFile::encodeName(path).constData())
@@ -165,6 +191,11 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
     if (!written && error)
         *error = reason;
     return written;
+}
+
+void PrepareCardWrites()
+{
+    newFilePermissions();
 }
 
 bool SyncFolderToDisk(const QString& folder, QString* error)

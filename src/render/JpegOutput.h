@@ -34,6 +34,10 @@ enum class CardWrite { Durable, Deferred };
 bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode,
               QString* error = nullptr);
 
+// Reads what Deferred writes need from the process (its umask) while only one thread
+// runs; call before starting writers on several threads.
+void PrepareCardWrites();
+
 // Waits until everything written to the folder's file system is on the disk.
 bool SyncFolderToDisk(const QString& folder, QString* error = nullptr);
 

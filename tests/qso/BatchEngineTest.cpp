@@ -198,14 +198,19 @@ TEST_F(Batch, EscapeAsksAndYesStopsBeforeTheNextCard)
 TEST_F(Batch, AFailedCardIsCountedAsFailedNotMade)
 {
     test::writeBytes(out("archivo"), "no es una carpeta");
-    DesignRenderer renderer(&m_platform);
-    BatchOptions options;
-    options.outputFolder = out("archivo");
-    const BatchResult result = RunBatch(m_design, renderer, m_entries, LogKind::Adif, m_platform, options);
-    EXPECT_EQ(result.made, 0);
-    EXPECT_EQ(result.failed, 7);
-    ASSERT_EQ(result.failures.size(), 7);
-    EXPECT_TRUE(result.failures[0].startsWith(out("archivo/EA0ABC_20240100.jpg: ")));
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        DesignRenderer renderer(&m_platform);
+        BatchOptions options;
+        options.outputFolder = out("archivo");
+        options.jobs = jobs;
+        const BatchResult result =
+            RunBatch(m_design, renderer, m_entries, LogKind::Adif, m_platform, options);
+        EXPECT_EQ(result.made, 0);
+        EXPECT_EQ(result.failed, 7);
+        ASSERT_EQ(result.failures.size(), 7);
+        EXPECT_TRUE(result.failures.join('\n').contains(out("archivo/EA0ABC_20240100.jpg: ")));
+    }
 }
 
 TEST_F(Batch, AMissingBackgroundStopsInsteadOfMakingBrokenCards)
@@ -303,6 +308,11 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
         EXPECT_TRUE(usage.out.isEmpty());
     }
     EXPECT_EQ(run({"--help"}).exitCode, 0);
+
+    test::writeBytes(m_home.path("vacio.adi"), "<PROGRAMID:4>Test<STATION_CALLSIGN:6>N0CALL<EOH>\n");
+    const Run empty = run({"--project", "MIO.QSL", "--adif", m_home.path("vacio.adi")});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_TRUE(empty.err.contains("Selecte al menos un QSO!"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -116,34 +117,62 @@ TEST(SaveJpeg, KeepsColoursInTheirChannelsWhateverTheImageFormat)
     }
 }
 
+// Both ways of writing: the single card that waits for the disk, and the batch card that
+// leaves the wait to the end of the batch.
+constexpr std::array<CardWrite, 2> kWriteModes = { CardWrite::Durable, CardWrite::Deferred };
+
 TEST(SaveJpeg, ReplacesAnExistingCardOnlyWithAWholeOne)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("EA4ZZZ_20240501.jpg");
-    writeBytes(path, "an older card");
+    for (const CardWrite mode : kWriteModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("EA4ZZZ_20240501.jpg");
+        writeBytes(path, "an older card");
 
-    QString error;
-    EXPECT_FALSE(SaveJpeg(QImage(), path, 80, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readBytes(path), QByteArray("an older card"));
-    EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" });
+        QString error;
+        EXPECT_FALSE(SaveJpeg(QImage(), path, 80, mode, &error));
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(readBytes(path), QByteArray("an older card"));
+        EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" });
 
-    EXPECT_TRUE(SaveJpeg(gradientBackground(40, 30), path, 80, &error));
-    EXPECT_EQ(QImageReader(path).size(), QSize(40, 30));
-    EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" })
-        << "no temporary file left";
+        EXPECT_TRUE(SaveJpeg(gradientBackground(40, 30), path, 80, mode, &error));
+        EXPECT_EQ(QImageReader(path).size(), QSize(40, 30));
+        EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" })
+            << "no temporary file left";
+    }
 }
 
 TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
 {
+    for (const CardWrite mode : kWriteModes) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkdir("ocupado.jpg"));
+        for (const QString& path : { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
+            SCOPED_TRACE(path.toStdString());
+            QString error;
+            EXPECT_FALSE(SaveJpeg(gradientBackground(40, 30), path, 80, mode, &error));
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(filesIn(dir.path()), QStringList());
+        }
+    }
+}
+
+TEST(SaveJpeg, CardsGetThePermissionsOfAnyNewFileAndReplacedOnesKeepTheirs)
+{
     QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir("ocupado.jpg"));
-    for (const QString& path : { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
-        SCOPED_TRACE(path.toStdString());
-        QString error;
-        EXPECT_FALSE(SaveJpeg(gradientBackground(40, 30), path, 80, &error));
-        EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(filesIn(dir.path()), QStringList());
+    writeBytes(dir.filePath("referencia"), "x");
+    const QFileDevice::Permissions fresh = QFile::permissions(dir.filePath("referencia"));
+    const auto restricted = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+    for (const CardWrite mode : kWriteModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const QString name = QStringLiteral("nueva%1.jpg").arg(static_cast<int>(mode));
+        ASSERT_TRUE(SaveJpeg(gradientBackground(40, 30), dir.filePath(name), 80, mode));
+        EXPECT_EQ(QFile::permissions(dir.filePath(name)), fresh);
+
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), restricted));
+        ASSERT_TRUE(SaveJpeg(gradientBackground(40, 30), dir.filePath(name), 80, mode));
+        EXPECT_EQ(QFile::permissions(dir.filePath(name)), restricted);
     }
 }
 
