@@ -31,7 +31,9 @@ QString fieldValue(const QString& request, const QString& key)
     return value;
 }
 
-// The note runs to the end of the request and keeps any "$" it holds.
+// The note runs to the end of the request and keeps any "$" it holds. It starts right
+// after "$nota=": the earlier program counted six characters from the first "$nota", which
+// started the note inside another value when one held "$nota" without "=".
 QString noteValue(const QString& request)
 {
     const QString marker = QStringLiteral("$nota=");
