@@ -204,13 +204,23 @@ TEST_F(RequestProgram, FirstProjectByNameWins)
     EXPECT_LT(corner.green(), 30);
 }
 
-TEST_F(RequestProgram, UnreadableProjectAbandonsTheRequest)
+TEST_F(RequestProgram, AProjectThatCannotBeReadOrDrawnAbandonsTheRequest)
 {
+    // A broken link stands for a project file that cannot be opened; a project whose
+    // picture is gone cannot be drawn. Either way nothing is written and the reason goes
+    // to standard error.
     ASSERT_TRUE(QFile::link(m_home.path("MisQSLs/no-existe.QSL"), m_home.path("MisQSLs/A_roto.QSL")));
-    const Run result = run({kFull});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.err.contains("A_roto.QSL")) << result.err.toStdString();
+    const Run broken = run({kFull});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.err.contains("A_roto.QSL")) << broken.err.toStdString();
+    ASSERT_TRUE(QFile::remove(m_home.path("MisQSLs/A_roto.QSL")));
+
+    ASSERT_TRUE(QFile::remove(m_home.path("Fondos/fondo.jpg")));
+    const Run noPicture = run({kFull});
+    EXPECT_EQ(noPicture.exitCode, 1);
+    EXPECT_TRUE(noPicture.err.contains("Error:53")) << noPicture.err.toStdString();
     EXPECT_TRUE(cards().isEmpty());
+    EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
 }
 
 TEST_F(RequestProgram, NeedsNoDisplay)
