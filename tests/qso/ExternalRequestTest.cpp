@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "design/ProjectFile.h"
@@ -221,6 +223,14 @@ TEST_F(RequestProgram, AProjectThatCannotBeReadOrDrawnAbandonsTheRequest)
     EXPECT_TRUE(noPicture.err.contains("Error:53")) << noPicture.err.toStdString();
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
+}
+
+TEST_F(RequestProgram, APipeAmongTheProjectsDoesNotHangTheRequest)
+{
+    const QByteArray fifo = QFile::encodeName(m_home.path("MisQSLs/0_tubo.QSL"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_EQ(run({kFull}).exitCode, 0);
+    EXPECT_EQ(cards(), QStringList({"EA1XYZ_P_05032024.jpg"}));
 }
 
 TEST_F(RequestProgram, NeedsNoDisplay)
