@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 
 #include "design/QslDesign.h"
-#include "qso/QsoRecord.h"
+#include "design/QsoRecord.h"
 #include "render/CardSurface.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
@@ -136,7 +136,7 @@ Card& card(int width, int height)
         slot->background = CardSurface::readPicture(slot->path);
         DesignRenderer renderer;
         QslDesign design = slot->design;
-        renderer.RedrawDesign(design, slot->background);
+        static_cast<void>(renderer.RedrawDesign(design, slot->background));
         slot->redrawn = renderer.surface().image();
         renderer.FillQsoData(kRecords[0]);
         slot->finished = renderer.surface().image();
@@ -222,7 +222,7 @@ void WholeCard(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         QslDesign design = c.design;
-        renderer.RedrawDesign(design);
+        static_cast<void>(renderer.RedrawDesign(design));
         renderer.FillQsoData(kRecords[i++ % 3]);
         benchmark::DoNotOptimize(SaveJpeg(renderer.surface().image(), out, kCardJpegQuality));
     }

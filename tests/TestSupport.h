@@ -4,7 +4,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 namespace zavazo::test {
 

@@ -1,9 +1,9 @@
 #include "app/DemoFolder.h"
 
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
-#include "platform/ScriptedPlatform.h"
+#include "platform/ConsolePlatform.h"
 
 #include <QFileInfo>
 #include <QImageWriter>
@@ -114,8 +114,8 @@ bool MakeDemoFolder(const ProgramFolder& folder, QString* error)
     design.item(ItemKind::Otro).fontSize = QStringLiteral("30");
     design.setBox(BoxScheme::Azul);
 
-    ScriptedPlatform quiet;
-    if (!SaveProject(design, project, quiet, error))
+    ConsolePlatform console;
+    if (!SaveProject(design, project, console, error))
         return false;
     return true;
 }

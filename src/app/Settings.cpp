@@ -1,6 +1,6 @@
 #include "app/Settings.h"
 
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 
 namespace zavazo {
 

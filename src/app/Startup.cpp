@@ -11,9 +11,6 @@ AppContext StartUp(const ProgramFolder& folder)
     folder.ensureFolders(&context.folderError);
     if (QFileInfo::exists(folder.settingsFile()))
         ReadSettings(folder.settingsFile(), context.settings);
-    context.design.swlMode = false;
-    ResetDesign(context.design);
-    context.design.saved = true;
     return context;
 }
 

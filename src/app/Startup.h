@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "app/Settings.h"
 #include "design/QslDesign.h"
 
@@ -13,14 +13,13 @@ namespace zavazo {
 struct AppContext {
     ProgramFolder folder;
     Settings settings;
-    QslDesign design;
     // Why "MisQSLs", "Fondos" or "Salida" could not be created; empty when they are there.
     QString folderError;
 };
 
 // The start-up steps before a request or the window: the three folders are created where
 // missing, the remembered folders start at home and are read from "miConfig.ini" when it
-// exists, SWL is off, the default design is applied and counts as saved.
+// exists. The default design, SWL off and saved, is where the editor's document starts.
 AppContext StartUp(const ProgramFolder& folder);
 
 // The command-line text a request handler receives: the arguments after the program's name,

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/DebugLog.h"
+#include "files/DebugLog.h"
 #include "app/Headless.h"
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "app/Startup.h"
+#include "design/QslDesign.h"
 #include "platform/ConsolePlatform.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
@@ -42,10 +43,11 @@ int main(int argc, char** argv)
     }
 
     zavazo::ConsolePlatform platform;
-    zavazo::DesignRenderer renderer(&platform);
+    zavazo::DesignRenderer renderer;
+    zavazo::QslDesign design;
     const zavazo::DebugLog log(context.folder.debugLogFile());
     const zavazo::RequestResult result =
-        zavazo::HandleExternalRequest(request, context, renderer, platform, log);
+        zavazo::HandleExternalRequest(request, context.folder, design, renderer, platform, log);
 
     switch (result.outcome) {
     case zavazo::RequestOutcome::CardWritten:

@@ -9,8 +9,8 @@
 
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
-#include "app/ProgramFolder.h"
-#include "app/TextFile.h"
+#include "files/ProgramFolder.h"
+#include "files/TextFile.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
 #include "platform/ConsolePlatform.h"
@@ -219,7 +219,7 @@ int main(int argc, char** argv)
     }
 
     zavazo::registerProgramFonts();
-    zavazo::AppContext context = zavazo::StartUp(folder);
+    zavazo::StartUp(folder);
     zavazo::ConsolePlatform platform;
     platform.setAnswerYes(options.yes);
 
@@ -228,17 +228,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
         return kExitFailed;
     }
-    zavazo::DesignRenderer renderer(&platform);
+    zavazo::DesignRenderer renderer;
+    zavazo::QslDesign design;
     const zavazo::LoadResult loaded =
-        zavazo::LoadProject(context.design, project, folder, platform, {}, &error);
+        zavazo::LoadProject(design, project, folder, platform, {}, &error);
     if (loaded != zavazo::LoadResult::Loaded) {
         if (!error.isEmpty())
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return kExitFailed;
     }
-    context.design.swlMode = options.swl;
 
-    const QString designCall = context.design.item(zavazo::ItemKind::Call).text;
+    const QString designCall = design.item(zavazo::ItemKind::Call).text;
     if (log.logCall != designCall) {
         platform.warn(zavazo::OwnershipWarning(log.logCall, designCall));
         return kExitFailed;
@@ -250,6 +250,7 @@ int main(int argc, char** argv)
     }
 
     zavazo::BatchOptions batch;
+    batch.swl = options.swl;
     batch.outputFolder = options.out.isEmpty() ? folder.outputFolder() : options.out;
     if (!QDir().mkpath(batch.outputFolder)) {
         std::fprintf(stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
@@ -269,7 +270,7 @@ int main(int argc, char** argv)
 
     const zavazo::LogKind kind = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
     const zavazo::BatchResult result =
-        zavazo::RunBatch(context.design, renderer, log.entries, kind, platform, batch);
+        zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
     if (terminal && total > 0)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
@@ -277,6 +278,8 @@ int main(int argc, char** argv)
     if (!result.syncError.isEmpty())
         std::fprintf(stderr, "%s\n", result.syncError.toUtf8().constData());
 
+    if (!result.redrawFailure.isEmpty())
+        platform.error(result.redrawFailure);
     if (result.stopped)
         return kExitFailed;
     std::printf("%s\n", result.report().toUtf8().constData());

@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "app/TextFile.h"
-#include "qso/BandTable.h"
+#include "files/TextFile.h"
+#include "design/Numbers.h"
 
 namespace zavazo {
 
@@ -250,7 +250,6 @@ LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFold
     const auto bytes = readWholeFile(path, error);
     if (!bytes)
         return LoadResult::Unreadable;
-    design.projectName = path;
     const LoadResult result = readProjectLines(design, splitLines(decodeText(*bytes)), folder,
                                                platform, ProjectReadOptions{path, {}});
     if (result == LoadResult::Loaded && redraw)

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 #include "design/QslDesign.h"
 #include "platform/Platform.h"
 
@@ -51,9 +51,9 @@ LoadResult ReadProjectFile(QslDesign& design, const QString& path, const Program
                            Platform& platform, const ProjectReadOptions& options,
                            QString* error = nullptr);
 
-// The load of the command-line request: the project name becomes the path (the caption is
-// "ZA VAZo " + path), the file is read, and `redraw` runs once at the end unless the reading
-// stopped at an empty picture. Unreadable files show nothing: the caller reports them.
+// The load of the command-line request: the file is read, and `redraw` runs once at the end
+// unless the reading stopped at an empty picture. The caller names the project (the caption
+// of a window that opens afterwards is "ZA VAZo " + path). Unreadable files show nothing: the caller reports them.
 LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
                        Platform& platform, const RedrawHook& redraw, QString* error = nullptr);
 

@@ -1,6 +1,6 @@
 #include "design/QslDesign.h"
 
-#include "app/ProgramFolder.h"
+#include "files/ProgramFolder.h"
 
 namespace zavazo {
 
@@ -62,49 +62,10 @@ QslDesign::QslDesign()
         item(kind) = defaultTextItem(kind);
 }
 
-QslDesign::QslDesign(const QslDesign& other)
-    : projectName(other.projectName), saved(other.saved), pendingNew(other.pendingNew),
-      swlMode(other.swlMode), m_imagePath(other.m_imagePath), m_imageName(other.m_imageName),
-      m_items(other.m_items), m_box(other.m_box)
-{
-}
-
-QslDesign& QslDesign::operator=(const QslDesign& other)
-{
-    projectName = other.projectName;
-    saved = other.saved;
-    pendingNew = other.pendingNew;
-    swlMode = other.swlMode;
-    m_imagePath = other.m_imagePath;
-    m_imageName = other.m_imageName;
-    m_items = other.m_items;
-    m_box = other.m_box;
-    return *this;
-}
-
 void QslDesign::setImagePath(const QString& path)
 {
     m_imagePath = path;
     m_imageName = fileNamePart(path).left(kMaxImageNameLength);
-    notify(DesignChange::ImagePath);
-}
-
-void QslDesign::setBox(BoxScheme scheme)
-{
-    m_box = scheme;
-    notify(DesignChange::Box);
-}
-
-bool QslDesign::sameCard(const QslDesign& other) const
-{
-    return m_imagePath == other.m_imagePath && m_imageName == other.m_imageName
-        && m_items == other.m_items && m_box == other.m_box;
-}
-
-void QslDesign::notify(DesignChange change) const
-{
-    if (m_listener)
-        m_listener(change);
 }
 
 void ResetDesign(QslDesign& design)

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace zavazo {
 
@@ -34,52 +33,34 @@ struct TextItem {
     bool operator==(const TextItem&) const = default;
 };
 
-enum class DesignChange { ImagePath, Box };
-
-// The one current design: background picture, four texts and the box scheme, with the
-// run-time state that belongs to it. Writes of ImagePath and Box are announced to a
-// listener (the editor enables its controls, the renderer redraws); a copy of the design
-// carries the data, never the listener.
+// One card design: background picture, four placed texts and the box scheme. A plain value:
+// the run-time state of the program (project name, saved, SWL) lives with the editor's
+// document, not here.
 class QslDesign {
 public:
     static constexpr int kMaxImageNameLength = 1000;
 
     QslDesign();
-    QslDesign(const QslDesign& other);
-    QslDesign& operator=(const QslDesign& other);
 
     const QString& imagePath() const { return m_imagePath; }
     const QString& imageName() const { return m_imageName; }
-    // Sets ImagePath and ImageName together, then tells the listener.
+    // Sets ImagePath and ImageName together.
     void setImagePath(const QString& path);
 
     TextItem& item(ItemKind kind) { return m_items[static_cast<int>(kind)]; }
     const TextItem& item(ItemKind kind) const { return m_items[static_cast<int>(kind)]; }
 
     BoxScheme box() const { return m_box; }
-    // Setting a scheme clears the others (there is only one field); tells the listener.
-    void setBox(BoxScheme scheme);
+    // There is one field, so setting a scheme clears the others.
+    void setBox(BoxScheme scheme) { m_box = scheme; }
 
-    // Run-time state, not stored in the project file.
-    QString projectName;
-    bool saved = true;
-    bool pendingNew = false;
-    bool swlMode = false;
-
-    using Listener = std::function<void(DesignChange)>;
-    void setListener(Listener listener) { m_listener = std::move(listener); }
-
-    // The card fields (picture, texts, box), leaving out the run-time state.
-    bool sameCard(const QslDesign& other) const;
+    bool operator==(const QslDesign&) const = default;
 
 private:
-    void notify(DesignChange change) const;
-
     QString m_imagePath;
     QString m_imageName;
     std::array<TextItem, 4> m_items;
     BoxScheme m_box = BoxScheme::None;
-    Listener m_listener;
 };
 
 // The default text item of each kind, as the design starts.

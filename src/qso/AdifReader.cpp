@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 
 namespace zavazo {
 

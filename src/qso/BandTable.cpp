@@ -1,5 +1,7 @@
 #include "qso/BandTable.h"
 
+#include "design/Numbers.h"
+
 #include <array>
 
 namespace zavazo {
@@ -54,40 +56,7 @@ constexpr std::array<BandRow, 33> kBandRows = {{
     {300000, 7500000, u"submm"},
 }};
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
 } // namespace
-
-double ReadLeadingNumber(QStringView text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    bool digits = false;
-    while (i < n && isDigit(text[i])) {
-        ++i;
-        digits = true;
-    }
-    if (i < n && text[i] == u'.') {
-        ++i;
-        while (i < n && isDigit(text[i])) {
-            ++i;
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    // Only ASCII digits, a sign and one "." are in the span, so the C-locale conversion
-    // cannot fail; "-.5" and "5." are valid for it as well.
-    return text.mid(start, i - start).toString().toDouble();
-}
 
 QString BandFromFrequency(const QString& mhzText)
 {

@@ -194,7 +194,7 @@ QString BatchResult::report() const
     return QStringLiteral("Se hicieron %1 QSLs").arg(made);
 }
 
-BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
+BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
                      const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
                      const BatchOptions& options)
 {
@@ -202,10 +202,13 @@ BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
     if (entries.empty())
         return result;
 
-    // The earlier program redrew before every card; once the redraw has failed the design
-    // is reset and every further card would be a box on a stale picture. Stop instead.
-    if (!renderer.RedrawDesign(design) || design.imagePath().isEmpty()) {
+    // The earlier program redrew before every card; once the redraw has failed every
+    // further card would be a box on a stale picture. Stop instead, design untouched.
+    const DesignRenderer::Result drawn = renderer.RedrawDesign(design, options.swl);
+    if (!drawn.ok() || design.imagePath().isEmpty()) {
         result.redrawFailed = true;
+        if (drawn.failure)
+            result.redrawFailure = drawn.failure->message();
         result.stopped = true;
         return result;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qso/LogEntry.h"
-#include "qso/QsoRecord.h"
+#include "design/QsoRecord.h"
 
 namespace zavazo {
 
@@ -29,6 +29,8 @@ struct BatchOptions {
     QString outputFolder;
     // Cards made at the same time; every card comes out the same whatever the number.
     int jobs = 1;
+    // The box titled "CONFIRMO SWL CON".
+    bool swl = false;
     // After each card, on the calling thread: cards finished so far and the card's name.
     std::function<void(int position, const QString& fileName)> progress;
     // Asked on the calling thread between cards; true makes the batch ask "Aborta el proceso?".
@@ -44,6 +46,9 @@ struct BatchResult {
     bool stopped = false;     // a check ended it early: no report
     bool hideList = false;    // Cancel to the station-call question also hides the list
     bool redrawFailed = false;
+    // What the failed redraw says, in the layout of its error box ("" for a design without
+    // a picture).
+    QString redrawFailure;
 
     // "Se hicieron " + n + " QSLs"
     QString report() const;
@@ -54,7 +59,7 @@ struct BatchResult {
 // call asks whether it is the design's). The design is drawn once; every card starts from
 // a copy of that drawing and gets only its contact filled in, which gives the same pixels
 // as a full redraw per card. Cards already written stay when the batch ends early.
-BatchResult RunBatch(QslDesign& design, DesignRenderer& renderer,
+BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
                      const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
                      const BatchOptions& options);
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 #include "qso/BandTable.h"
 
 namespace zavazo {

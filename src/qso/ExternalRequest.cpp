@@ -1,8 +1,7 @@
 #include "qso/ExternalRequest.h"
 
-#include "app/DebugLog.h"
-#include "app/Startup.h"
-#include "app/TextFile.h"
+#include "files/DebugLog.h"
+#include "files/TextFile.h"
 #include "design/ProjectFile.h"
 #include "qso/OutputNames.h"
 #include "render/DesignRenderer.h"
@@ -94,28 +93,30 @@ ExternalRequest ParseExternalRequest(const QString& request)
     return parsed;
 }
 
-RequestResult HandleExternalRequest(const QString& request, AppContext& app,
-                                    DesignRenderer& renderer, Platform& platform,
-                                    const DebugLog& log)
+RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
+                                    QslDesign& design, DesignRenderer& renderer,
+                                    Platform& platform, const DebugLog& log)
 {
     const ExternalRequest parsed = ParseExternalRequest(request);
     if (!parsed.hasHeader) {
         log.write(QStringLiteral("Pedido de QSL externa sin header!"));
-        return {RequestOutcome::Rejected, {}, QStringLiteral("Pedido de QSL externa sin header!")};
+        return {RequestOutcome::Rejected, {}, {}, QStringLiteral("Pedido de QSL externa sin header!")};
     }
     if (!parsed.complete()) {
         log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
         log.write(parsed.requiredFieldList());
-        return {RequestOutcome::Rejected, {}, QStringLiteral("Pedido de QSL externa le faltan datos!")};
+        return {RequestOutcome::Rejected, {}, {}, QStringLiteral("Pedido de QSL externa le faltan datos!")};
     }
-    return GenerateRequestedQsl(parsed.stationCall, parsed.record, app, renderer, platform, log);
+    return GenerateRequestedQsl(parsed.stationCall, parsed.record, folder, design, renderer,
+                                platform, log);
 }
 
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
-                                   AppContext& app, DesignRenderer& renderer,
-                                   Platform& platform, const DebugLog& log)
+                                   const ProgramFolder& folder, QslDesign& design,
+                                   DesignRenderer& renderer, Platform& platform,
+                                   const DebugLog& log)
 {
-    const QDir projects(app.folder.projectsFolder());
+    const QDir projects(folder.projectsFolder());
     // System lists broken links too: they are projects that cannot be read. Pipes and
     // devices are skipped, since reading one could hang a request that nobody watches.
     const QStringList files =
@@ -130,7 +131,7 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         QString error;
         const auto bytes = readWholeFile(path, &error);
         if (!bytes) {
-            return {RequestOutcome::Abandoned, {},
+            return {RequestOutcome::Abandoned, {}, path,
                     QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error)};
         }
         if (stationCallOf(*bytes) == stationCall) {
@@ -139,33 +140,33 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         }
     }
     if (projectPath.isEmpty())
-        return {RequestOutcome::NoProject, {},
+        return {RequestOutcome::NoProject, {}, {},
                 QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall)};
 
-    bool drawn = false;
+    DesignRenderer::Result drawn;
     QString error;
     const LoadResult loaded = LoadProject(
-        app.design, projectPath, app.folder, platform,
-        [&](QslDesign& design) { drawn = renderer.RedrawDesign(design); }, &error);
-    if (loaded != LoadResult::Loaded || !drawn) {
+        design, projectPath, folder, platform,
+        [&](QslDesign& loadedDesign) { drawn = renderer.RedrawDesign(loadedDesign); }, &error);
+    if (loaded != LoadResult::Loaded || !drawn.ok()) {
         QString reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(projectPath);
         if (!error.isEmpty())
             reason += QStringLiteral(": ") + error;
-        else if (renderer.lastFailure())
-            reason += QStringLiteral(": ") + renderer.lastFailure()->description;
-        return {RequestOutcome::Abandoned, {}, reason};
+        else if (drawn.failure)
+            reason += QStringLiteral(": ") + drawn.failure->message().trimmed();
+        return {RequestOutcome::Abandoned, {}, projectPath, reason};
     }
 
     renderer.FillQsoData(record);
 
     const QString fileName = RequestCardName(record.CallSign, record.Date);
-    const QString cardPath = app.folder.outputFolder() + u'/' + fileName;
+    const QString cardPath = folder.outputFolder() + u'/' + fileName;
     const bool written = SaveCard(
-        renderer.surface().image(), app.folder, fileName,
+        renderer.surface().image(), folder, fileName,
         [&](const QString& message) { log.write(message); }, &error);
     if (!written)
-        return {RequestOutcome::CardNotWritten, cardPath, error};
-    return {RequestOutcome::CardWritten, cardPath, {}};
+        return {RequestOutcome::CardNotWritten, cardPath, projectPath, error};
+    return {RequestOutcome::CardWritten, cardPath, projectPath, {}};
 }
 
 } // namespace zavazo

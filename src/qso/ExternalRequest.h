@@ -2,14 +2,15 @@
 
 #include <QString>
 
-#include "qso/QsoRecord.h"
+#include "design/QsoRecord.h"
 
 namespace zavazo {
 
-struct AppContext;
 class DebugLog;
 class DesignRenderer;
 class Platform;
+class ProgramFolder;
+class QslDesign;
 
 // A card request as a logging program writes it on the command line:
 // "DEZEV$de=<own call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$nota=...]"
@@ -39,19 +40,25 @@ enum class RequestOutcome {
 struct RequestResult {
     RequestOutcome outcome = RequestOutcome::Rejected;
     QString cardPath;
+    // The project that was found, also when loading it failed (a window that opens next
+    // shows it in its caption).
+    QString projectPath;
     // For Abandoned and CardNotWritten: why, for standard error or the window.
     QString reason;
 };
 
 // The whole request: header and field checks (logged), then GenerateRequestedQsl.
-RequestResult HandleExternalRequest(const QString& request, AppContext& app,
-                                    DesignRenderer& renderer, Platform& platform,
-                                    const DebugLog& log);
+// The project is loaded into `design`, which keeps what was read when the request is
+// abandoned.
+RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
+                                    QslDesign& design, DesignRenderer& renderer,
+                                    Platform& platform, const DebugLog& log);
 
 // Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
 // read afresh, files in name order), loads it, fills the box and writes the card.
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
-                                   AppContext& app, DesignRenderer& renderer,
-                                   Platform& platform, const DebugLog& log);
+                                   const ProgramFolder& folder, QslDesign& design,
+                                   DesignRenderer& renderer, Platform& platform,
+                                   const DebugLog& log);
 
 } // namespace zavazo

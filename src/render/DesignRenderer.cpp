@@ -1,6 +1,6 @@
 #include "render/DesignRenderer.h"
 
-#include "platform/Platform.h"
+#include "design/Numbers.h"
 #include "render/Fonts.h"
 #include "render/Twips.h"
 
@@ -141,78 +141,71 @@ DesignRenderer::Failure typeMismatch()
 
 } // namespace
 
-std::optional<float> readDesignNumber(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QLocale c = QLocale::c();
-    bool ok = false;
-    float value = c.toFloat(trimmed, &ok);
-    if (!ok && trimmed.count(u',') == 1 && !trimmed.contains(u'.'))
-        value = c.toFloat(QString(trimmed).replace(u',', u'.'), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 QString DesignRenderer::Failure::message() const
 {
     return description + QStringLiteral("Error:") + QString::number(number)
         + QStringLiteral("\r\n");
 }
 
-DesignRenderer::DesignRenderer(Platform* platform)
-    : m_platform(platform)
+DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, bool swl)
 {
-}
-
-bool DesignRenderer::RedrawDesign(QslDesign& design)
-{
-    m_lastFailure.reset();
     if (design.imagePath().isEmpty())
-        return true;
+        return {};
     Failure failure;
     QImage background
         = CardSurface::readPicture(design.imagePath(), &failure.description, &failure.number);
     if (background.isNull())
-        return fail(design, failure);
-    return redraw(design, std::move(background));
+        return { failure };
+    return redraw(design, std::move(background), swl);
 }
 
-bool DesignRenderer::RedrawDesign(QslDesign& design, const QImage& background)
+DesignRenderer::Result DesignRenderer::RedrawDesign(
+    const QslDesign& design, const QImage& background, bool swl)
 {
-    m_lastFailure.reset();
     if (design.imagePath().isEmpty())
-        return true;
-    return redraw(design, background);
+        return {};
+    return redraw(design, background, swl);
 }
 
-bool DesignRenderer::redraw(QslDesign& design, QImage background)
+DesignRenderer::Result DesignRenderer::redraw(
+    const QslDesign& design, QImage background, bool swl)
 {
+    m_textRects = {};
     if (background.isNull())
-        return fail(design, { kInvalidPicture, QStringLiteral("Imagen no válida") });
+        return { Failure { kInvalidPicture, QStringLiteral("Imagen no válida") } };
     m_surface.setPicture(std::move(background));
-    if (auto failure = drawDesign(design))
-        return fail(design, *failure);
-    return true;
+    return { drawDesign(design, swl) };
 }
 
-std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesign& design)
+std::optional<DesignRenderer::Failure> DesignRenderer::setItemFont(const TextItem& item)
 {
-    DrawQsoBox(design);
+    m_surface.setFontFace(item.fontName);
+    const std::optional<float> size = readDesignNumber(item.fontSize);
+    if (!size)
+        return typeMismatch();
+    if (!(*size > 0.0f && *size <= kMaxFontSize))
+        return Failure { kInvalidPropertyValue, QStringLiteral("Valor de propiedad no válido") };
+    m_surface.setFontSize(*size);
+    m_surface.setFontBold(item.bold == 1);
+    m_surface.setFontItalic(item.italic == 1);
+    return std::nullopt;
+}
+
+std::optional<QSizeF> DesignRenderer::measureText(const TextItem& item)
+{
+    if (setItemFont(item))
+        return std::nullopt;
+    return QSizeF(m_surface.textWidth(item.text), m_surface.textHeight(item.text));
+}
+
+std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(
+    const QslDesign& design, bool swl)
+{
+    DrawQsoBox(design, swl);
     for (ItemKind kind : kItemKinds) {
         const TextItem& item = design.item(kind);
-        m_surface.setFontFace(item.fontName);
-        const std::optional<float> size = readDesignNumber(item.fontSize);
-        if (!size)
-            return typeMismatch();
-        if (!(*size > 0.0f && *size <= kMaxFontSize))
-            return Failure { kInvalidPropertyValue,
-                QStringLiteral("Valor de propiedad no válido") };
-        m_surface.setFontSize(*size);
-        m_surface.setFontBold(item.bold == 1);
-        m_surface.setFontItalic(item.italic == 1);
+        if (auto failure = setItemFont(item))
+            return failure;
 
         const std::optional<float> x = readDesignNumber(item.x);
         const std::optional<float> y = readDesignNumber(item.y);
@@ -227,18 +220,11 @@ std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesig
         if (under != -1 || kind == ItemKind::Call)
             m_surface.setPixel(*x, *y);
         m_surface.setDrawColor(item.color);
+        m_textRects[static_cast<int>(kind)] = QRectF(m_surface.currentX(), m_surface.currentY(),
+            m_surface.textWidth(item.text), m_surface.textHeight(item.text));
         m_surface.printText(item.text);
     }
     return std::nullopt;
-}
-
-bool DesignRenderer::fail(QslDesign& design, Failure failure)
-{
-    ResetDesign(design);
-    m_lastFailure = failure;
-    if (m_platform)
-        m_platform->showMessage({ failure.message(), MessageIcon::Critical });
-    return false;
 }
 
 double DesignRenderer::ColumnUnit() const
@@ -305,7 +291,7 @@ void DesignRenderer::printAt(const QString& text, double x, double y, bool onBox
     m_surface.printText(text);
 }
 
-void DesignRenderer::DrawQsoBox(const QslDesign& design)
+void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl)
 {
     CardSurface& s = m_surface;
     const auto setBoxFont = [&s](float size) {
@@ -338,7 +324,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design)
     s.fillRectangle(X(3), Y(15), X(9), Y(16), m_boxColor);
     s.outlineRectangle(X(3), Y(15), X(9), Y(16), kBlack);
     printAt(
-        design.swlMode ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"),
+        swl ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"),
         X(4), Y(15), true);
 
     s.fillRectangle(X(3), Y(16), X(6), Y(16.5), m_boxColor);

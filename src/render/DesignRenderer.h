@@ -1,29 +1,23 @@
 #pragma once
 
 #include "design/QslDesign.h"
-#include "qso/QsoRecord.h"
+#include "design/QsoRecord.h"
 #include "render/CardSurface.h"
 
 #include <QImage>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace zavazo {
 
-class Platform;
-
-// A position or size of the design read as a single-precision number. Positions are held as
-// the text the editor or the file gave them; both "." and "," are taken as the decimal
-// separator, so a design reads the same whatever the machine's locale. Nothing for an empty,
-// non-numeric, infinite or out-of-range text.
-std::optional<float> readDesignNumber(const QString& text);
-
 // Draws cards: the design on its background (RedrawDesign), the QSO box (DrawQsoBox) and one
 // contact into the box (FillQsoData), on a CardSurface of its own.
-// One renderer per thread. Only the font-height memo and the badge are shared, both guarded;
-// the platform is only called to report a failed redraw, and may be null (nothing is shown,
-// the failure is kept in lastFailure()).
+// One renderer per thread. Only the font-height memo and the badge are shared, both guarded.
+// The renderer only draws: it shows nothing and changes no design.
 class DesignRenderer {
 public:
     // Failure numbers of the redraw, as the program has always reported them.
@@ -50,20 +44,37 @@ public:
         QString message() const;
     };
 
-    explicit DesignRenderer(Platform* platform = nullptr);
+    // What a redraw gives back: nothing failed, or the failure. Read with ok(), never as a
+    // truth value, so a failure can't pass for a success.
+    struct [[nodiscard]] Result {
+        std::optional<Failure> failure;
+        bool ok() const { return !failure; }
+    };
+
+    DesignRenderer() = default;
 
     CardSurface& surface() { return m_surface; }
     const CardSurface& surface() const { return m_surface; }
 
-    // Repaints the card from the design's picture: background, box, then the four texts.
-    // An empty ImagePath draws nothing and succeeds. On a failure the design is reset, one
-    // error message goes to the platform and false comes back; what was drawn stays.
-    bool RedrawDesign(QslDesign& design);
+    // Repaints the card from the design's picture: background, box (titled for SWL when
+    // `swl`), then the four texts. An empty ImagePath draws nothing and succeeds. The design
+    // is only read: what a failure means to the user is the caller's business (the window
+    // resets its design, the batch and the request stop). What was drawn stays.
+    Result RedrawDesign(const QslDesign& design, bool swl = false);
     // The same with the background already decoded (a batch decodes it once).
-    bool RedrawDesign(QslDesign& design, const QImage& background);
+    Result RedrawDesign(const QslDesign& design, const QImage& background, bool swl = false);
+
+    // Where the last redraw printed each text (Call, Nombres, Domicilio, Otro), in twips:
+    // the text cell's top-left corner and its width and height in the item's font. The
+    // editor hit-tests and centres dragged texts with these.
+    const std::array<QRectF, 4>& textRects() const { return m_textRects; }
+    QRectF textRect(ItemKind kind) const { return m_textRects[static_cast<int>(kind)]; }
+    // The width and height in twips of an item's text in its font, measured on this surface.
+    // Nothing when the font size is not a usable number.
+    std::optional<QSizeF> measureText(const TextItem& item);
 
     // The empty QSO box in the scheme of the design, with the SWL or QSO title and the badge.
-    void DrawQsoBox(const QslDesign& design);
+    void DrawQsoBox(const QslDesign& design, bool swl = false);
 
     // Prints one contact into the box drawn by DrawQsoBox. It reads pixels only to place the
     // texts, so a copy of a redrawn card filled here matches a redraw filled here.
@@ -78,22 +89,19 @@ public:
     double ColumnUnit() const;
     double RowUnit() const;
 
-    const std::optional<Failure>& lastFailure() const { return m_lastFailure; }
-
     // The badge picture (2733 x 774), drawn by the program once.
     static const QImage& badgePicture();
 
 private:
-    bool redraw(QslDesign& design, QImage background);
-    std::optional<Failure> drawDesign(const QslDesign& design);
-    bool fail(QslDesign& design, Failure failure);
+    Result redraw(const QslDesign& design, QImage background, bool swl);
+    std::optional<Failure> drawDesign(const QslDesign& design, bool swl);
+    std::optional<Failure> setItemFont(const TextItem& item);
     void printAt(const QString& text, double x, double y, bool onBoxColor);
 
-    Platform* m_platform;
     CardSurface m_surface;
+    std::array<QRectF, 4> m_textRects;
     std::int32_t m_boxColor = 0;
     std::int32_t m_letterColor = 0;
-    std::optional<Failure> m_lastFailure;
 };
 
 } // namespace zavazo

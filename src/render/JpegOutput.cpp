@@ -1,18 +1,9 @@
 #include "render/JpegOutput.h"
 
+#include "files/AtomicSave.h"
 #include "render/Twips.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <turbojpeg.h>
 
@@ -104,90 +95,12 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* err
     return SaveJpeg(card, path, quality, CardWrite::Durable, error);
 }
 
-namespace {
-
-bool writeDurably(const QString& path, QByteArrayView jpeg, QString* reason)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (file.write(jpeg.data(), jpeg.size()) != jpeg.size()) {
-        *reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        *reason = file.errorString();
-        return false;
-    }
-    return true;
-}
-
-// The permissions a new file gets from the process's umask, read once.
-QFileDevice::Permissions newFilePermissions()
-{
-    static const QFileDevice::Permissions permissions = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const mode_t mode = 0666 & ~mask;
-        QFileDevice::Permissions result;
-        if (mode & S_IRUSR)
-            result |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-        if (mode & S_IWUSR)
-            result |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-        if (mode & S_IRGRP)
-            result |= QFileDevice::ReadGroup;
-        if (mode & S_IWGRP)
-            result |= QFileDevice::WriteGroup;
-        if (mode & S_IROTH)
-            result |= QFileDevice::ReadOther;
-        if (mode & S_IWOTH)
-            result |= QFileDevice::WriteOther;
-        return result;
-    }();
-    return permissions;
-}
-
-// A hidden temporary file beside the card, renamed over it once complete. A card it
-// replaces keeps its permissions; a new one gets those of any new file (the umask).
-bool writeDeferred(const QString& path, QByteArrayView jpeg, QString* reason)
-{
-    const QFileInfo target(path);
-    QTemporaryFile file(target.dir().filePath(QStringLiteral(".zavazo.XXXXXX")));
-    if (!file.open()) {
-        *reason = file.errorString();
-        return false;
-    }
-    if (file.write(jpeg.data(), jpeg.size()) != jpeg.size() || !file.flush()) {
-        *reason = file.errorString();
-        return false;
-    }
-    // Start writing the card out now, without waiting for it, so that the sync at the end
-    // of the batch finds little left to do.
-    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    file.setPermissions(target.exists() ? target.permissions() : newFilePermissions());
-    file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(path).constData())
-        != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
-}
-
-} // namespace
-
 bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode, QString* error)
 {
     QString reason;
     const QByteArrayView jpeg = encode(card, quality, &reason);
     const bool written = !jpeg.isEmpty()
-        && (mode == CardWrite::Durable ? writeDurably(path, jpeg, &reason)
-                                       : writeDeferred(path, jpeg, &reason));
+        && SaveFileAtomically(path, jpeg, mode, &reason);
     if (!written && error)
         *error = reason;
     return written;
@@ -195,21 +108,7 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
 
 void PrepareCardWrites()
 {
-    newFilePermissions();
-}
-
-bool SyncFolderToDisk(const QString& folder, QString* error)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    PrepareDeferredSaves();
 }
 
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/ProgramFolder.h"
+#include "files/AtomicSave.h"
+#include "files/ProgramFolder.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -26,11 +27,9 @@ QByteArray EncodeJpeg(const QImage& card, int quality, QString* error = nullptr)
 // `error`, when nothing was written.
 bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error = nullptr);
 
-// How a card reaches the disk. Both write beside the target and rename into place, so
-// nobody ever sees half a card. Durable also waits for the disk before the rename (one
-// card: the command-line request, the entry form); Deferred leaves that to one
-// SyncFolderToDisk at the end of a batch, which spares every card of a long batch a wait.
-enum class CardWrite { Durable, Deferred };
+// How a card reaches the disk: Durable for one card (the request, the entry form),
+// Deferred for the cards of a batch, followed by one SyncFolderToDisk.
+using CardWrite = SaveMode;
 bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode,
               QString* error = nullptr);
 
@@ -38,8 +37,6 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
 // runs; call before starting writers on several threads.
 void PrepareCardWrites();
 
-// Waits until everything written to the folder's file system is on the disk.
-bool SyncFolderToDisk(const QString& folder, QString* error = nullptr);
 
 // Writes the card into the output folder under `fileName` at quality 80 and logs
 // "QSL guardada en: " + path, only when the file was written; otherwise the log gets a line

@@ -27,7 +27,7 @@ TEST(Startup, CreatesTheFoldersAndStartsAtHomeWithoutSettings)
     EXPECT_FALSE(QFileInfo::exists(folder.settingsFile()));
 }
 
-TEST(Startup, ReadsSettingsAndAppliesTheDefaultDesign)
+TEST(Startup, ReadsTheRememberedFolders)
 {
     TempProgramFolder home;
     writeBytes(home.folder().settingsFile(), "MemADIF=/logs\r\nMemImagen=/fotos/a.jpg\r\n");
@@ -37,11 +37,6 @@ TEST(Startup, ReadsSettingsAndAppliesTheDefaultDesign)
     EXPECT_EQ(context.settings.lastAdifFolder, "/logs");
     EXPECT_EQ(context.settings.lastCabrilloFolder, QDir::homePath());
     EXPECT_EQ(context.settings.lastImageFolder, "/fotos/a.jpg");
-    EXPECT_TRUE(context.design.saved);
-    EXPECT_FALSE(context.design.swlMode);
-    EXPECT_FALSE(context.design.pendingNew);
-    EXPECT_EQ(context.design.projectName, QString());
-    EXPECT_TRUE(context.design.sameCard(QslDesign()));
 }
 
 TEST(Startup, ReportsAProgramFolderThatCannotHoldItsFolders)
@@ -51,7 +46,6 @@ TEST(Startup, ReportsAProgramFolderThatCannotHoldItsFolders)
     writeBytes(home.path("archivo"), "x");
     const AppContext context = StartUp(ProgramFolder(home.path("archivo")));
     EXPECT_FALSE(context.folderError.isEmpty());
-    EXPECT_TRUE(context.design.saved);
 }
 
 TEST(Startup, RequestTextIsTheArgumentsAfterTheProgramName)

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "TestSupport.h"
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 #include "design/ProjectFile.h"
 #include "platform/ScriptedPlatform.h"
 
@@ -177,12 +177,11 @@ TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
         ASSERT_EQ(LoadProject(loaded, path, home.folder(), platform,
                               [&](QslDesign&) { ++redraws; }),
                   LoadResult::Loaded);
-        EXPECT_TRUE(loaded.sameCard(saved));
+        EXPECT_EQ(loaded, saved);
         EXPECT_EQ(loaded.item(ItemKind::Call).x, "1562.5");
         EXPECT_EQ(loaded.item(ItemKind::Call).y, "-700.25");
         EXPECT_EQ(loaded.item(ItemKind::Otro).text, "  espacios  ");
         EXPECT_EQ(loaded.imageName(), "faro de noche.jpg");
-        EXPECT_EQ(loaded.projectName, path);
         EXPECT_EQ(redraws, 1);
         EXPECT_TRUE(platform.messages().empty());
     }
@@ -258,7 +257,7 @@ TEST(ProjectFile, FieldsNoLineNamesKeepTheirValues)
     expected.setImagePath("/otro/b.jpg");
     expected.item(ItemKind::Call).fontSize = "99";
     expected.item(ItemKind::Otro).color = 12;
-    EXPECT_TRUE(loaded.design.sameCard(expected));
+    EXPECT_EQ(loaded.design, expected);
     EXPECT_EQ(loaded.redraws, 1);
 }
 
@@ -280,11 +279,10 @@ TEST(ProjectFile, SkeletonStopsAtItsFirstLine)
     EXPECT_EQ(loaded.platform.messages()[0].buttons, MessageButtons::Ok);
     EXPECT_FALSE(loaded.platform.busy());
     EXPECT_EQ(loaded.redraws, 0);
-    EXPECT_EQ(loaded.design.projectName, path);
     // Only the picture was read; the other fields, the skeleton's sizes included, are as before.
     QslDesign expected = start;
     expected.setImagePath(QString());
-    EXPECT_TRUE(loaded.design.sameCard(expected));
+    EXPECT_EQ(loaded.design, expected);
 }
 
 TEST(ProjectFile, FileWithoutPictureLineReadsOverThePictureItHad)
@@ -456,14 +454,12 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
     for (const QString& path : {projectFilePath(home.folder(), "FALTA.qsl"), home.folder().projectsFolder()}) {
         SCOPED_TRACE(path.toStdString());
         QslDesign design = start;
-        design.projectName = "ANTES.qsl";
         QString error;
         int redraws = 0;
         EXPECT_EQ(LoadProject(design, path, home.folder(), platform, [&](QslDesign&) { ++redraws; }, &error),
                   LoadResult::Unreadable);
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_TRUE(design.sameCard(start));
-        EXPECT_EQ(design.projectName, "ANTES.qsl");
+        EXPECT_EQ(design, start);
         EXPECT_EQ(redraws, 0);
     }
     EXPECT_TRUE(platform.messages().empty());
@@ -526,7 +522,6 @@ TEST(ProjectFile, OpenStepsNameTheFileAndCheckEachPictureOnce)
     EXPECT_EQ(ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::NoPicture);
     EXPECT_EQ(checked, QStringList({"/a.jpg", "/b.jpg"}));
     EXPECT_EQ(design.item(ItemKind::Nombres).text, "Y");
-    EXPECT_EQ(design.projectName, QString());
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].text, QString::fromUtf8("No se encuentra la imágen del proyecto ABRIR.qsl"));
 }

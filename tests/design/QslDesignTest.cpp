@@ -9,9 +9,6 @@ TEST(QslDesign, StartsWithTheDefaultDesign)
     const QslDesign design;
     EXPECT_EQ(design.imagePath(), QString());
     EXPECT_EQ(design.box(), BoxScheme::None);
-    EXPECT_TRUE(design.saved);
-    EXPECT_FALSE(design.pendingNew);
-    EXPECT_FALSE(design.swlMode);
     const TextItem& call = design.item(ItemKind::Call);
     EXPECT_EQ(call.x, "0");
     EXPECT_EQ(call.y, "-700");
@@ -69,22 +66,18 @@ TEST(QslDesign, ImageNameFollowsImagePathOnEitherSeparator)
     EXPECT_EQ(design.imageName().size(), QslDesign::kMaxImageNameLength);
 }
 
-TEST(QslDesign, WritesOfImagePathAndBoxAreAnnouncedButNotCopied)
+TEST(QslDesign, CopiesAreIndependentValues)
 {
     QslDesign design;
-    std::vector<DesignChange> changes;
-    design.setListener([&](DesignChange change) { changes.push_back(change); });
     design.setImagePath("a.jpg");
     design.setBox(BoxScheme::Azul);
-    design.setBox(BoxScheme::None);
-    ASSERT_EQ(changes.size(), 3u);
-    EXPECT_EQ(changes[0], DesignChange::ImagePath);
-    EXPECT_EQ(changes[1], DesignChange::Box);
-
     QslDesign copy = design;
+    EXPECT_EQ(copy, design);
     copy.setImagePath("b.jpg");
-    EXPECT_EQ(changes.size(), 3u);
-    EXPECT_EQ(design.box(), BoxScheme::None);
+    copy.item(ItemKind::Otro).x = "1";
+    EXPECT_NE(copy, design);
+    EXPECT_EQ(design.imageName(), "a.jpg");
+    EXPECT_EQ(design.item(ItemKind::Otro).x, "0");
 }
 
 TEST(QslDesign, SchemeWords)

@@ -4,25 +4,6 @@
 
 using namespace zavazo;
 
-TEST(BandTable, ReadsTheNumberAtTheStartOfTheText)
-{
-    struct Case {
-        const char* text;
-        double value;
-    };
-    const Case cases[] = {
-        {"14.025", 14.025}, {"7", 7},         {"14,074", 14},     {"USB", 0},
-        {"", 0},            {"  3.5", 3.5},   {"\t21.2", 21.2},   {"-700", -700},
-        {"+1", 1},          {"1562.5", 1562.5}, {".5", 0.5},      {"5.", 5},
-        {"-", 0},           {".", 0},         {"1.2.3", 1.2},     {"50.313MHz", 50.313},
-        {"1 4", 1},         {"- 1", 0},       {"1e3", 1},         {"00144.3", 144.3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_DOUBLE_EQ(ReadLeadingNumber(QString::fromUtf8(c.text)), c.value);
-    }
-}
-
 TEST(BandTable, TableRowsKeepTheirInclusiveBounds)
 {
     struct Case {

@@ -77,7 +77,7 @@ protected:
     BatchResult run(LogKind kind, int jobs, const QString& out)
     {
         QDir().mkpath(out);
-        DesignRenderer renderer(&m_platform);
+        DesignRenderer renderer;
         BatchOptions options;
         options.outputFolder = out;
         options.jobs = jobs;
@@ -116,8 +116,8 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
         SCOPED_TRACE(name.toStdString());
         // The card as the window always made it: a whole redraw, then the contact.
         QslDesign design = m_design;
-        DesignRenderer renderer(&m_platform);
-        ASSERT_TRUE(renderer.RedrawDesign(design));
+        DesignRenderer renderer;
+        ASSERT_TRUE(renderer.RedrawDesign(design).ok());
         renderer.FillQsoData(RecordFromEntry(LogKind::Adif, e));
         ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality));
 
@@ -200,7 +200,7 @@ TEST_F(Batch, AFailedCardIsCountedAsFailedNotMade)
     test::writeBytes(out("archivo"), "no es una carpeta");
     for (int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
-        DesignRenderer renderer(&m_platform);
+        DesignRenderer renderer;
         BatchOptions options;
         options.outputFolder = out("archivo");
         options.jobs = jobs;
@@ -218,8 +218,10 @@ TEST_F(Batch, AMissingBackgroundStopsInsteadOfMakingBrokenCards)
     m_design.setImagePath(out("Fondos/no-esta.jpg"));
     const BatchResult result = run(LogKind::Cabrillo, 2, out("roto"));
     EXPECT_TRUE(result.redrawFailed);
+    EXPECT_EQ(result.redrawFailure, "No se encontró el archivoError:53\r\n");
     EXPECT_EQ(result.made, 0);
-    EXPECT_EQ(m_platform.messages().size(), 1u);
+    EXPECT_EQ(m_design.imagePath(), out("Fondos/no-esta.jpg")) << "the batch resets nothing";
+    EXPECT_TRUE(m_platform.messages().empty()) << "the caller says what it means";
     EXPECT_TRUE(QDir(out("roto")).entryList(QDir::Files).isEmpty());
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 #include "qso/LogEntry.h"
 
 namespace zavazo::test {

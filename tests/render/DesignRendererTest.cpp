@@ -38,10 +38,10 @@ protected:
     }
     const QImage& backgroundImage(const QString& path) { return m_backgrounds[path]; }
 
-    QImage redraw(QslDesign design, const QsoRecord* record = nullptr)
+    QImage redraw(const QslDesign& design, const QsoRecord* record = nullptr, bool swl = false)
     {
-        DesignRenderer renderer(&m_platform);
-        EXPECT_TRUE(renderer.RedrawDesign(design));
+        DesignRenderer renderer;
+        EXPECT_TRUE(renderer.RedrawDesign(design, swl).ok());
         if (record)
             renderer.FillQsoData(*record);
         return renderer.surface().image();
@@ -68,31 +68,6 @@ double lineHeight(const QString& face, float size, bool bold)
 
 } // namespace
 
-TEST(ReadDesignNumber, ReadsEitherDecimalSeparatorAndRejectsWhatIsNoNumber)
-{
-    const struct {
-        const char* text;
-        std::optional<float> value;
-    } cases[] = {
-        { "1562.5", 1562.5f },
-        { "1562,5", 1562.5f },
-        { " -700 ", -700.0f },
-        { "150", 150.0f },
-        { "1e3", 1000.0f },
-        { "", std::nullopt },
-        { "abc", std::nullopt },
-        { "12px", std::nullopt },
-        { "inf", std::nullopt },
-        { "nan", std::nullopt },
-        { "1e39", std::nullopt },
-        { "1.5,2", std::nullopt },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(readDesignNumber(QString::fromUtf8(c.text)), c.value);
-    }
-}
-
 TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
 {
     const struct {
@@ -111,7 +86,7 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         const QImage& bg = backgroundImage(path);
         QslDesign design = blankDesign(path, BoxScheme::Azul);
         DesignRenderer renderer;
-        ASSERT_TRUE(renderer.RedrawDesign(design));
+        ASSERT_TRUE(renderer.RedrawDesign(design).ok());
         EXPECT_DOUBLE_EQ(renderer.ColumnUnit(), c.u);
         EXPECT_DOUBLE_EQ(renderer.RowUnit(), c.v);
         const QImage& card = renderer.surface().image();
@@ -199,8 +174,7 @@ TEST_F(RendererTest, SwlChangesOnlyTheTitle)
     const QString path = background(1600, 1000);
     QslDesign design = blankDesign(path, BoxScheme::Celeste);
     const QImage qso = redraw(design);
-    design.swlMode = true;
-    const QImage swl = redraw(design);
+    const QImage swl = redraw(design, nullptr, true);
 
     QRect changed;
     for (int y = 0; y < qso.height(); ++y) {
@@ -329,7 +303,7 @@ TEST(FitFontSize, AnswersWhatTheLoopAnswersAndLeavesTheFontAtIt)
     }
 }
 
-TEST_F(RendererTest, FailuresResetTheDesignAndShowOneMessage)
+TEST_F(RendererTest, FailuresComeBackWithTheirMessageAndLeaveTheDesign)
 {
     const QString path = background(300, 200);
     const QString notAPicture = m_dir.filePath("texto.jpg");
@@ -363,23 +337,18 @@ TEST_F(RendererTest, FailuresResetTheDesignAndShowOneMessage)
         design.item(ItemKind::Otro).x = QStringLiteral("55");
         design.item(c.item).*c.field = QString::fromUtf8(c.value);
 
-        DesignRenderer renderer(&m_platform);
+        DesignRenderer renderer;
         QImage previous(10, 10, QImage::Format_RGB32);
         previous.fill(Qt::white);
         renderer.surface().setPicture(previous);
-        EXPECT_FALSE(renderer.RedrawDesign(design));
+        const QslDesign before = design;
+        const DesignRenderer::Result drawn = renderer.RedrawDesign(design);
 
-        ASSERT_EQ(m_platform.messages().size(), 1u);
-        EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
-        EXPECT_EQ(m_platform.messages()[0].text, c.message);
-        ASSERT_TRUE(renderer.lastFailure());
-        EXPECT_EQ(renderer.lastFailure()->message(), c.message);
-
-        EXPECT_EQ(design.imagePath(), QString());
-        EXPECT_EQ(design.item(ItemKind::Call).text, QString());
-        EXPECT_EQ(design.item(ItemKind::Nombres).fontSize, "50");
-        EXPECT_EQ(design.item(ItemKind::Otro).x, "55") << "the reset keeps Otro's position";
-        EXPECT_EQ(design.box(), BoxScheme::Rojo);
+        EXPECT_FALSE(drawn.ok());
+        ASSERT_TRUE(drawn.failure);
+        EXPECT_EQ(drawn.failure->message(), c.message);
+        EXPECT_EQ(design, before) << "the renderer only draws";
+        EXPECT_TRUE(m_platform.messages().empty());
 
         const QImage& card = renderer.surface().image();
         if (c.boxDrawn) {
@@ -396,13 +365,13 @@ TEST_F(RendererTest, AnEmptyPicturePathDrawsNothingAndSaysNothing)
 {
     QslDesign design;
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
-    DesignRenderer renderer(&m_platform);
+    DesignRenderer renderer;
     QImage previous(10, 10, QImage::Format_RGB32);
     previous.fill(Qt::white);
     renderer.surface().setPicture(previous);
 
-    EXPECT_TRUE(renderer.RedrawDesign(design));
-    EXPECT_TRUE(renderer.RedrawDesign(design, gradientBackground(50, 50)));
+    EXPECT_TRUE(renderer.RedrawDesign(design).ok());
+    EXPECT_TRUE(renderer.RedrawDesign(design, gradientBackground(50, 50)).ok());
     EXPECT_TRUE(m_platform.messages().empty());
     EXPECT_EQ(renderer.surface().image(), previous);
     EXPECT_EQ(design.item(ItemKind::Call).text, "EA4ZZZ");
@@ -470,10 +439,10 @@ TEST_F(RendererTest, RedrawingWithOneRecordGivesIdenticalPixels)
     const QsoRecord record = sampleRecord();
 
     DesignRenderer renderer;
-    ASSERT_TRUE(renderer.RedrawDesign(design));
+    ASSERT_TRUE(renderer.RedrawDesign(design).ok());
     renderer.FillQsoData(record);
     const QImage first = renderer.surface().image();
-    ASSERT_TRUE(renderer.RedrawDesign(design));
+    ASSERT_TRUE(renderer.RedrawDesign(design).ok());
     renderer.FillQsoData(record);
     EXPECT_EQ(differences(renderer.surface().image(), first), QString());
     EXPECT_EQ(differences(redraw(design, &record), first), QString());
@@ -488,7 +457,7 @@ TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
         = { sampleRecord(), { "EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq" } };
 
     DesignRenderer main;
-    ASSERT_TRUE(main.RedrawDesign(design));
+    ASSERT_TRUE(main.RedrawDesign(design).ok());
     const QImage redrawn = main.surface().image();
     QImage expected[2];
     for (int i = 0; i < 2; ++i)
@@ -521,7 +490,7 @@ TEST_F(RendererTest, DecodedBackgroundDrawsTheSameAsThePictureFile)
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     const QImage fromFile = redraw(design);
     DesignRenderer renderer;
-    ASSERT_TRUE(renderer.RedrawDesign(design, CardSurface::readPicture(path)));
+    ASSERT_TRUE(renderer.RedrawDesign(design, CardSurface::readPicture(path)).ok());
     EXPECT_EQ(differences(renderer.surface().image(), fromFile), QString());
 }
 

@@ -1,8 +1,8 @@
-#include "app/DebugLog.h"
+#include "files/DebugLog.h"
 
 #include <QFile>
 
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 
 namespace zavazo {
 

@@ -1,7 +1,8 @@
-#include "app/TextFile.h"
+#include "files/TextFile.h"
+
+#include "files/AtomicSave.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <array>
 
@@ -156,28 +157,7 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
 
 bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error)
 {
-    QSaveFile file(path);
-    const bool existed = QFile::exists(path);
-    const auto permissions = existed ? QFile::permissions(path) : QFileDevice::Permissions();
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    if (file.write(data.data(), data.size()) != data.size()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (existed)
-        file.setPermissions(permissions);
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return SaveFileAtomically(path, data, SaveMode::Durable, error);
 }
 
 } // namespace zavazo

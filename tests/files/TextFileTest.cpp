@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
-#include "app/TextFile.h"
+#include "files/TextFile.h"
 
 using namespace zavazo;
 

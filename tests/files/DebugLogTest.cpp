@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "TestSupport.h"
-#include "app/DebugLog.h"
+#include "files/DebugLog.h"
 
 using namespace zavazo;
 using namespace zavazo::test;

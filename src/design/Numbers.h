@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace zavazo {
+
+// The number at the start of a text, read the way the earlier program read values: leading
+// blanks skipped, an optional sign, digits with "." as the decimal separator, stopping at the
+// first character that cannot continue the number. No digits gives 0, so "14,074" is 14 and
+// "USB" is 0.
+double ReadLeadingNumber(QStringView text);
+
+// A position or size of the design read as a single-precision number. Positions are held as
+// the text the editor or the file gave them; both "." and "," are taken as the decimal
+// separator, so a design reads the same whatever the machine's locale. Nothing for an empty,
+// non-numeric, infinite or out-of-range text.
+std::optional<float> readDesignNumber(const QString& text);
+
+} // namespace zavazo
