@@ -20,4 +20,9 @@ Answer ConsolePlatform::showMessage(const MessageBox& box)
     return answer;
 }
 
+void ConsolePlatform::showAspectWarning(const QString& message)
+{
+    showMessage({message, MessageIcon::Exclamation});
+}
+
 } // namespace zavazo

@@ -43,6 +43,14 @@ struct FontChoice {
     bool italic = false;
 };
 
+// The about box, built afresh each time it is shown.
+struct AboutBox {
+    QString caption;      // "Acerca de " + title
+    QString title;        // "ZA VAZo"
+    QString version;      // "Versión 1.0.9"
+    QString description;  // what the program is, an empty line, the credits
+};
+
 // Every interaction with the user goes through this interface, so that the core runs
 // headless and tests can answer questions and read what was shown.
 class Platform {
@@ -57,6 +65,10 @@ public:
     virtual std::optional<std::int32_t> chooseColor(std::int32_t initial) = 0;
     // The desktop's "open" action for a document or folder; returns without waiting.
     virtual void openWithDesktop(const QString& path) = 0;
+    // The modal warning window captioned "Aviso Relación Ancho/Alto": a sketch of a landscape
+    // card with its sides labelled "ancho" and "alto", and `message`. Returns when closed.
+    virtual void showAspectWarning(const QString& message) = 0;
+    virtual void showAbout(const AboutBox& about) = 0;
     virtual void setBusyPointer(bool busy) = 0;
     virtual void processPendingEvents() = 0;
 

@@ -34,8 +34,9 @@ FileDialogResult ScriptedPlatform::saveFile(const FileDialogRequest& request)
     return nextFile(request);
 }
 
-std::optional<FontChoice> ScriptedPlatform::chooseFont(const FontChoice&)
+std::optional<FontChoice> ScriptedPlatform::chooseFont(const FontChoice& initial)
 {
+    m_fontRequests.push_back(initial);
     if (m_fonts.empty())
         return std::nullopt;
     std::optional<FontChoice> font;
@@ -44,8 +45,9 @@ std::optional<FontChoice> ScriptedPlatform::chooseFont(const FontChoice&)
     return font;
 }
 
-std::optional<std::int32_t> ScriptedPlatform::chooseColor(std::int32_t)
+std::optional<std::int32_t> ScriptedPlatform::chooseColor(std::int32_t initial)
 {
+    m_colorRequests.push_back(initial);
     if (m_colors.empty())
         return std::nullopt;
     auto color = m_colors.front();
@@ -56,6 +58,16 @@ std::optional<std::int32_t> ScriptedPlatform::chooseColor(std::int32_t)
 void ScriptedPlatform::openWithDesktop(const QString& path)
 {
     m_opened.append(path);
+}
+
+void ScriptedPlatform::showAspectWarning(const QString& message)
+{
+    m_aspectWarnings.append(message);
+}
+
+void ScriptedPlatform::showAbout(const AboutBox& about)
+{
+    m_aboutBoxes.push_back(about);
 }
 
 void ScriptedPlatform::setBusyPointer(bool busy)
@@ -81,6 +93,10 @@ void ScriptedPlatform::clear()
     m_messages.clear();
     m_fileRequests.clear();
     m_opened.clear();
+    m_fontRequests.clear();
+    m_colorRequests.clear();
+    m_aspectWarnings.clear();
+    m_aboutBoxes.clear();
 }
 
 } // namespace zavazo

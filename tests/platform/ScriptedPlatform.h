@@ -9,8 +9,7 @@ namespace zavazo {
 
 // A Platform without a screen: it records every message and dialog request and answers
 // from queues filled beforehand. An empty queue gives the box's default button, a
-// cancelled dialog, and no font or colour choice. Used by tests and by the headless
-// commands, where nobody is there to answer.
+// cancelled dialog, and no font or colour choice. The tests' stand-in for the user.
 class ScriptedPlatform : public Platform {
 public:
     Answer showMessage(const MessageBox& box) override;
@@ -19,6 +18,8 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
     std::optional<std::int32_t> chooseColor(std::int32_t initial) override;
     void openWithDesktop(const QString& path) override;
+    void showAspectWarning(const QString& message) override;
+    void showAbout(const AboutBox& about) override;
     void setBusyPointer(bool busy) override;
     void processPendingEvents() override;
 
@@ -31,6 +32,10 @@ public:
     QStringList messageTexts() const;
     const std::vector<FileDialogRequest>& fileRequests() const { return m_fileRequests; }
     const QStringList& openedPaths() const { return m_opened; }
+    const std::vector<FontChoice>& fontRequests() const { return m_fontRequests; }
+    const std::vector<std::int32_t>& colorRequests() const { return m_colorRequests; }
+    const QStringList& aspectWarnings() const { return m_aspectWarnings; }
+    const std::vector<AboutBox>& aboutBoxes() const { return m_aboutBoxes; }
     bool busy() const { return m_busy; }
     int pendingEventCalls() const { return m_eventCalls; }
     void clear();
@@ -45,6 +50,10 @@ private:
     std::vector<MessageBox> m_messages;
     std::vector<FileDialogRequest> m_fileRequests;
     QStringList m_opened;
+    std::vector<FontChoice> m_fontRequests;
+    std::vector<std::int32_t> m_colorRequests;
+    QStringList m_aspectWarnings;
+    std::vector<AboutBox> m_aboutBoxes;
     bool m_busy = false;
     int m_eventCalls = 0;
 };
