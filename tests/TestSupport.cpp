@@ -6,7 +6,8 @@
 
 namespace zavazo::test {
 
-TempProgramFolder::TempProgramFolder() : m_folder(m_dir.path())
+TempProgramFolder::TempProgramFolder()
+    : m_folder(m_dir.path())
 {
     m_folder.ensureFolders();
 }

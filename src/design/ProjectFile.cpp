@@ -4,8 +4,8 @@
 
 #include <array>
 
-#include "files/TextFile.h"
 #include "design/Numbers.h"
+#include "files/TextFile.h"
 
 namespace zavazo {
 
@@ -20,20 +20,20 @@ struct ItemKeys {
 
 // The positions of the names item are "NombresX=" and "NombresY=", every other key of it
 // says "Nombre"; the address item says "Domi".
-constexpr std::array<ItemKeys, 4> kItemKeys = {{
-    {ItemKind::Call,
-     {u"SuCall=", u"CallX=", u"CallY=", u"FuenteCall=", u"SizeCall=", u"ColorCall=",
-      u"NegritaCall=", u"CursivaCall="}},
-    {ItemKind::Nombres,
-     {u"SuNombre=", u"NombresX=", u"NombresY=", u"FuenteNombre=", u"SizeNombre=",
-      u"ColorNombre=", u"NegritaNombre=", u"CursivaNombre="}},
-    {ItemKind::Domicilio,
-     {u"SuDomi=", u"DomiX=", u"DomiY=", u"FuenteDomi=", u"SizeDomi=", u"ColorDomi=",
-      u"NegritaDomi=", u"CursivaDomi="}},
-    {ItemKind::Otro,
-     {u"SuOtro=", u"OtroX=", u"OtroY=", u"FuenteOtro=", u"SizeOtro=", u"ColorOtro=",
-      u"NegritaOtro=", u"CursivaOtro="}},
-}};
+constexpr std::array<ItemKeys, 4> kItemKeys = { {
+    { ItemKind::Call,
+        { u"SuCall=", u"CallX=", u"CallY=", u"FuenteCall=", u"SizeCall=", u"ColorCall=",
+            u"NegritaCall=", u"CursivaCall=" } },
+    { ItemKind::Nombres,
+        { u"SuNombre=", u"NombresX=", u"NombresY=", u"FuenteNombre=", u"SizeNombre=",
+            u"ColorNombre=", u"NegritaNombre=", u"CursivaNombre=" } },
+    { ItemKind::Domicilio,
+        { u"SuDomi=", u"DomiX=", u"DomiY=", u"FuenteDomi=", u"SizeDomi=", u"ColorDomi=",
+            u"NegritaDomi=", u"CursivaDomi=" } },
+    { ItemKind::Otro,
+        { u"SuOtro=", u"OtroX=", u"OtroY=", u"FuenteOtro=", u"SizeOtro=", u"ColorOtro=",
+            u"NegritaOtro=", u"CursivaOtro=" } },
+} };
 
 enum Field { Text, X, Y, Font, Size, Color, Bold, Italic };
 
@@ -75,8 +75,8 @@ QStringList projectLines(const QslDesign& design)
               << key(keys, Color) + QString::number(item.color)
               << key(keys, Bold) + flag(item.bold);
         // Only Call's italic key carries a blank after "=", as it always has.
-        const QString italicKey = keys.kind == ItemKind::Call ? key(keys, Italic) + u' '
-                                                              : key(keys, Italic);
+        const QString italicKey
+            = keys.kind == ItemKind::Call ? key(keys, Italic) + u' ' : key(keys, Italic);
         lines << italicKey + flag(item.italic);
     }
     if (design.box() != BoxScheme::None)
@@ -90,8 +90,8 @@ QStringList skeletonLines()
         const char16_t* size;
         int color;
     };
-    constexpr std::array<Style, 4> styles = {{
-        {u"100", 255}, {u"10", 14737632}, {u"10", 14737632}, {u"10", 65280}}};
+    constexpr std::array<Style, 4> styles
+        = { { { u"100", 255 }, { u"10", 14737632 }, { u"10", 14737632 }, { u"10", 65280 } } };
 
     QStringList lines;
     lines << kImageKey;
@@ -101,14 +101,14 @@ QStringList skeletonLines()
             lines << QString();
         lines << key(keys, Text) << key(keys, Font) + QStringLiteral("Tahoma")
               << key(keys, Size) + QString::fromUtf16(styles[i].size)
-              << key(keys, Color) + QString::number(styles[i].color)
-              << key(keys, Bold) + u'1' << key(keys, Italic) + u'0';
+              << key(keys, Color) + QString::number(styles[i].color) << key(keys, Bold) + u'1'
+              << key(keys, Italic) + u'0';
     }
     return lines;
 }
 
 bool writeLines(const QString& path, const QStringList& lines, Platform& platform,
-                const QString& failureText, QString* error)
+    const QString& failureText, QString* error)
 {
     QString reason;
     if (writeFileAtomically(path, encodeText(joinCrLf(lines)), &reason))
@@ -184,8 +184,7 @@ void readItemFields(QslDesign& design, const QString& line)
 }
 
 LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
-                            const ProgramFolder& folder, Platform& platform,
-                            const ProjectReadOptions& options)
+    const ProgramFolder& folder, Platform& platform, const ProjectReadOptions& options)
 {
     bool checked = false;
     QString checkedPicture;
@@ -196,8 +195,8 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
         // unless the design already had one.
         if (design.imagePath().isEmpty()) {
             platform.setBusyPointer(false);
-            platform.error(QStringLiteral("No se encuentra la imágen del proyecto ")
-                           + options.shownName);
+            platform.error(
+                QStringLiteral("No se encuentra la imágen del proyecto ") + options.shownName);
             return LoadResult::NoPicture;
         }
         if (options.pictureCheck && (!checked || checkedPicture != design.imagePath())) {
@@ -225,17 +224,17 @@ QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 bool SaveProject(const QslDesign& design, const QString& path, Platform& platform, QString* error)
 {
     return writeLines(path, projectLines(design), platform,
-                      QStringLiteral("No se pudo guardar el proyecto "), error);
+        QStringLiteral("No se pudo guardar el proyecto "), error);
 }
 
 bool WriteSkeletonProject(const QString& path, Platform& platform, QString* error)
 {
-    return writeLines(path, skeletonLines(), platform,
-                      QStringLiteral("No se pudo crear el proyecto "), error);
+    return writeLines(
+        path, skeletonLines(), platform, QStringLiteral("No se pudo crear el proyecto "), error);
 }
 
 LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
-                           Platform& platform, const ProjectReadOptions& options, QString* error)
+    Platform& platform, const ProjectReadOptions& options, QString* error)
 {
     const auto bytes = readWholeFile(path, error);
     if (!bytes)
@@ -244,14 +243,14 @@ LoadResult ReadProjectFile(QslDesign& design, const QString& path, const Program
 }
 
 LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
-                       Platform& platform, const RedrawHook& redraw, QString* error)
+    Platform& platform, const RedrawHook& redraw, QString* error)
 {
     // Read before anything changes, so a file that cannot be read leaves even the caption.
     const auto bytes = readWholeFile(path, error);
     if (!bytes)
         return LoadResult::Unreadable;
-    const LoadResult result = readProjectLines(design, splitLines(decodeText(*bytes)), folder,
-                                               platform, ProjectReadOptions{path, {}});
+    const LoadResult result = readProjectLines(
+        design, splitLines(decodeText(*bytes)), folder, platform, ProjectReadOptions { path, {} });
     if (result == LoadResult::Loaded && redraw)
         redraw(design);
     return result;

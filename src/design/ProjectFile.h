@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "files/ProgramFolder.h"
 #include "design/QslDesign.h"
+#include "files/ProgramFolder.h"
 #include "platform/Platform.h"
 
 namespace zavazo {
@@ -23,8 +23,8 @@ QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 // Writes the 36 lines of the design, plus "Caja=" when a scheme is set, atomically: a failed
 // save leaves the old file whole. A failure is shown through the platform and returns false
 // with the reason in *error. The design is not changed.
-bool SaveProject(const QslDesign& design, const QString& path, Platform& platform,
-                 QString* error = nullptr);
+bool SaveProject(
+    const QslDesign& design, const QString& path, Platform& platform, QString* error = nullptr);
 
 // The 28-line file that New writes before the project has a picture; it has no positions
 // and no box line, and loading it stops at its empty picture line.
@@ -48,13 +48,13 @@ struct ProjectReadOptions {
 // file of the same name, is taken as that file (projects copied from a Windows computer).
 // An unreadable file changes nothing and returns Unreadable with the reason in *error.
 LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
-                           Platform& platform, const ProjectReadOptions& options,
-                           QString* error = nullptr);
+    Platform& platform, const ProjectReadOptions& options, QString* error = nullptr);
 
 // The load of the command-line request: the file is read, and `redraw` runs once at the end
 // unless the reading stopped at an empty picture. The caller names the project (the caption
-// of a window that opens afterwards is "ZA VAZo " + path). Unreadable files show nothing: the caller reports them.
+// of a window that opens afterwards is "ZA VAZo " + path). Unreadable files show nothing: the
+// caller reports them.
 LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
-                       Platform& platform, const RedrawHook& redraw, QString* error = nullptr);
+    Platform& platform, const RedrawHook& redraw, QString* error = nullptr);
 
 } // namespace zavazo

@@ -11,14 +11,14 @@ struct SchemeWord {
     const char16_t* word;
 };
 
-constexpr std::array<SchemeWord, 6> kSchemeWords = {{
-    {BoxScheme::Verde, u"Verde"},
-    {BoxScheme::Azul, u"Azul"},
-    {BoxScheme::Amarillo, u"Amarillo"},
-    {BoxScheme::Celeste, u"Celeste"},
-    {BoxScheme::Rojo, u"Rojo"},
-    {BoxScheme::Negro, u"Negro"},
-}};
+constexpr std::array<SchemeWord, 6> kSchemeWords = { {
+    { BoxScheme::Verde, u"Verde" },
+    { BoxScheme::Azul, u"Azul" },
+    { BoxScheme::Amarillo, u"Amarillo" },
+    { BoxScheme::Celeste, u"Celeste" },
+    { BoxScheme::Rojo, u"Rojo" },
+    { BoxScheme::Negro, u"Negro" },
+} };
 
 } // namespace
 
@@ -45,13 +45,17 @@ TextItem defaultTextItem(ItemKind kind)
     const QString tahoma = QStringLiteral("Tahoma");
     switch (kind) {
     case ItemKind::Call:
-        return {{}, QStringLiteral("0"), QStringLiteral("-700"), tahoma, QStringLiteral("150"), 255, 1, 0};
+        return { {}, QStringLiteral("0"), QStringLiteral("-700"), tahoma, QStringLiteral("150"),
+            255, 1, 0 };
     case ItemKind::Nombres:
-        return {{}, QStringLiteral("2000"), QStringLiteral("2500"), tahoma, QStringLiteral("50"), 14737632, 1, 0};
+        return { {}, QStringLiteral("2000"), QStringLiteral("2500"), tahoma, QStringLiteral("50"),
+            14737632, 1, 0 };
     case ItemKind::Domicilio:
-        return {{}, QStringLiteral("3000"), QStringLiteral("3500"), tahoma, QStringLiteral("30"), 14737632, 1, 0};
+        return { {}, QStringLiteral("3000"), QStringLiteral("3500"), tahoma, QStringLiteral("30"),
+            14737632, 1, 0 };
     case ItemKind::Otro:
-        return {{}, QStringLiteral("0"), QStringLiteral("0"), tahoma, QStringLiteral("50"), 65280, 1, 0};
+        return { {}, QStringLiteral("0"), QStringLiteral("0"), tahoma, QStringLiteral("50"), 65280,
+            1, 0 };
     }
     return {};
 }

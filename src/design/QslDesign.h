@@ -8,8 +8,8 @@
 namespace zavazo {
 
 enum class ItemKind { Call = 0, Nombres = 1, Domicilio = 2, Otro = 3 };
-inline constexpr std::array<ItemKind, 4> kItemKinds = {ItemKind::Call, ItemKind::Nombres,
-                                                       ItemKind::Domicilio, ItemKind::Otro};
+inline constexpr std::array<ItemKind, 4> kItemKinds
+    = { ItemKind::Call, ItemKind::Nombres, ItemKind::Domicilio, ItemKind::Otro };
 
 enum class BoxScheme { None, Verde, Azul, Amarillo, Celeste, Rojo, Negro };
 

@@ -5,7 +5,9 @@
 namespace zavazo {
 
 DesignDocument::DesignDocument(QObject* parent)
-    : QObject(parent), m_undoAction(new QAction(this)), m_redoAction(new QAction(this))
+    : QObject(parent)
+    , m_undoAction(new QAction(this))
+    , m_redoAction(new QAction(this))
 {
     ResetDesign(m_design);
     m_undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -52,8 +54,7 @@ void DesignDocument::pushEdit(EditKind kind, ItemKind item, const QslDesign& aft
         return;
     m_inStack = true;
     m_changedInStack = false;
-    m_undo.push(new DesignEditCommand(*this, kind, item, m_design, after,
-                                      dragSerial));
+    m_undo.push(new DesignEditCommand(*this, kind, item, m_design, after, dragSerial));
     m_inStack = false;
     updateActions();
     if (m_changedInStack)
@@ -97,8 +98,8 @@ void DesignDocument::endDrag()
     m_dragging = false;
 }
 
-void DesignDocument::setItemFont(ItemKind item, const QString& fontName, const QString& fontSize,
-                                 int bold, int italic)
+void DesignDocument::setItemFont(
+    ItemKind item, const QString& fontName, const QString& fontSize, int bold, int italic)
 {
     QslDesign after = m_design;
     TextItem& changed = after.item(item);

@@ -49,8 +49,8 @@ public:
     void endDrag();
     bool dragging() const { return m_dragging; }
     ItemKind dragItem() const { return m_dragItem; }
-    void setItemFont(ItemKind item, const QString& fontName, const QString& fontSize, int bold,
-                     int italic);
+    void setItemFont(
+        ItemKind item, const QString& fontName, const QString& fontSize, int bold, int italic);
     void setItemColor(ItemKind item, std::int32_t color);
     void setBoxScheme(BoxScheme scheme);
     void setBackground(const QString& imagePath);

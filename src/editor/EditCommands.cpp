@@ -42,9 +42,14 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
 }
 
 DesignEditCommand::DesignEditCommand(DesignDocument& document, EditKind kind, ItemKind item,
-                                     QslDesign before, QslDesign after, int dragSerial)
-    : QUndoCommand(describe(kind, item)), m_document(document), m_kind(kind), m_item(item),
-      m_before(std::move(before)), m_after(std::move(after)), m_dragSerial(dragSerial)
+    QslDesign before, QslDesign after, int dragSerial)
+    : QUndoCommand(describe(kind, item))
+    , m_document(document)
+    , m_kind(kind)
+    , m_item(item)
+    , m_before(std::move(before))
+    , m_after(std::move(after))
+    , m_dragSerial(dragSerial)
 {
 }
 

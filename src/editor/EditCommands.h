@@ -21,8 +21,8 @@ QString itemCaption(ItemKind kind);
 // Consecutive typing into one item merges into one step, and so do the moves of one drag.
 class DesignEditCommand : public QUndoCommand {
 public:
-    DesignEditCommand(DesignDocument& document, EditKind kind, ItemKind item,
-                      QslDesign before, QslDesign after, int dragSerial = 0);
+    DesignEditCommand(DesignDocument& document, EditKind kind, ItemKind item, QslDesign before,
+        QslDesign after, int dragSerial = 0);
 
     void undo() override;
     void redo() override;

@@ -1,20 +1,36 @@
 #include "editor/RedrawForWindow.h"
 
 #include "editor/DesignDocument.h"
+#include "editor/PreviewRenderer.h"
 #include "platform/Platform.h"
 #include "render/DesignRenderer.h"
 
 namespace zavazo {
 
-bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform)
+namespace {
+
+bool reportFailure(
+    const DesignRenderer::Result& drawn, DesignDocument& document, Platform& platform)
 {
-    const DesignRenderer::Result drawn
-        = renderer.RedrawDesign(document.design(), document.swlMode());
     if (drawn.ok())
         return true;
     document.resetDesign();
-    platform.showMessage({drawn.failure->message(), MessageIcon::Critical});
+    platform.showMessage({ drawn.failure->message(), MessageIcon::Critical });
     return false;
+}
+
+} // namespace
+
+bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform)
+{
+    return reportFailure(
+        renderer.RedrawDesign(document.design(), document.swlMode()), document, platform);
+}
+
+bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platform& platform)
+{
+    return reportFailure(
+        preview.RedrawDesign(document.design(), document.swlMode()), document, platform);
 }
 
 } // namespace zavazo

@@ -91,8 +91,8 @@ bool saveDeferred(const QString& path, QByteArrayView data, QString* error)
     ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
     file.setPermissions(target.exists() ? target.permissions() : newFilePermissions());
     file.close();
-    if (std::rename(QFile::encodeName(file.fileName()).constData(),
-                    QFile::encodeName(path).constData())
+    if (std::rename(
+            QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData())
         != 0) {
         setReason(error, QString::fromLocal8Bit(std::strerror(errno)));
         return false;

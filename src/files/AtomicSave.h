@@ -14,8 +14,8 @@ enum class SaveMode { Durable, Deferred };
 
 // Writes `data` as the whole content of `path`. On failure the old file is untouched and the
 // result is false with the system's reason in *error.
-bool SaveFileAtomically(const QString& path, QByteArrayView data, SaveMode mode,
-                        QString* error = nullptr);
+bool SaveFileAtomically(
+    const QString& path, QByteArrayView data, SaveMode mode, QString* error = nullptr);
 
 // Reads what Deferred saves need from the process (its umask) while only one thread runs;
 // call before starting writers on several threads.

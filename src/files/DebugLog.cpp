@@ -21,7 +21,9 @@ bool WriteDebugLog(const QString& logPath, const QString& message, const QDateTi
     return written && file.error() == QFileDevice::NoError;
 }
 
-DebugLog::DebugLog(QString path, Clock clock) : m_path(std::move(path)), m_clock(std::move(clock))
+DebugLog::DebugLog(QString path, Clock clock)
+    : m_path(std::move(path))
+    , m_clock(std::move(clock))
 {
 }
 

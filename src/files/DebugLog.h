@@ -13,7 +13,7 @@ namespace zavazo {
 // even if the program ends right afterwards. Each entry is encoded on its own (Windows-1252
 // when it fits, else UTF-8). Returns false when the entry could not be written.
 bool WriteDebugLog(const QString& logPath, const QString& message,
-                   const QDateTime& now = QDateTime::currentDateTime());
+    const QDateTime& now = QDateTime::currentDateTime());
 
 // The diagnostic log of one program folder, with a clock that tests can fix.
 class DebugLog {

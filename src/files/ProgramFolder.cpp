@@ -23,7 +23,7 @@ ProgramFolder ProgramFolder::locate()
 
 bool ProgramFolder::ensureFolders(QString* error) const
 {
-    for (const QString& folder : {projectsFolder(), backgroundsFolder(), outputFolder()}) {
+    for (const QString& folder : { projectsFolder(), backgroundsFolder(), outputFolder() }) {
         if (!QDir().mkpath(folder)) {
             if (error)
                 *error = QStringLiteral("No se pudo crear la carpeta %1").arg(folder);

@@ -9,7 +9,10 @@ namespace zavazo {
 class ProgramFolder {
 public:
     ProgramFolder() = default;
-    explicit ProgramFolder(QString root) : m_root(std::move(root)) {}
+    explicit ProgramFolder(QString root)
+        : m_root(std::move(root))
+    {
+    }
 
     // $ZAVAZO_HOME when set; else the executable's folder when it is writable; else the
     // per-user data folder. Needs a QCoreApplication for the last two.

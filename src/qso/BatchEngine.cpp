@@ -38,8 +38,8 @@ bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card
 {
     renderer.surface().restoreCard(base);
     renderer.FillQsoData(card.record);
-    return SaveJpeg(renderer.surface().image(), card.path, kCardJpegQuality, CardWrite::Deferred,
-                    error);
+    return SaveJpeg(
+        renderer.surface().image(), card.path, kCardJpegQuality, CardWrite::Deferred, error);
 }
 
 // Worker threads, each with a queue of its own. Cards with the same name always go to the
@@ -47,7 +47,9 @@ bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card
 // when they are made one after the other.
 class CardWorkers {
 public:
-    CardWorkers(int count, const QImage& base) : m_base(base), m_queues(count)
+    CardWorkers(int count, const QImage& base)
+        : m_base(base)
+        , m_queues(count)
     {
         for (int i = 0; i < count; ++i)
             m_threads.emplace_back([this, i] { run(i); });
@@ -100,8 +102,8 @@ private:
     // keeps every worker busy when several cards in a row fall to the same one.
     static constexpr std::size_t kQueueDepth = 64;
 
-    void drainLocked(std::unique_lock<std::mutex>& lock,
-                     const std::function<void(const Finished&)>& collect)
+    void drainLocked(
+        std::unique_lock<std::mutex>& lock, const std::function<void(const Finished&)>& collect)
     {
         while (!m_finished.empty()) {
             Finished done = std::move(m_finished.front());
@@ -126,7 +128,7 @@ private:
                 card = std::move(queue.front());
                 queue.pop_front();
             }
-            Finished done{card.fileName, card.path, false, {}};
+            Finished done { card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, m_base, card, &done.error);
             {
                 std::lock_guard lock(m_mutex);
@@ -195,8 +197,8 @@ QString BatchResult::report() const
 }
 
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-                     const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
-                     const BatchOptions& options)
+    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+    const BatchOptions& options)
 {
     BatchResult result;
     if (entries.empty())
@@ -270,7 +272,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         if (workers) {
             workers->submit(std::move(card), collect);
         } else {
-            Finished done{card.fileName, card.path, false, {}};
+            Finished done { card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, base, card, &done.error);
             collect(done);
         }

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "qso/LogEntry.h"
 #include "design/QsoRecord.h"
+#include "qso/LogEntry.h"
 
 namespace zavazo {
 
@@ -38,13 +38,13 @@ struct BatchOptions {
 };
 
 struct BatchResult {
-    int made = 0;             // cards written
-    int failed = 0;           // cards drawn but not written
-    QStringList failures;     // one "path: reason" per card not written
-    QString syncError;        // the cards are written but may not be on the disk yet
-    bool aborted = false;     // the user stopped it with Esc; the report is still due
-    bool stopped = false;     // a check ended it early: no report
-    bool hideList = false;    // Cancel to the station-call question also hides the list
+    int made = 0; // cards written
+    int failed = 0; // cards drawn but not written
+    QStringList failures; // one "path: reason" per card not written
+    QString syncError; // the cards are written but may not be on the disk yet
+    bool aborted = false; // the user stopped it with Esc; the report is still due
+    bool stopped = false; // a check ended it early: no report
+    bool hideList = false; // Cancel to the station-call question also hides the list
     bool redrawFailed = false;
     // What the failed redraw says, in the layout of its error box ("" for a design without
     // a picture).
@@ -60,7 +60,7 @@ struct BatchResult {
 // a copy of that drawing and gets only its contact filled in, which gives the same pixels
 // as a full redraw per card. Cards already written stay when the batch ends early.
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-                     const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
-                     const BatchOptions& options);
+    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+    const BatchOptions& options);
 
 } // namespace zavazo

@@ -1,8 +1,8 @@
 #include "qso/ExternalRequest.h"
 
+#include "design/ProjectFile.h"
 #include "files/DebugLog.h"
 #include "files/TextFile.h"
-#include "design/ProjectFile.h"
 #include "qso/OutputNames.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
@@ -59,9 +59,12 @@ std::optional<QString> stationCallOf(const QByteArray& bytes)
 QString ExternalRequest::requiredFieldList() const
 {
     const QStringList lines = {
-        QStringLiteral("de:") + stationCall,       QStringLiteral("para:") + record.CallSign,
-        QStringLiteral("fecha:") + record.Date,     QStringLiteral("hora:") + record.Time,
-        QStringLiteral("modo:") + record.Mode,      QStringLiteral("banda:") + record.Band,
+        QStringLiteral("de:") + stationCall,
+        QStringLiteral("para:") + record.CallSign,
+        QStringLiteral("fecha:") + record.Date,
+        QStringLiteral("hora:") + record.Time,
+        QStringLiteral("modo:") + record.Mode,
+        QStringLiteral("banda:") + record.Band,
         QStringLiteral("reporte:") + record.Report,
     };
     return lines.join(QStringLiteral("\r\n"));
@@ -69,8 +72,8 @@ QString ExternalRequest::requiredFieldList() const
 
 bool ExternalRequest::complete() const
 {
-    for (const QString* value : {&stationCall, &record.CallSign, &record.Date, &record.Time,
-                                 &record.Mode, &record.Band, &record.Report}) {
+    for (const QString* value : { &stationCall, &record.CallSign, &record.Date, &record.Time,
+             &record.Mode, &record.Band, &record.Report }) {
         if (value->isEmpty())
             return false;
     }
@@ -94,33 +97,33 @@ ExternalRequest ParseExternalRequest(const QString& request)
 }
 
 RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
-                                    QslDesign& design, DesignRenderer& renderer,
-                                    Platform& platform, const DebugLog& log)
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log)
 {
     const ExternalRequest parsed = ParseExternalRequest(request);
     if (!parsed.hasHeader) {
         log.write(QStringLiteral("Pedido de QSL externa sin header!"));
-        return {RequestOutcome::Rejected, {}, {}, QStringLiteral("Pedido de QSL externa sin header!")};
+        return { RequestOutcome::Rejected, {}, {},
+            QStringLiteral("Pedido de QSL externa sin header!") };
     }
     if (!parsed.complete()) {
         log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
         log.write(parsed.requiredFieldList());
-        return {RequestOutcome::Rejected, {}, {}, QStringLiteral("Pedido de QSL externa le faltan datos!")};
+        return { RequestOutcome::Rejected, {}, {},
+            QStringLiteral("Pedido de QSL externa le faltan datos!") };
     }
-    return GenerateRequestedQsl(parsed.stationCall, parsed.record, folder, design, renderer,
-                                platform, log);
+    return GenerateRequestedQsl(
+        parsed.stationCall, parsed.record, folder, design, renderer, platform, log);
 }
 
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
-                                   const ProgramFolder& folder, QslDesign& design,
-                                   DesignRenderer& renderer, Platform& platform,
-                                   const DebugLog& log)
+    const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
+    const DebugLog& log)
 {
     const QDir projects(folder.projectsFolder());
     // System lists broken links too: they are projects that cannot be read. Pipes and
     // devices are skipped, since reading one could hang a request that nobody watches.
-    const QStringList files =
-        projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList files
+        = projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 
     QString projectPath;
     for (const QString& name : files) {
@@ -131,8 +134,8 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         QString error;
         const auto bytes = readWholeFile(path, &error);
         if (!bytes) {
-            return {RequestOutcome::Abandoned, {}, path,
-                    QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error)};
+            return { RequestOutcome::Abandoned, {}, path,
+                QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error) };
         }
         if (stationCallOf(*bytes) == stationCall) {
             projectPath = path;
@@ -140,8 +143,8 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         }
     }
     if (projectPath.isEmpty())
-        return {RequestOutcome::NoProject, {}, {},
-                QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall)};
+        return { RequestOutcome::NoProject, {}, {},
+            QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall) };
 
     DesignRenderer::Result drawn;
     QString error;
@@ -154,7 +157,7 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
             reason += QStringLiteral(": ") + error;
         else if (drawn.failure)
             reason += QStringLiteral(": ") + drawn.failure->message().trimmed();
-        return {RequestOutcome::Abandoned, {}, projectPath, reason};
+        return { RequestOutcome::Abandoned, {}, projectPath, reason };
     }
 
     renderer.FillQsoData(record);
@@ -165,8 +168,8 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         renderer.surface().image(), folder, fileName,
         [&](const QString& message) { log.write(message); }, &error);
     if (!written)
-        return {RequestOutcome::CardNotWritten, cardPath, projectPath, error};
-    return {RequestOutcome::CardWritten, cardPath, projectPath, {}};
+        return { RequestOutcome::CardNotWritten, cardPath, projectPath, error };
+    return { RequestOutcome::CardWritten, cardPath, projectPath, {} };
 }
 
 } // namespace zavazo

@@ -13,7 +13,8 @@ class ProgramFolder;
 class QslDesign;
 
 // A card request as a logging program writes it on the command line:
-// "DEZEV$de=<own call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$nota=...]"
+// "DEZEV$de=<own
+// call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$nota=...]"
 struct ExternalRequest {
     bool hasHeader = false;
     QString stationCall;
@@ -31,10 +32,10 @@ ExternalRequest ParseExternalRequest(const QString& request);
 
 enum class RequestOutcome {
     CardWritten,
-    Rejected,        // no header or a required field missing; logged
-    NoProject,       // no project for the station call; nothing written, nothing logged
-    CardNotWritten,  // the JPEG could not be written; logged
-    Abandoned,       // a project could not be read, or loading or filling failed
+    Rejected, // no header or a required field missing; logged
+    NoProject, // no project for the station call; nothing written, nothing logged
+    CardNotWritten, // the JPEG could not be written; logged
+    Abandoned, // a project could not be read, or loading or filling failed
 };
 
 struct RequestResult {
@@ -51,14 +52,12 @@ struct RequestResult {
 // The project is loaded into `design`, which keeps what was read when the request is
 // abandoned.
 RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
-                                    QslDesign& design, DesignRenderer& renderer,
-                                    Platform& platform, const DebugLog& log);
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log);
 
 // Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
 // read afresh, files in name order), loads it, fills the box and writes the card.
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
-                                   const ProgramFolder& folder, QslDesign& design,
-                                   DesignRenderer& renderer, Platform& platform,
-                                   const DebugLog& log);
+    const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
+    const DebugLog& log);
 
 } // namespace zavazo

@@ -167,8 +167,7 @@ DesignRenderer::Result DesignRenderer::RedrawDesign(
     return redraw(design, background, swl);
 }
 
-DesignRenderer::Result DesignRenderer::redraw(
-    const QslDesign& design, QImage background, bool swl)
+DesignRenderer::Result DesignRenderer::redraw(const QslDesign& design, QImage background, bool swl)
 {
     m_textRects = {};
     if (background.isNull())
@@ -198,8 +197,7 @@ std::optional<QSizeF> DesignRenderer::measureText(const TextItem& item)
     return QSizeF(m_surface.textWidth(item.text), m_surface.textHeight(item.text));
 }
 
-std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(
-    const QslDesign& design, bool swl)
+std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesign& design, bool swl)
 {
     DrawQsoBox(design, swl);
     for (ItemKind kind : kItemKinds) {
@@ -323,9 +321,8 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl)
     s.fillRectangle(X(3), Y(15), X(16), Y(16), kWhite);
     s.fillRectangle(X(3), Y(15), X(9), Y(16), m_boxColor);
     s.outlineRectangle(X(3), Y(15), X(9), Y(16), kBlack);
-    printAt(
-        swl ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"),
-        X(4), Y(15), true);
+    printAt(swl ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"), X(4),
+        Y(15), true);
 
     s.fillRectangle(X(3), Y(16), X(6), Y(16.5), m_boxColor);
     s.fillRectangle(X(3), Y(16.5), X(6), Y(17.5), kWhite);

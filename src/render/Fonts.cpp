@@ -8,7 +8,7 @@ namespace zavazo {
 namespace {
 
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
-constexpr const char* kWineFonts[] = {"tahoma.ttf", "tahomabd.ttf", "fixedsys.ttf"};
+constexpr const char* kWineFonts[] = { "tahoma.ttf", "tahomabd.ttf", "fixedsys.ttf" };
 
 } // namespace
 

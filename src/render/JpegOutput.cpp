@@ -3,8 +3,6 @@
 #include "files/AtomicSave.h"
 #include "render/Twips.h"
 
-
-
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -99,8 +97,7 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
 {
     QString reason;
     const QByteArrayView jpeg = encode(card, quality, &reason);
-    const bool written = !jpeg.isEmpty()
-        && SaveFileAtomically(path, jpeg, mode, &reason);
+    const bool written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
     if (!written && error)
         *error = reason;
     return written;

@@ -30,13 +30,12 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* err
 // How a card reaches the disk: Durable for one card (the request, the entry form),
 // Deferred for the cards of a batch, followed by one SyncFolderToDisk.
 using CardWrite = SaveMode;
-bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode,
-              QString* error = nullptr);
+bool SaveJpeg(
+    const QImage& card, const QString& path, int quality, CardWrite mode, QString* error = nullptr);
 
 // Reads what Deferred writes need from the process (its umask) while only one thread
 // runs; call before starting writers on several threads.
 void PrepareCardWrites();
-
 
 // Writes the card into the output folder under `fileName` at quality 80 and logs
 // "QSL guardada en: " + path, only when the file was written; otherwise the log gets a line

@@ -41,7 +41,8 @@ TEST(Settings, WritesExactlyTwoLinesAndNeverThePictureFolder)
 
     QString error;
     ASSERT_TRUE(WriteSettings(path, settings, &error)) << error.toStdString();
-    EXPECT_EQ(readBytes(path), QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"));
+    EXPECT_EQ(
+        readBytes(path), QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"));
 
     Settings again = marked();
     ReadSettings(path, again);
@@ -65,20 +66,24 @@ TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
         return settings;
     };
     const Case cases[] = {
-        {"both written lines", "MemADIF=C:\\\r\nMemCabrillo=C:\\\r\n", with("C:\\", "C:\\", "imagen")},
-        {"picture line read", "MemImagen=/fotos/fondo.jpg\r\n", with("adif", "cabrillo", "/fotos/fondo.jpg")},
-        {"empty value", "MemADIF=\r\n", with("", "cabrillo", "imagen")},
-        {"no keys", "hola\r\n\r\nmemadif=/x\r\n", marked()},
-        {"last line wins", "MemADIF=/a\r\nMemADIF=/b\r\n", with("/b", "cabrillo", "imagen")},
-        {"key inside the line", "xMemADIF=/a", with("x/a", "cabrillo", "imagen")},
-        {"every copy removed", "MemADIF=/a/MemADIF=b", with("/a/b", "cabrillo", "imagen")},
-        {"independent tests", "MemADIF=MemCabrillo=/c",
-         with("MemCabrillo=/c", "MemADIF=/c", "imagen")},
-        {"LF and CR line ends", "MemADIF=/a\nMemCabrillo=/b\rMemImagen=/c",
-         with("/a", "/b", "/c")},
-        {"blanks kept", "MemADIF= /con blanco \r\n", with(" /con blanco ", "cabrillo", "imagen")},
-        {"Windows-1252", "MemADIF=C:\\Se\xF1\x61les\r\n", with(QString::fromUtf8("C:\\Señales"), "cabrillo", "imagen")},
-        {"UTF-8", "MemADIF=/home/\xD0\x9C\xD0\xB8\xD1\x80\r\n", with(QString::fromUtf8("/home/Мир"), "cabrillo", "imagen")},
+        { "both written lines", "MemADIF=C:\\\r\nMemCabrillo=C:\\\r\n",
+            with("C:\\", "C:\\", "imagen") },
+        { "picture line read", "MemImagen=/fotos/fondo.jpg\r\n",
+            with("adif", "cabrillo", "/fotos/fondo.jpg") },
+        { "empty value", "MemADIF=\r\n", with("", "cabrillo", "imagen") },
+        { "no keys", "hola\r\n\r\nmemadif=/x\r\n", marked() },
+        { "last line wins", "MemADIF=/a\r\nMemADIF=/b\r\n", with("/b", "cabrillo", "imagen") },
+        { "key inside the line", "xMemADIF=/a", with("x/a", "cabrillo", "imagen") },
+        { "every copy removed", "MemADIF=/a/MemADIF=b", with("/a/b", "cabrillo", "imagen") },
+        { "independent tests", "MemADIF=MemCabrillo=/c",
+            with("MemCabrillo=/c", "MemADIF=/c", "imagen") },
+        { "LF and CR line ends", "MemADIF=/a\nMemCabrillo=/b\rMemImagen=/c",
+            with("/a", "/b", "/c") },
+        { "blanks kept", "MemADIF= /con blanco \r\n", with(" /con blanco ", "cabrillo", "imagen") },
+        { "Windows-1252", "MemADIF=C:\\Se\xF1\x61les\r\n",
+            with(QString::fromUtf8("C:\\Señales"), "cabrillo", "imagen") },
+        { "UTF-8", "MemADIF=/home/\xD0\x9C\xD0\xB8\xD1\x80\r\n",
+            with(QString::fromUtf8("/home/Мир"), "cabrillo", "imagen") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +114,9 @@ TEST(Settings, CharactersSurviveEitherEncoding)
         QByteArray line;
     };
     const Case cases[] = {
-        {"/home/ham/Señales €", "MemADIF=/home/ham/Se\xF1\x61les \x80\r\n"},
-        {"/home/ham/Связь 📻", "MemADIF=/home/ham/\xD0\xA1\xD0\xB2\xD1\x8F\xD0\xB7\xD1\x8C \xF0\x9F\x93\xBB\r\n"},
+        { "/home/ham/Señales €", "MemADIF=/home/ham/Se\xF1\x61les \x80\r\n" },
+        { "/home/ham/Связь 📻",
+            "MemADIF=/home/ham/\xD0\xA1\xD0\xB2\xD1\x8F\xD0\xB7\xD1\x8C \xF0\x9F\x93\xBB\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

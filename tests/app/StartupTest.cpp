@@ -18,7 +18,8 @@ TEST(Startup, CreatesTheFoldersAndStartsAtHomeWithoutSettings)
     const AppContext context = StartUp(folder);
 
     EXPECT_TRUE(context.folderError.isEmpty());
-    for (const QString& sub : {folder.projectsFolder(), folder.backgroundsFolder(), folder.outputFolder()})
+    for (const QString& sub :
+        { folder.projectsFolder(), folder.backgroundsFolder(), folder.outputFolder() })
         EXPECT_TRUE(QFileInfo(sub).isDir()) << sub.toStdString();
     EXPECT_EQ(context.folder.root(), folder.root());
     EXPECT_EQ(context.settings, Settings());
@@ -55,12 +56,13 @@ TEST(Startup, RequestTextIsTheArgumentsAfterTheProgramName)
         QString text;
     };
     const Case cases[] = {
-        {{}, ""},
-        {{"zavazo"}, ""},
-        {{"zavazo", "DEZEV$de=EA1ABC$para=LU1XYZ"}, "DEZEV$de=EA1ABC$para=LU1XYZ"},
-        {{"zavazo", "DEZEV$de=EA1ABC", "$nota=hola", "mundo"}, "DEZEV$de=EA1ABC $nota=hola mundo"},
-        {{"zavazo", ""}, ""},
-        {{"zavazo", "a  b"}, "a  b"},
+        { {}, "" },
+        { { "zavazo" }, "" },
+        { { "zavazo", "DEZEV$de=EA1ABC$para=LU1XYZ" }, "DEZEV$de=EA1ABC$para=LU1XYZ" },
+        { { "zavazo", "DEZEV$de=EA1ABC", "$nota=hola", "mundo" },
+            "DEZEV$de=EA1ABC $nota=hola mundo" },
+        { { "zavazo", "" }, "" },
+        { { "zavazo", "a  b" }, "a  b" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());

@@ -4,8 +4,8 @@
 #include <QFileInfo>
 
 #include "TestSupport.h"
-#include "files/TextFile.h"
 #include "design/ProjectFile.h"
+#include "files/TextFile.h"
 #include "platform/ScriptedPlatform.h"
 
 using namespace zavazo;
@@ -97,12 +97,12 @@ QslDesign unusualDesign()
 {
     QslDesign design;
     design.setImagePath("/home/ham/Fondos/faro de noche.jpg");
-    const std::array<TextItem, 4> items = {{
-        {"EA1ABC/P", "1562.5", "-700.25", "DejaVu Sans", "148.5", -16777216, 0, 1},
-        {"José = Peña", "-33", "0.001", "Arial Black", "7", 0, 1, 1},
-        {"Calle 1, Ciudad; CP 28001", "12345.678", "-0.5", "Courier", "30.25", 16777215, 0, 0},
-        {"  espacios  ", "", "-1e3", "", "", 2147483647, 1, 0},
-    }};
+    const std::array<TextItem, 4> items = { {
+        { "EA1ABC/P", "1562.5", "-700.25", "DejaVu Sans", "148.5", -16777216, 0, 1 },
+        { "José = Peña", "-33", "0.001", "Arial Black", "7", 0, 1, 1 },
+        { "Calle 1, Ciudad; CP 28001", "12345.678", "-0.5", "Courier", "30.25", 16777215, 0, 0 },
+        { "  espacios  ", "", "-1e3", "", "", 2147483647, 1, 0 },
+    } };
     for (ItemKind kind : kItemKinds)
         design.item(kind) = items[static_cast<int>(kind)];
     design.setBox(BoxScheme::Celeste);
@@ -118,13 +118,13 @@ struct Loaded {
 
 // Loads `bytes` as a project over `start`.
 void load(Loaded& out, const TempProgramFolder& home, const QByteArray& bytes,
-          const QslDesign& start = QslDesign())
+    const QslDesign& start = QslDesign())
 {
     const QString path = projectFilePath(home.folder(), "PRUEBA.qsl");
     writeBytes(path, bytes);
     out.design = start;
-    out.result = LoadProject(out.design, path, home.folder(), out.platform,
-                             [&out](QslDesign&) { ++out.redraws; });
+    out.result = LoadProject(
+        out.design, path, home.folder(), out.platform, [&out](QslDesign&) { ++out.redraws; });
 }
 
 } // namespace
@@ -145,7 +145,8 @@ TEST(ProjectFile, WritesTheExampleByteForByte)
     QslDesign noBox = design;
     noBox.setBox(BoxScheme::None);
     ASSERT_TRUE(SaveProject(noBox, path, platform));
-    EXPECT_EQ(readBytes(path), kExampleFile.left(kExampleFile.size() - QByteArray("Caja=Verde\r\n").size()));
+    EXPECT_EQ(readBytes(path),
+        kExampleFile.left(kExampleFile.size() - QByteArray("Caja=Verde\r\n").size()));
 }
 
 TEST(ProjectFile, WritesTheSkeleton)
@@ -160,8 +161,8 @@ TEST(ProjectFile, WritesTheSkeleton)
 
 TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
 {
-    for (BoxScheme scheme : {BoxScheme::None, BoxScheme::Verde, BoxScheme::Azul, BoxScheme::Amarillo,
-                             BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro}) {
+    for (BoxScheme scheme : { BoxScheme::None, BoxScheme::Verde, BoxScheme::Azul,
+             BoxScheme::Amarillo, BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro }) {
         SCOPED_TRACE(boxSchemeWord(scheme).toStdString());
         TempProgramFolder home;
         ScriptedPlatform platform;
@@ -174,9 +175,9 @@ TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
         QslDesign loaded;
         loaded.setBox(scheme == BoxScheme::None ? BoxScheme::None : BoxScheme::Negro);
         int redraws = 0;
-        ASSERT_EQ(LoadProject(loaded, path, home.folder(), platform,
-                              [&](QslDesign&) { ++redraws; }),
-                  LoadResult::Loaded);
+        ASSERT_EQ(
+            LoadProject(loaded, path, home.folder(), platform, [&](QslDesign&) { ++redraws; }),
+            LoadResult::Loaded);
         EXPECT_EQ(loaded, saved);
         EXPECT_EQ(loaded.item(ItemKind::Call).x, "1562.5");
         EXPECT_EQ(loaded.item(ItemKind::Call).y, "-700.25");
@@ -197,9 +198,10 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         QByteArray line;
     };
     const Case cases[] = {
-        {"Windows-1252", QString::fromUtf8("José Peña – €"), "SuNombre=Jos\xE9 Pe\xF1\x61 \x96 \x80\r\n"},
-        {"UTF-8", QString::fromUtf8("Иван Peña 📻"),
-         "SuNombre=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD Pe\xC3\xB1\x61 \xF0\x9F\x93\xBB\r\n"},
+        { "Windows-1252", QString::fromUtf8("José Peña – €"),
+            "SuNombre=Jos\xE9 Pe\xF1\x61 \x96 \x80\r\n" },
+        { "UTF-8", QString::fromUtf8("Иван Peña 📻"),
+            "SuNombre=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD Pe\xC3\xB1\x61 \xF0\x9F\x93\xBB\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,11 +227,11 @@ TEST(ProjectFile, KeysAreFoundAnywhereAndEveryCopyIsRemoved)
     TempProgramFolder home;
     Loaded loaded;
     load(loaded, home,
-         "Imagen=/fondos/a.jpg\r\n"
-         "SuOtro=CallX=5\r\n"
-         "SuNombre=SuNombre=x\r\n"
-         "xxSuDomi=abc\r\n"
-         "ImagenSuCall=EA1ABC\r\n");
+        "Imagen=/fondos/a.jpg\r\n"
+        "SuOtro=CallX=5\r\n"
+        "SuNombre=SuNombre=x\r\n"
+        "xxSuDomi=abc\r\n"
+        "ImagenSuCall=EA1ABC\r\n");
     ASSERT_EQ(loaded.result, LoadResult::Loaded);
     EXPECT_EQ(loaded.design.item(ItemKind::Otro).text, "CallX=5");
     EXPECT_EQ(loaded.design.item(ItemKind::Call).x, "SuOtro=5");
@@ -274,7 +276,7 @@ TEST(ProjectFile, SkeletonStopsAtItsFirstLine)
     const QString path = projectFilePath(home.folder(), "PRUEBA.qsl");
     ASSERT_EQ(loaded.platform.messages().size(), 1u);
     EXPECT_EQ(loaded.platform.messages()[0].text,
-              QString::fromUtf8("No se encuentra la imágen del proyecto ") + path);
+        QString::fromUtf8("No se encuentra la imágen del proyecto ") + path);
     EXPECT_EQ(loaded.platform.messages()[0].icon, MessageIcon::Critical);
     EXPECT_EQ(loaded.platform.messages()[0].buttons, MessageButtons::Ok);
     EXPECT_FALSE(loaded.platform.busy());
@@ -319,13 +321,20 @@ TEST(ProjectFile, BoxLineCountsOnlyForOneOfTheSixWords)
         BoxScheme box;
     };
     const Case cases[] = {
-        {"Caja=Verde", BoxScheme::Verde},     {"Caja=Azul", BoxScheme::Azul},
-        {"Caja=Amarillo", BoxScheme::Amarillo}, {"Caja=Celeste", BoxScheme::Celeste},
-        {"Caja=Negro", BoxScheme::Negro},     {"Caja=Caja=Azul", BoxScheme::Azul},
-        {"Caja=VerCaja=de", BoxScheme::Verde}, {"Caja=verde", BoxScheme::Rojo},
-        {"Caja=Verde ", BoxScheme::Rojo},     {"Caja=", BoxScheme::Rojo},
-        {"xCaja=Azul", BoxScheme::Rojo},      {"Caja=Azul Verde", BoxScheme::Rojo},
-        {"Caja=None", BoxScheme::Rojo},       {"caja=Azul", BoxScheme::Rojo},
+        { "Caja=Verde", BoxScheme::Verde },
+        { "Caja=Azul", BoxScheme::Azul },
+        { "Caja=Amarillo", BoxScheme::Amarillo },
+        { "Caja=Celeste", BoxScheme::Celeste },
+        { "Caja=Negro", BoxScheme::Negro },
+        { "Caja=Caja=Azul", BoxScheme::Azul },
+        { "Caja=VerCaja=de", BoxScheme::Verde },
+        { "Caja=verde", BoxScheme::Rojo },
+        { "Caja=Verde ", BoxScheme::Rojo },
+        { "Caja=", BoxScheme::Rojo },
+        { "xCaja=Azul", BoxScheme::Rojo },
+        { "Caja=Azul Verde", BoxScheme::Rojo },
+        { "Caja=None", BoxScheme::Rojo },
+        { "caja=Azul", BoxScheme::Rojo },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -346,9 +355,22 @@ TEST(ProjectFile, BoldAndItalicAreOnOnlyForTheNumberOne)
         int flag;
     };
     const Case cases[] = {
-        {"1", 1},   {" 1", 1},  {"1.0", 1}, {"01", 1},   {"+1", 1},  {"1abc", 1},
-        {"1,5", 1}, {"0", 0},   {"2", 0},   {"", 0},     {"-1", 0},  {"1.5", 0},
-        {"x1", 0},  {"0.999", 0}, {"11", 0}, {"true", 0},
+        { "1", 1 },
+        { " 1", 1 },
+        { "1.0", 1 },
+        { "01", 1 },
+        { "+1", 1 },
+        { "1abc", 1 },
+        { "1,5", 1 },
+        { "0", 0 },
+        { "2", 0 },
+        { "", 0 },
+        { "-1", 0 },
+        { "1.5", 0 },
+        { "x1", 0 },
+        { "0.999", 0 },
+        { "11", 0 },
+        { "true", 0 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -361,11 +383,11 @@ TEST(ProjectFile, BoldAndItalicAreOnOnlyForTheNumberOne)
         const QByteArray value(c.value);
         Loaded loaded;
         load(loaded, home,
-             "Imagen=/a.jpg\r\nNegritaCall=" + value + "\r\nCursivaCall=" + value
-                 + "\r\nNegritaNombre=" + value + "\r\nCursivaNombre=" + value + "\r\nNegritaDomi="
-                 + value + "\r\nCursivaDomi=" + value + "\r\nNegritaOtro=" + value
-                 + "\r\nCursivaOtro=" + value + "\r\n",
-             start);
+            "Imagen=/a.jpg\r\nNegritaCall=" + value + "\r\nCursivaCall=" + value
+                + "\r\nNegritaNombre=" + value + "\r\nCursivaNombre=" + value
+                + "\r\nNegritaDomi=" + value + "\r\nCursivaDomi=" + value
+                + "\r\nNegritaOtro=" + value + "\r\nCursivaOtro=" + value + "\r\n",
+            start);
         for (ItemKind kind : kItemKinds) {
             SCOPED_TRACE(static_cast<int>(kind));
             EXPECT_EQ(loaded.design.item(kind).bold, c.flag);
@@ -383,10 +405,19 @@ TEST(ProjectFile, ColourThatIsNotAnIntegerKeepsTheCurrentColour)
         std::int32_t color;
     };
     const Case cases[] = {
-        {"255", 255},         {"-16777216", -16777216}, {" 12 ", 12},        {"+7", 7},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-        {"", 4242},           {"rojo", 4242},           {"12abc", 4242},     {"1.5", 4242},
-        {"2147483648", 4242}, {"&HFF", 4242},           {"0x10", 4242},
+        { "255", 255 },
+        { "-16777216", -16777216 },
+        { " 12 ", 12 },
+        { "+7", 7 },
+        { "2147483647", 2147483647 },
+        { "-2147483648", -2147483647 - 1 },
+        { "", 4242 },
+        { "rojo", 4242 },
+        { "12abc", 4242 },
+        { "1.5", 4242 },
+        { "2147483648", 4242 },
+        { "&HFF", 4242 },
+        { "0x10", 4242 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -403,8 +434,9 @@ TEST(ProjectFile, AKeyWithoutValueEmptiesTextsAndClearsFlags)
 {
     TempProgramFolder home;
     Loaded loaded;
-    load(loaded, home, "Imagen=/a.jpg\r\nSuCall=\r\nCallX=\r\nFuenteCall=\r\nNegritaCall=\r\nCursivaCall=\r\n",
-         unusualDesign());
+    load(loaded, home,
+        "Imagen=/a.jpg\r\nSuCall=\r\nCallX=\r\nFuenteCall=\r\nNegritaCall=\r\nCursivaCall=\r\n",
+        unusualDesign());
     const TextItem& call = loaded.design.item(ItemKind::Call);
     EXPECT_EQ(call.text, "");
     EXPECT_EQ(call.x, "");
@@ -431,11 +463,11 @@ TEST(ProjectFile, MissingPictureIsLookedUpInFondos)
         QString path;
     };
     const Case cases[] = {
-        {"C:\\Programa\\Fondos\\fondo1.jpg", local},
-        {"/home/otro/QSL/Fondos/fondo1.jpg", local},
-        {elsewhere, elsewhere},
-        {"C:\\Programa\\Fondos\\falta.jpg", "C:\\Programa\\Fondos\\falta.jpg"},
-        {"C:\\Programa\\Fondos\\", "C:\\Programa\\Fondos\\"},
+        { "C:\\Programa\\Fondos\\fondo1.jpg", local },
+        { "/home/otro/QSL/Fondos/fondo1.jpg", local },
+        { elsewhere, elsewhere },
+        { "C:\\Programa\\Fondos\\falta.jpg", "C:\\Programa\\Fondos\\falta.jpg" },
+        { "C:\\Programa\\Fondos\\", "C:\\Programa\\Fondos\\" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -451,13 +483,16 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
     TempProgramFolder home;
     ScriptedPlatform platform;
     const QslDesign start = unusualDesign();
-    for (const QString& path : {projectFilePath(home.folder(), "FALTA.qsl"), home.folder().projectsFolder()}) {
+    for (const QString& path :
+        { projectFilePath(home.folder(), "FALTA.qsl"), home.folder().projectsFolder() }) {
         SCOPED_TRACE(path.toStdString());
         QslDesign design = start;
         QString error;
         int redraws = 0;
-        EXPECT_EQ(LoadProject(design, path, home.folder(), platform, [&](QslDesign&) { ++redraws; }, &error),
-                  LoadResult::Unreadable);
+        EXPECT_EQ(
+            LoadProject(
+                design, path, home.folder(), platform, [&](QslDesign&) { ++redraws; }, &error),
+            LoadResult::Unreadable);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(design, start);
         EXPECT_EQ(redraws, 0);
@@ -518,10 +553,13 @@ TEST(ProjectFile, OpenStepsNameTheFileAndCheckEachPictureOnce)
     writeBytes(path, "Imagen=/a.jpg\r\nSuCall=X\r\nImagen=/b.jpg\r\nSuNombre=Y\r\nImagen=\r\n");
     QStringList checked;
     QslDesign design;
-    const ProjectReadOptions options{"ABRIR.qsl", [&](QslDesign& d) { checked << d.imagePath(); }};
-    EXPECT_EQ(ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::NoPicture);
-    EXPECT_EQ(checked, QStringList({"/a.jpg", "/b.jpg"}));
+    const ProjectReadOptions options { "ABRIR.qsl",
+        [&](QslDesign& d) { checked << d.imagePath(); } };
+    EXPECT_EQ(
+        ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::NoPicture);
+    EXPECT_EQ(checked, QStringList({ "/a.jpg", "/b.jpg" }));
     EXPECT_EQ(design.item(ItemKind::Nombres).text, "Y");
     ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0].text, QString::fromUtf8("No se encuentra la imágen del proyecto ABRIR.qsl"));
+    EXPECT_EQ(platform.messages()[0].text,
+        QString::fromUtf8("No se encuentra la imágen del proyecto ABRIR.qsl"));
 }

@@ -27,7 +27,7 @@ TEST(QslDesign, ResetLeavesCallXOtroPositionAndBoxAlone)
     design.setBox(BoxScheme::Rojo);
     for (ItemKind kind : kItemKinds) {
         TextItem& item = design.item(kind);
-        item = {"texto", "1562.5", "-33", "Arial", "12", 7, 0, 1};
+        item = { "texto", "1562.5", "-33", "Arial", "12", 7, 0, 1 };
     }
     ResetDesign(design);
 
@@ -82,8 +82,8 @@ TEST(QslDesign, CopiesAreIndependentValues)
 
 TEST(QslDesign, SchemeWords)
 {
-    for (BoxScheme scheme : {BoxScheme::Verde, BoxScheme::Azul, BoxScheme::Amarillo,
-                             BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro})
+    for (BoxScheme scheme : { BoxScheme::Verde, BoxScheme::Azul, BoxScheme::Amarillo,
+             BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro })
         EXPECT_EQ(boxSchemeFromWord(boxSchemeWord(scheme)), scheme);
     EXPECT_EQ(boxSchemeWord(BoxScheme::None), QString());
     EXPECT_EQ(boxSchemeFromWord("verde"), BoxScheme::None);

@@ -50,28 +50,28 @@ TEST(DesignDocument, EachEditUndoesAndRedoesFieldForField)
         QString undoText;
     };
     const Case cases[] = {
-        {"text", [](DesignDocument& d) { d.setItemText(ItemKind::Otro, "73!"); },
-         "Deshacer escribir Otro Texto"},
-        {"move", [](DesignDocument& d) { d.moveItem(ItemKind::Domicilio, "3000", "3600"); },
-         "Deshacer mover Domicilio"},
-        {"drag",
-         [](DesignDocument& d) {
-             d.beginDrag(ItemKind::Call);
-             d.dragItemTo("10", "20");
-             d.endDrag();
-         },
-         "Deshacer mover Señal Distintiva"},
-        {"font",
-         [](DesignDocument& d) { d.setItemFont(ItemKind::Nombres, "Fixedsys", "12", 0, 1); },
-         "Deshacer fuente de Nombre y Apellido"},
-        {"colour", [](DesignDocument& d) { d.setItemColor(ItemKind::Call, 0x00C000); },
-         "Deshacer color de Señal Distintiva"},
-        {"box", [](DesignDocument& d) { d.setBoxScheme(BoxScheme::None); },
-         "Deshacer colores de la caja"},
-        {"picture", [](DesignDocument& d) { d.setBackground("/otro/fondo.bmp"); },
-         QString::fromUtf8("Deshacer imágen de fondo")},
-        {"reset", [](DesignDocument& d) { d.resetDesign(); },
-         QString::fromUtf8("Deshacer diseño restablecido")},
+        { "text", [](DesignDocument& d) { d.setItemText(ItemKind::Otro, "73!"); },
+            "Deshacer escribir Otro Texto" },
+        { "move", [](DesignDocument& d) { d.moveItem(ItemKind::Domicilio, "3000", "3600"); },
+            "Deshacer mover Domicilio" },
+        { "drag",
+            [](DesignDocument& d) {
+                d.beginDrag(ItemKind::Call);
+                d.dragItemTo("10", "20");
+                d.endDrag();
+            },
+            "Deshacer mover Señal Distintiva" },
+        { "font",
+            [](DesignDocument& d) { d.setItemFont(ItemKind::Nombres, "Fixedsys", "12", 0, 1); },
+            "Deshacer fuente de Nombre y Apellido" },
+        { "colour", [](DesignDocument& d) { d.setItemColor(ItemKind::Call, 0x00C000); },
+            "Deshacer color de Señal Distintiva" },
+        { "box", [](DesignDocument& d) { d.setBoxScheme(BoxScheme::None); },
+            "Deshacer colores de la caja" },
+        { "picture", [](DesignDocument& d) { d.setBackground("/otro/fondo.bmp"); },
+            QString::fromUtf8("Deshacer imágen de fondo") },
+        { "reset", [](DesignDocument& d) { d.resetDesign(); },
+            QString::fromUtf8("Deshacer diseño restablecido") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +159,7 @@ TEST(DesignDocument, TypingInOneBoxIsOneStepUntilSomethingElseHappens)
 {
     DesignDocument document;
     document.load(sampleDesign(), "FARO.QSL");
-    for (const char* text : {"E", "EA", "EA4"})
+    for (const char* text : { "E", "EA", "EA4" })
         document.setItemText(ItemKind::Call, text);
     EXPECT_EQ(document.undoStack().count(), 1);
     document.setItemText(ItemKind::Nombres, "Ana");
@@ -227,7 +227,8 @@ TEST(RedrawForWindow, AFailedRedrawResetsTheDocumentAndShowsOneMessage)
     EXPECT_FALSE(RedrawForWindow(document, renderer, platform));
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(platform.messages()[0].text, QString::fromUtf8("No se encontró el archivoError:53\r\n"));
+    EXPECT_EQ(
+        platform.messages()[0].text, QString::fromUtf8("No se encontró el archivoError:53\r\n"));
     EXPECT_EQ(document.design().imagePath(), QString());
     EXPECT_EQ(document.design().item(ItemKind::Call).text, QString());
     EXPECT_EQ(document.design().item(ItemKind::Otro).x, "55") << "the reset keeps Otro's position";

@@ -24,24 +24,28 @@ TEST(DebugLog, StampsEachEntryAndAppendsInOrder)
     writeBytes(log, "antes\r\n");
 
     ASSERT_TRUE(WriteDebugLog(log, "Pedido de QSL externa sin header!", at(2024, 3, 5, 9, 7, 1)));
-    ASSERT_TRUE(WriteDebugLog(log, "QSL guardada en: /x/Salida/EA1ABC_20240305.jpg",
-                              at(2024, 3, 5, 9, 7, 59)));
+    ASSERT_TRUE(WriteDebugLog(
+        log, "QSL guardada en: /x/Salida/EA1ABC_20240305.jpg", at(2024, 3, 5, 9, 7, 59)));
     ASSERT_TRUE(WriteDebugLog(log, "", at(1999, 12, 31, 23, 59)));
 
-    EXPECT_EQ(readBytes(log), QByteArray("antes\r\n"
-                                         "05/03/24 09:07 Pedido de QSL externa sin header!\r\n"
-                                         "05/03/24 09:07 QSL guardada en: /x/Salida/EA1ABC_20240305.jpg\r\n"
-                                         "31/12/99 23:59 \r\n"));
+    EXPECT_EQ(readBytes(log),
+        QByteArray("antes\r\n"
+                   "05/03/24 09:07 Pedido de QSL externa sin header!\r\n"
+                   "05/03/24 09:07 QSL guardada en: /x/Salida/EA1ABC_20240305.jpg\r\n"
+                   "31/12/99 23:59 \r\n"));
 }
 
 TEST(DebugLog, MessageLinesAfterTheFirstCarryNoStamp)
 {
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
-    ASSERT_TRUE(WriteDebugLog(log, "Pedido de QSL externa le faltan datos!", at(2024, 1, 2, 13, 4)));
-    ASSERT_TRUE(WriteDebugLog(log, "de=EA1ABC\r\npara=\r\nfecha=05/03/2024", at(2024, 1, 2, 13, 4)));
-    EXPECT_EQ(readBytes(log), QByteArray("02/01/24 13:04 Pedido de QSL externa le faltan datos!\r\n"
-                                         "02/01/24 13:04 de=EA1ABC\r\npara=\r\nfecha=05/03/2024\r\n"));
+    ASSERT_TRUE(
+        WriteDebugLog(log, "Pedido de QSL externa le faltan datos!", at(2024, 1, 2, 13, 4)));
+    ASSERT_TRUE(
+        WriteDebugLog(log, "de=EA1ABC\r\npara=\r\nfecha=05/03/2024", at(2024, 1, 2, 13, 4)));
+    EXPECT_EQ(readBytes(log),
+        QByteArray("02/01/24 13:04 Pedido de QSL externa le faltan datos!\r\n"
+                   "02/01/24 13:04 de=EA1ABC\r\npara=\r\nfecha=05/03/2024\r\n"));
 }
 
 // Each entry takes the narrowest encoding that holds it: a Spanish entry stays one byte per
@@ -53,8 +57,9 @@ TEST(DebugLog, EncodesEachEntryOnItsOwn)
     const QDateTime now = at(2024, 3, 5, 9, 7);
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Añoranza"), now));
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Мир"), now));
-    EXPECT_EQ(readBytes(log), QByteArray("05/03/24 09:07 A\xF1oranza\r\n"
-                                         "05/03/24 09:07 \xD0\x9C\xD0\xB8\xD1\x80\r\n"));
+    EXPECT_EQ(readBytes(log),
+        QByteArray("05/03/24 09:07 A\xF1oranza\r\n"
+                   "05/03/24 09:07 \xD0\x9C\xD0\xB8\xD1\x80\r\n"));
 }
 
 TEST(DebugLog, ReportsAFailedWrite)

@@ -16,11 +16,15 @@ TEST(TextFile, Windows1252AndUtf8BothWays)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"Señal", QByteArray("Se\xF1" "al")},
-        {"Imágen €", QByteArray("Im\xE1gen \x80")},
-        {"“comillas” – ok", QByteArray("\x93" "comillas\x94 \x96 ok")},
-        {"Иван", QString("Иван").toUtf8()},
-        {"fondo 📻.jpg", QString("fondo 📻.jpg").toUtf8()},
+        { "Señal",
+            QByteArray("Se\xF1"
+                       "al") },
+        { "Imágen €", QByteArray("Im\xE1gen \x80") },
+        { "“comillas” – ok",
+            QByteArray("\x93"
+                       "comillas\x94 \x96 ok") },
+        { "Иван", QString("Иван").toUtf8() },
+        { "fondo 📻.jpg", QString("fondo 📻.jpg").toUtf8() },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -31,10 +35,10 @@ TEST(TextFile, Windows1252AndUtf8BothWays)
 
 TEST(TextFile, SplitsEveryLineEnd)
 {
-    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), QStringList({"a", "b", "c", "d"}));
-    EXPECT_EQ(splitLines("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
+    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), QStringList({ "a", "b", "c", "d" }));
+    EXPECT_EQ(splitLines("a\r\n\r\nb\r\n"), QStringList({ "a", "", "b" }));
     EXPECT_EQ(splitLines(""), QStringList());
-    EXPECT_EQ(joinCrLf({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(joinCrLf({ "a", "", "b" }), "a\r\n\r\nb\r\n");
 }
 
 TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
@@ -44,7 +48,7 @@ TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
     ASSERT_TRUE(writeFileAtomically(path, "uno"));
     ASSERT_TRUE(writeFileAtomically(path, "dos"));
     EXPECT_EQ(test::readBytes(path), "dos");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"f.txt"}));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "f.txt" }));
 
     QString error;
     EXPECT_FALSE(writeFileAtomically(dir.filePath("no/such/folder/f.txt"), "x", &error));

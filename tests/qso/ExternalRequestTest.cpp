@@ -19,9 +19,9 @@ using namespace zavazo;
 
 namespace {
 
-const QString kFull = QStringLiteral(
-    "DEZEV$de=N0CALL$para=EA1XYZ/P$fecha=05/03/2024$hora=09:07$modo=SSB$banda=20m"
-    "$reporte=59$sat=AO-91$nota=Gracias por el QSO");
+const QString kFull
+    = QStringLiteral("DEZEV$de=N0CALL$para=EA1XYZ/P$fecha=05/03/2024$hora=09:07$modo=SSB$banda=20m"
+                     "$reporte=59$sat=AO-91$nota=Gracias por el QSO");
 
 TEST(ExternalRequestParse, FieldRules)
 {
@@ -33,25 +33,26 @@ TEST(ExternalRequestParse, FieldRules)
     };
     const QString long500(500, u'x');
     const Case cases[] = {
-        {"report runs to the end", "DEZEV$de=A$reporte=59 texto libre", "reporte", "59 texto libre"},
-        {"trailing dollar", "DEZEV$de=A$reporte=59$", "reporte", "59"},
-        {"note keeps dollar", "DEZEV$de=A$nota=precio $5$de=B", "nota", "precio $5$de=B"},
-        {"upper-case key is missing", "DEZEV$DE=A$para=B", "de", ""},
-        {"first occurrence wins", "DEZEV$de=A$de=B", "de", "A"},
-        {"value cut at 400", "DEZEV$para=" + long500, "para", QString(400, u'x')},
-        {"note cut at 400", "DEZEV$nota=" + long500, "nota", QString(400, u'x')},
-        {"values kept as written", "DEZEV$modo= ssb ", "modo", " ssb "},
-        {"sat may be empty", "DEZEV$sat=$nota=x", "sat", ""},
+        { "report runs to the end", "DEZEV$de=A$reporte=59 texto libre", "reporte",
+            "59 texto libre" },
+        { "trailing dollar", "DEZEV$de=A$reporte=59$", "reporte", "59" },
+        { "note keeps dollar", "DEZEV$de=A$nota=precio $5$de=B", "nota", "precio $5$de=B" },
+        { "upper-case key is missing", "DEZEV$DE=A$para=B", "de", "" },
+        { "first occurrence wins", "DEZEV$de=A$de=B", "de", "A" },
+        { "value cut at 400", "DEZEV$para=" + long500, "para", QString(400, u'x') },
+        { "note cut at 400", "DEZEV$nota=" + long500, "nota", QString(400, u'x') },
+        { "values kept as written", "DEZEV$modo= ssb ", "modo", " ssb " },
+        { "sat may be empty", "DEZEV$sat=$nota=x", "sat", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ExternalRequest parsed = ParseExternalRequest(c.request);
-        const QString value = c.field == u"de"        ? parsed.stationCall
-            : c.field == u"para"                       ? parsed.record.CallSign
-            : c.field == u"modo"                       ? parsed.record.Mode
-            : c.field == u"reporte"                    ? parsed.record.Report
-            : c.field == u"sat"                        ? parsed.record.Satellite
-                                                       : parsed.record.Notes;
+        const QString value = c.field == u"de" ? parsed.stationCall
+            : c.field == u"para"               ? parsed.record.CallSign
+            : c.field == u"modo"               ? parsed.record.Mode
+            : c.field == u"reporte"            ? parsed.record.Report
+            : c.field == u"sat"                ? parsed.record.Satellite
+                                               : parsed.record.Notes;
         EXPECT_EQ(value, c.expected);
     }
     EXPECT_TRUE(ParseExternalRequest(kFull).complete());
@@ -101,12 +102,18 @@ protected:
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(ZAVAZO_EXE), arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
-        return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
-                QString::fromLocal8Bit(process.readAllStandardError())};
+        return { process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
+            QString::fromLocal8Bit(process.readAllStandardError()) };
     }
 
-    QString log() const { return QString::fromLatin1(test::readBytes(m_home.folder().debugLogFile())); }
-    QStringList cards() const { return QDir(m_home.folder().outputFolder()).entryList(QDir::Files); }
+    QString log() const
+    {
+        return QString::fromLatin1(test::readBytes(m_home.folder().debugLogFile()));
+    }
+    QStringList cards() const
+    {
+        return QDir(m_home.folder().outputFolder()).entryList(QDir::Files);
+    }
 
     test::TempProgramFolder m_home;
 };
@@ -127,11 +134,11 @@ int firstLuminanceQuant(const QByteArray& jpeg)
 
 TEST_F(RequestProgram, WritesTheCardForAPortableCall)
 {
-    const Run result = run({kFull});
+    const Run result = run({ kFull });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
 
     const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
-    EXPECT_EQ(cards(), QStringList({"EA1XYZ_P_05032024.jpg"}));
+    EXPECT_EQ(cards(), QStringList({ "EA1XYZ_P_05032024.jpg" }));
     EXPECT_EQ(result.out.trimmed(), card);
     QImageReader reader(card);
     EXPECT_EQ(reader.size(), QSize(1600, 1000));
@@ -147,17 +154,18 @@ TEST_F(RequestProgram, TheSameTextWhetherQuotedOrSplit)
 {
     const Run split = run(kFull.split(u' '));
     ASSERT_EQ(split.exitCode, 0) << split.err.toStdString();
-    const QByteArray first = test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
+    const QByteArray first
+        = test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
     ASSERT_FALSE(first.isEmpty());
-    ASSERT_EQ(run({kFull}).exitCode, 0);
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
     EXPECT_EQ(test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg"), first);
 }
 
 TEST_F(RequestProgram, RejectedRequestsAreLogged)
 {
-    const Run noHeader = run({"$de=N0CALL$para=K1ABC"});
+    const Run noHeader = run({ "$de=N0CALL$para=K1ABC" });
     EXPECT_EQ(noHeader.exitCode, 1);
-    const Run lowerCase = run({QString(kFull).replace("DEZEV", "dezev")});
+    const Run lowerCase = run({ QString(kFull).replace("DEZEV", "dezev") });
     EXPECT_EQ(lowerCase.exitCode, 1);
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
@@ -170,12 +178,12 @@ TEST_F(RequestProgram, RejectedRequestsAreLogged)
 
 TEST_F(RequestProgram, MissingFieldLogsTwoEntriesByteExact)
 {
-    const Run result = run({"DEZEV$de=N0CALL$para=K1ABC$fecha=01/02/2024$hora=$modo=CW$BANDA=20m$reporte=599"});
+    const Run result = run(
+        { "DEZEV$de=N0CALL$para=K1ABC$fecha=01/02/2024$hora=$modo=CW$BANDA=20m$reporte=599" });
     EXPECT_EQ(result.exitCode, 1);
     const QString stamp = QStringLiteral("\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d ");
-    const QRegularExpression expected(
-        "^" + stamp + QRegularExpression::escape("Pedido de QSL externa le faltan datos!\r\n")
-        + stamp
+    const QRegularExpression expected("^" + stamp
+        + QRegularExpression::escape("Pedido de QSL externa le faltan datos!\r\n") + stamp
         + QRegularExpression::escape("de:N0CALL\r\npara:K1ABC\r\nfecha:01/02/2024\r\nhora:\r\n"
                                      "modo:CW\r\nbanda:\r\nreporte:599\r\n")
         + "$");
@@ -185,7 +193,7 @@ TEST_F(RequestProgram, MissingFieldLogsTwoEntriesByteExact)
 
 TEST_F(RequestProgram, NoMatchingProjectWritesAndLogsNothing)
 {
-    const Run result = run({QString(kFull).replace("de=N0CALL", "de=n0call")});
+    const Run result = run({ QString(kFull).replace("de=N0CALL", "de=n0call") });
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
@@ -198,7 +206,7 @@ TEST_F(RequestProgram, FirstProjectByNameWins)
     ASSERT_TRUE(red.save(m_home.path("Fondos/rojo.png")));
     writeProject("A_N0CALL.QSL", "N0CALL", m_home.path("Fondos/rojo.png"));
 
-    ASSERT_EQ(run({kFull}).exitCode, 0);
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
     const QImage card(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
     ASSERT_EQ(card.size(), QSize(1200, 800));
     const QColor corner = card.pixelColor(card.width() - 5, 5);
@@ -211,14 +219,15 @@ TEST_F(RequestProgram, AProjectThatCannotBeReadOrDrawnAbandonsTheRequest)
     // A broken link stands for a project file that cannot be opened; a project whose
     // picture is gone cannot be drawn. Either way nothing is written and the reason goes
     // to standard error.
-    ASSERT_TRUE(QFile::link(m_home.path("MisQSLs/no-existe.QSL"), m_home.path("MisQSLs/A_roto.QSL")));
-    const Run broken = run({kFull});
+    ASSERT_TRUE(
+        QFile::link(m_home.path("MisQSLs/no-existe.QSL"), m_home.path("MisQSLs/A_roto.QSL")));
+    const Run broken = run({ kFull });
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_TRUE(broken.err.contains("A_roto.QSL")) << broken.err.toStdString();
     ASSERT_TRUE(QFile::remove(m_home.path("MisQSLs/A_roto.QSL")));
 
     ASSERT_TRUE(QFile::remove(m_home.path("Fondos/fondo.jpg")));
-    const Run noPicture = run({kFull});
+    const Run noPicture = run({ kFull });
     EXPECT_EQ(noPicture.exitCode, 1);
     EXPECT_TRUE(noPicture.err.contains("Error:53")) << noPicture.err.toStdString();
     EXPECT_TRUE(cards().isEmpty());
@@ -229,20 +238,21 @@ TEST_F(RequestProgram, APipeAmongTheProjectsDoesNotHangTheRequest)
 {
     const QByteArray fifo = QFile::encodeName(m_home.path("MisQSLs/0_tubo.QSL"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    EXPECT_EQ(run({kFull}).exitCode, 0);
-    EXPECT_EQ(cards(), QStringList({"EA1XYZ_P_05032024.jpg"}));
+    EXPECT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_EQ(cards(), QStringList({ "EA1XYZ_P_05032024.jpg" }));
 }
 
 TEST_F(RequestProgram, NeedsNoDisplay)
 {
     // Neither a display nor a platform is set; a dead DISPLAY must not matter either.
-    EXPECT_EQ(run({kFull}).exitCode, 0);
-    EXPECT_EQ(run({kFull}, true).exitCode, 0);
+    EXPECT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_EQ(run({ kFull }, true).exitCode, 0);
 }
 
 TEST_F(RequestProgram, FileNamesStayInsideSalida)
 {
-    const Run result = run({"DEZEV$de=N0CALL$para=..\\..$fecha=..$hora=1$modo=1$banda=1$reporte=1"});
+    const Run result
+        = run({ "DEZEV$de=N0CALL$para=..\\..$fecha=..$hora=1$modo=1$banda=1$reporte=1" });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QStringList written = cards();
     ASSERT_EQ(written.size(), 1);

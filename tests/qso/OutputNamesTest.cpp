@@ -31,18 +31,18 @@ TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
         QString safe;
     };
     const Case cases[] = {
-        {"", "_"},
-        {".", "_"},
-        {"..", "_"},
-        {"....", "_"},
-        {"../../etc/passwd", "_._.._etc_passwd"},
-        {".hidden", "_hidden"},
-        {"a\\b", "a_b"},
-        {QString("a") + QChar(0) + "b", "a_b"},
-        {"a\nb\rc\td", "a_b_c_d"},
-        {QString("x") + QChar(0x7F) + QChar(0x85), "x__"},
-        {"a.b.", "a.b."},
-        {"EA1ABC", "EA1ABC"},
+        { "", "_" },
+        { ".", "_" },
+        { "..", "_" },
+        { "....", "_" },
+        { "../../etc/passwd", "_._.._etc_passwd" },
+        { ".hidden", "_hidden" },
+        { "a\\b", "a_b" },
+        { QString("a") + QChar(0) + "b", "a_b" },
+        { "a\nb\rc\td", "a_b_c_d" },
+        { QString("x") + QChar(0x7F) + QChar(0x85), "x__" },
+        { "a.b.", "a.b." },
+        { "EA1ABC", "EA1ABC" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -147,7 +147,8 @@ TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
     for (const CardWrite mode : kWriteModes) {
         QTemporaryDir dir;
         ASSERT_TRUE(QDir(dir.path()).mkdir("ocupado.jpg"));
-        for (const QString& path : { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
+        for (const QString& path :
+            { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
             SCOPED_TRACE(path.toStdString());
             QString error;
             EXPECT_FALSE(SaveJpeg(gradientBackground(40, 30), path, 80, mode, &error));
