@@ -12,3 +12,8 @@ cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 600 </dev/null
+
+# The committed formatting holds (skipped where clang-format is not installed).
+if command -v clang-format >/dev/null 2>&1; then
+  "$root/scripts/format.sh" --check
+fi
