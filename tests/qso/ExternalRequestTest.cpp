@@ -12,8 +12,10 @@
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "design/ProjectFile.h"
+#include "files/DebugLog.h"
 #include "platform/ScriptedPlatform.h"
 #include "qso/ExternalRequest.h"
+#include "render/DesignRenderer.h"
 
 using namespace zavazo;
 
@@ -261,3 +263,32 @@ TEST_F(RequestProgram, FileNamesStayInsideSalida)
 }
 
 } // namespace
+
+// The request draws through the renderer that the window uses, but only the window resets a
+// design after a failed redraw: the request keeps what it loaded and says why.
+TEST(GenerateRequestedQsl, AFailedRedrawLeavesTheLoadedDesign)
+{
+    test::TempProgramFolder home;
+    QslDesign saved;
+    saved.setImagePath(home.path("Fondos/borrado.jpg"));
+    saved.item(ItemKind::Call).text = "N0CALL";
+    saved.item(ItemKind::Nombres).text = "Ana";
+    saved.setBox(BoxScheme::Rojo);
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(saved, home.path("MisQSLs/A.QSL"), platform));
+
+    QslDesign design;
+    DesignRenderer renderer;
+    QsoRecord record;
+    record.CallSign = "EA1XYZ";
+    const DebugLog log(home.folder().debugLogFile());
+    const RequestResult result
+        = GenerateRequestedQsl("N0CALL", record, home.folder(), design, renderer, platform, log);
+
+    EXPECT_EQ(result.outcome, RequestOutcome::Abandoned);
+    EXPECT_EQ(result.projectPath, home.path("MisQSLs/A.QSL"));
+    EXPECT_TRUE(result.reason.endsWith(QString::fromUtf8("No se encontró el archivoError:53")))
+        << result.reason.toStdString();
+    EXPECT_EQ(design, saved);
+    EXPECT_TRUE(platform.messages().empty());
+}
