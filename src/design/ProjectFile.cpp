@@ -1,5 +1,6 @@
 #include "design/ProjectFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -219,6 +220,16 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
 QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 {
     return folder.projectsFolder() + u'/' + projectName;
+}
+
+QStringList ListProjectFiles(const ProgramFolder& folder)
+{
+    QDir projects(folder.projectsFolder());
+    projects.setNameFilters({ QStringLiteral("*.QSL") });
+    projects.setFilter(QDir::Files | QDir::Hidden);
+    projects.setSorting(QDir::Name | QDir::IgnoreCase);
+    // Name filters of QDir ignore letter case unless told otherwise, so "AB.qsl" is listed.
+    return projects.entryList();
 }
 
 bool SaveProject(const QslDesign& design, const QString& path, Platform& platform, QString* error)

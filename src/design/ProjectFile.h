@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,6 +20,10 @@ using RedrawHook = std::function<void(QslDesign&)>;
 
 // The file of a project in the projects folder.
 QString projectFilePath(const ProgramFolder& folder, const QString& projectName);
+
+// The project files of the projects folder ("*.QSL" in any letter case), sorted by name
+// without regard to case, as the project dialogs list them.
+QStringList ListProjectFiles(const ProgramFolder& folder);
 
 // Writes the 36 lines of the design, plus "Caja=" when a scheme is set, atomically: a failed
 // save leaves the old file whole. A failure is shown through the platform and returns false

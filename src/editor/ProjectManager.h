@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+namespace zavazo {
+
+class DesignDocument;
+class Platform;
+class ProgramFolder;
+
+// The two project dialogs, behind an interface so the commands run without a screen.
+class ProjectDialogs {
+public:
+    virtual ~ProjectDialogs() = default;
+    // "Nueva QSL ...": the full path of the project to create, "" when cancelled. The
+    // dialog has asked about overwriting an existing project already.
+    virtual QString askNewProjectName() = 0;
+    // "Abrir Proyecto de QSL": the file name chosen in the projects folder, "" when
+    // cancelled (also after a deletion, which the dialog does itself).
+    virtual QString askProjectToOpen() = 0;
+};
+
+// The project commands of the "Archivo" menu and the save-changes prompt before a project
+// is left (New, Open, quit).
+class ProjectManager {
+public:
+    ProjectManager(DesignDocument& document, Platform& platform, const ProgramFolder& folder,
+        ProjectDialogs& dialogs, QString& lastImageFolder);
+
+    // "Guarda los cambios en <name>?" when the design differs from its file; a skeleton that
+    // never got its picture is removed. False when the user's changes could not be saved:
+    // the caller then stays where it is, so nothing is lost.
+    bool ConfirmSaveChanges();
+
+    // "Nueva QSL": the prompt, the name, the skeleton project, the default design with the
+    // green box, then the picture dialog at once.
+    void NewProject();
+    // "Abrir QSL": the prompt, the project chosen, read with the picture's checks.
+    void OpenProject();
+    // "Guardar QSL".
+    bool SaveCurrentProject();
+
+private:
+    QString currentProjectPath() const;
+
+    DesignDocument& m_document;
+    Platform& m_platform;
+    const ProgramFolder& m_folder;
+    ProjectDialogs& m_dialogs;
+    QString& m_lastImageFolder;
+};
+
+} // namespace zavazo

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QImage>
+
+#include "TestSupport.h"
+#include "design/ProjectFile.h"
+#include "editor/DesignDocument.h"
+#include "editor/ProjectManager.h"
+#include "files/TextFile.h"
+#include "platform/ScriptedPlatform.h"
+
+#include <deque>
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+class FakeDialogs : public ProjectDialogs {
+public:
+    QString askNewProjectName() override { return next(newNames); }
+    QString askProjectToOpen() override { return next(openNames); }
+
+    std::deque<QString> newNames;
+    std::deque<QString> openNames;
+
+private:
+    static QString next(std::deque<QString>& queue)
+    {
+        if (queue.empty())
+            return {};
+        QString value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+class Projects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_picture = m_home.path("Fondos/faro.jpg");
+        writePicture(m_picture, 1600, 1000);
+        QslDesign design;
+        design.setImagePath(m_picture);
+        design.item(ItemKind::Call).text = "EA4ZZZ";
+        design.setBox(BoxScheme::Azul);
+        ASSERT_TRUE(SaveProject(design, path("FARO.QSL"), m_platform));
+        m_document.load(design, "FARO.QSL");
+    }
+
+    static void writePicture(const QString& file, int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(file, "JPEG", 50));
+    }
+
+    QString path(const QString& name) const { return projectFilePath(m_home.folder(), name); }
+    QString text(const QString& name) const { return decodeText(readBytes(path(name))); }
+
+    TempProgramFolder m_home;
+    ScriptedPlatform m_platform;
+    DesignDocument m_document;
+    FakeDialogs m_dialogs;
+    QString m_lastImageFolder = "/";
+    ProjectManager m_projects { m_document, m_platform, m_home.folder(), m_dialogs,
+        m_lastImageFolder };
+    QString m_picture;
+};
+
+} // namespace
+
+TEST_F(Projects, NewStartsTheDefaultDesignWithAGreenBoxAndAsksForThePicture)
+{
+    m_document.moveItem(ItemKind::Otro, "321", "654");
+    m_platform.queueAnswer(Answer::No); // do not save the changes to FARO.QSL
+    m_dialogs.newNames.push_back(path("AB.qsl"));
+    m_platform.queueFile({ true, m_picture, "faro.jpg" });
+    m_projects.NewProject();
+
+    EXPECT_EQ(m_platform.messageTexts().value(0), "Guarda los cambios en FARO.QSL?");
+    EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::Yes);
+    EXPECT_EQ(m_document.caption(), "ZA VAZo AB.qsl");
+    ASSERT_EQ(m_platform.fileRequests().size(), 1u) << "the picture dialog comes at once";
+    EXPECT_EQ(m_document.design().box(), BoxScheme::Verde);
+    EXPECT_EQ(m_document.design().item(ItemKind::Call).text, QString());
+    EXPECT_EQ(m_document.design().item(ItemKind::Otro).x, "321") << "kept from the open design";
+    EXPECT_EQ(m_document.design().imagePath(), m_picture);
+    EXPECT_TRUE(text("AB.qsl").contains("Caja=Verde")) << "the full project replaced the skeleton";
+    EXPECT_FALSE(m_document.pendingNew());
+    EXPECT_TRUE(m_document.isSaved());
+
+    // Leaving it now asks nothing.
+    m_platform.clear();
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(m_platform.messages().empty());
+}
+
+TEST_F(Projects, ANewLeftWithoutPictureIsRemovedWithoutAQuestion)
+{
+    m_dialogs.newNames.push_back(path("AB.qsl"));
+    m_projects.NewProject(); // the picture dialog is cancelled
+    EXPECT_TRUE(QFileInfo::exists(path("AB.qsl")));
+    EXPECT_TRUE(text("AB.qsl").startsWith("Imagen=\r\n"));
+    EXPECT_TRUE(m_document.pendingNew());
+    EXPECT_EQ(m_document.design().imagePath(), QString());
+
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_FALSE(QFileInfo::exists(path("AB.qsl")));
+    EXPECT_FALSE(m_document.pendingNew());
+    EXPECT_EQ(m_document.caption(), "ZA VAZo");
+}
+
+// A cancelled New used to drop the name of the open project, so its later changes could
+// be neither saved nor asked about.
+TEST_F(Projects, ACancelledNewLeavesTheOpenProject)
+{
+    m_projects.NewProject();
+    EXPECT_EQ(m_document.caption(), "ZA VAZo FARO.QSL");
+    m_document.setItemText(ItemKind::Nombres, "Ana");
+    m_platform.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(text("FARO.QSL").contains("SuNombre=Ana"));
+    EXPECT_TRUE(m_document.isSaved());
+}
+
+TEST_F(Projects, OpenAsksForChangesReadsTheProjectAndChecksItsPicture)
+{
+    QslDesign other;
+    const QString narrow = m_home.path("Fondos/estrecha.jpg");
+    writePicture(narrow, 1200, 1000);
+    other.setImagePath(narrow);
+    other.item(ItemKind::Call).text = "LU1ZZ";
+    ASSERT_TRUE(SaveProject(other, path("OTRA.QSL"), m_platform));
+    m_platform.clear();
+
+    m_document.setItemText(ItemKind::Call, "EA4Z");
+    m_platform.queueAnswer(Answer::No);
+    m_dialogs.openNames.push_back("OTRA.QSL");
+    m_projects.OpenProject();
+
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en FARO.QSL?" });
+    EXPECT_FALSE(text("FARO.QSL").contains("SuCall=EA4Z\r")) << "No discards the changes";
+    EXPECT_EQ(m_platform.aspectWarnings().size(), 1) << "the picture's warning, reading goes on";
+    EXPECT_EQ(m_document.design().item(ItemKind::Call).text, "LU1ZZ");
+    EXPECT_EQ(m_document.design().imagePath(), narrow);
+    EXPECT_EQ(m_document.caption(), "ZA VAZo OTRA.QSL");
+    EXPECT_TRUE(m_document.isSaved());
+    EXPECT_FALSE(m_platform.busy());
+}
+
+TEST_F(Projects, OpenThatChoosesNothingOrADeletedFileDoesNothing)
+{
+    const QslDesign before = m_document.design();
+    for (const QString& answer : { QString(), QString("!BORRADA.QSL") }) {
+        m_dialogs.openNames.push_back(answer);
+        m_projects.OpenProject();
+        EXPECT_EQ(m_document.design(), before);
+        EXPECT_EQ(m_document.caption(), "ZA VAZo FARO.QSL");
+    }
+    EXPECT_TRUE(m_platform.messages().empty());
+}
+
+TEST_F(Projects, OpeningASkeletonSaysItsPictureIsMissing)
+{
+    ASSERT_TRUE(WriteSkeletonProject(path("VACIA.QSL"), m_platform));
+    m_dialogs.openNames.push_back("VACIA.QSL");
+    m_projects.OpenProject();
+    EXPECT_EQ(m_platform.messageTexts(),
+        QStringList { QString::fromUtf8("No se encuentra la imágen del proyecto VACIA.QSL") });
+    EXPECT_EQ(m_document.design().imagePath(), QString());
+    EXPECT_EQ(m_document.caption(), "ZA VAZo VACIA.QSL");
+}
+
+TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
+{
+    m_document.setItemText(ItemKind::Call, "EA4ZY");
+    EXPECT_TRUE(m_projects.SaveCurrentProject());
+    EXPECT_TRUE(m_document.isSaved());
+    EXPECT_TRUE(text("FARO.QSL").contains("SuCall=EA4ZY\r\n"));
+
+    // A deleted open project is written again by Save.
+    QFile::remove(path("FARO.QSL"));
+    EXPECT_TRUE(m_projects.SaveCurrentProject());
+    EXPECT_TRUE(QFileInfo::exists(path("FARO.QSL")));
+
+    m_document.setBackground(QString());
+    const QByteArray stored = readBytes(path("FARO.QSL"));
+    EXPECT_FALSE(m_projects.SaveCurrentProject());
+    ASSERT_EQ(m_platform.messages().size(), 1u);
+    EXPECT_EQ(m_platform.messages()[0].text, QString::fromUtf8("La QSL no tiene Imágen asignada!"));
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Question);
+    EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(readBytes(path("FARO.QSL")), stored);
+    EXPECT_FALSE(m_document.isSaved());
+}
+
+// When the changes cannot be saved, leaving the project would lose them: stay instead.
+TEST_F(Projects, AFailedSaveAtThePromptKeepsTheProjectOpen)
+{
+    m_document.setItemText(ItemKind::Call, "EA4ZY");
+    QFile::remove(path("FARO.QSL"));
+    ASSERT_TRUE(QDir().mkpath(path("FARO.QSL"))); // a folder where the file should go
+    m_platform.queueAnswer(Answer::Yes);
+    m_dialogs.newNames.push_back(path("NUEVA.qsl"));
+    m_projects.NewProject();
+    EXPECT_EQ(m_platform.messages().size(), 2u) << "the question, then why the save failed";
+    EXPECT_EQ(m_document.caption(), "ZA VAZo FARO.QSL");
+    EXPECT_EQ(m_document.design().item(ItemKind::Call).text, "EA4ZY");
+    EXPECT_FALSE(QFileInfo::exists(path("NUEVA.qsl")));
+    EXPECT_EQ(m_dialogs.newNames.size(), 1u) << "the dialog was not even shown";
+}
