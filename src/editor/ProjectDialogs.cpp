@@ -37,6 +37,24 @@ QString bareName(const QString& fileName)
     return fileName.toUpper().remove(QStringLiteral(".QSL"));
 }
 
+// Why a name cannot be the name of a project file, or "" when it can. Accents and "Ñ" are
+// fine; what the file system cannot hold, or would take for something else, is not.
+QString nameProblem(const QString& name)
+{
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\')
+            return QStringLiteral("no admite el carácter \"%1\"").arg(c);
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return QStringLiteral("no admite caracteres de control");
+    }
+    if (name.count(u'.') == name.size())
+        return QStringLiteral("no puede ser solo puntos");
+    // The longest file name Linux file systems take is 255 bytes.
+    if (QFile::encodeName(name + QStringLiteral(".qsl")).size() > 255)
+        return QStringLiteral("es demasiado largo");
+    return {};
+}
+
 } // namespace
 
 NewProjectDialog::NewProjectDialog(const ProgramFolder& folder, Platform& platform, QWidget* parent)
@@ -81,6 +99,11 @@ void NewProjectDialog::create()
         return;
     const QString name = m_name->text().toUpper();
     m_name->setText(name);
+    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+        m_platform.warn(QStringLiteral("El nombre ") + name
+            + QStringLiteral(" no sirve para un proyecto: ") + problem + u'.');
+        return;
+    }
 
     QString existing;
     for (int i = 0; i < m_list->count() && existing.isEmpty(); ++i) {

@@ -32,7 +32,10 @@ bool ProjectManager::ConfirmSaveChanges()
         return true;
     if (m_document.pendingNew()) {
         // A New that never got its picture: its skeleton goes, and with it the project.
-        QFile::remove(currentProjectPath());
+        QFile skeleton(currentProjectPath());
+        if (skeleton.exists() && !skeleton.remove())
+            m_platform.error(QStringLiteral("No se pudo eliminar ") + skeleton.fileName()
+                + QStringLiteral(": ") + skeleton.errorString());
         m_document.setPendingNew(false);
         m_document.setProjectName(QString());
         return true;

@@ -63,6 +63,44 @@ TEST(NewProjectDialog, TheNameInCapitalsAndTheOverwriteQuestion)
     EXPECT_FALSE(again.isVisible());
 }
 
+// A name the file system cannot take would fail only when the project is written, or land
+// somewhere else: say so in the dialog and keep the entry for correction.
+TEST(NewProjectDialog, RefusesNamesThatCannotBeFileNames)
+{
+    TempProgramFolder home;
+    ScriptedPlatform platform;
+    const struct {
+        QString typed;
+        const char* reason;
+    } cases[] = {
+        { "a/b", "no admite el carácter \"/\"" },
+        { "a\\b", "no admite el carácter \"\\\"" },
+        { "a\tb", "no admite caracteres de control" },
+        { "..", "no puede ser solo puntos" },
+        { QString(260, u'x'), "es demasiado largo" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        platform.clear();
+        NewProjectDialog dialog(home.folder(), platform);
+        dialog.show();
+        auto* name = dialog.findChild<QLineEdit*>("Text1");
+        name->setText(c.typed);
+        dialog.create();
+        ASSERT_EQ(platform.messages().size(), 1u);
+        EXPECT_TRUE(platform.messages()[0].text.endsWith(QString::fromUtf8(c.reason) + "."))
+            << platform.messages()[0].text.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(name->text(), c.typed.toUpper());
+    }
+    // Accents and the eñe are fine.
+    NewProjectDialog dialog(home.folder(), platform);
+    dialog.show();
+    dialog.findChild<QLineEdit*>("Text1")->setText(QString::fromUtf8("españa día"));
+    dialog.create();
+    EXPECT_EQ(dialog.chosenPath(), home.path(QString::fromUtf8("MisQSLs/ESPAÑA DÍA.qsl")));
+}
+
 TEST(OpenProjectDialog, OpenDeleteAndTheirWarnings)
 {
     TempProgramFolder home;

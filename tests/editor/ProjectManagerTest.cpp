@@ -7,8 +7,10 @@
 #include "design/ProjectFile.h"
 #include "editor/DesignDocument.h"
 #include "editor/ProjectManager.h"
+#include "editor/RedrawForWindow.h"
 #include "files/TextFile.h"
 #include "platform/ScriptedPlatform.h"
+#include "render/DesignRenderer.h"
 
 #include <deque>
 
@@ -174,6 +176,27 @@ TEST_F(Projects, OpeningASkeletonSaysItsPictureIsMissing)
         QStringList { QString::fromUtf8("No se encuentra la imágen del proyecto VACIA.QSL") });
     EXPECT_EQ(m_document.design().imagePath(), QString());
     EXPECT_EQ(m_document.caption(), "ZA VAZo VACIA.QSL");
+}
+
+// The window redraws after every change; a project whose picture is gone gets the redraw's
+// message and the default design, and does not pass for saved.
+TEST_F(Projects, AProjectWhosePictureIsGoneEndsInTheRedrawsRecovery)
+{
+    QslDesign lost;
+    lost.setImagePath(m_home.path("Fondos/perdida.jpg"));
+    lost.item(ItemKind::Call).text = "LU1ZZ";
+    ASSERT_TRUE(SaveProject(lost, path("PERDIDA.QSL"), m_platform));
+    DesignRenderer renderer;
+    QObject::connect(&m_document, &DesignDocument::designChanged,
+        [&] { RedrawForWindow(m_document, renderer, m_platform); });
+    m_dialogs.openNames.push_back("PERDIDA.QSL");
+    m_projects.OpenProject();
+
+    EXPECT_EQ(m_platform.messageTexts(),
+        QStringList { QString::fromUtf8("No se encontró el archivoError:53\r\n") });
+    EXPECT_EQ(m_document.design().imagePath(), QString());
+    EXPECT_EQ(m_document.caption(), "ZA VAZo PERDIDA.QSL");
+    EXPECT_FALSE(m_document.isSaved());
 }
 
 TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
