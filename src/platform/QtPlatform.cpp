@@ -1,0 +1,306 @@
+#include "platform/QtPlatform.h"
+
+#include "platform/AboutDialog.h"
+#include "platform/AspectWarningDialog.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QUrl>
+
+namespace zavazo {
+
+QMessageBox::Icon iconFor(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Question:
+        return QMessageBox::Question;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons standardButtonsFor(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton standardButtonFor(Answer answer)
+{
+    switch (answer) {
+    case Answer::Ok:
+        return QMessageBox::Ok;
+    case Answer::Yes:
+        return QMessageBox::Yes;
+    case Answer::No:
+        return QMessageBox::No;
+    case Answer::Cancel:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton defaultButtonFor(const MessageBox& box)
+{
+    const QMessageBox::StandardButtons available = standardButtonsFor(box.buttons);
+    const QMessageBox::StandardButton wanted = standardButtonFor(box.defaultButton);
+    if (available.testFlag(wanted))
+        return wanted;
+    return box.buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes;
+}
+
+QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons)
+{
+    switch (buttons) {
+    case MessageButtons::Ok:
+        return QMessageBox::Ok;
+    case MessageButtons::YesNo:
+        return QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer answerFor(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+std::unique_ptr<QMessageBox> buildMessageBox(
+    const MessageBox& box, QWidget* parent, const QString& title)
+{
+    auto messageBox = std::make_unique<QMessageBox>(parent);
+    messageBox->setWindowTitle(title);
+    // Messages quote file names and log lines; none of them is markup.
+    messageBox->setTextFormat(Qt::PlainText);
+    messageBox->setText(box.text);
+    messageBox->setIcon(iconFor(box.icon));
+    messageBox->setStandardButtons(standardButtonsFor(box.buttons));
+    messageBox->setDefaultButton(defaultButtonFor(box));
+    messageBox->setEscapeButton(escapeButtonFor(box.buttons));
+    return messageBox;
+}
+
+QStringList qtNameFilters(const QString& filter)
+{
+    QStringList filters;
+    if (filter.trimmed().isEmpty())
+        return filters;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    // A lone part (no "|" at all, or a description left without a pattern) is a pattern.
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const bool paired = i + 1 < parts.size();
+        QString description = parts[i].trimmed();
+        const QString patternText = paired ? parts[i + 1] : parts[i];
+        QStringList patterns;
+        for (const QString& pattern : patternText.split(QLatin1Char(';'))) {
+            if (!pattern.trimmed().isEmpty())
+                patterns.append(pattern.trimmed());
+        }
+        if (patterns.isEmpty())
+            continue;
+        const QString joined = patterns.join(QLatin1Char(' '));
+        if (description.isEmpty() || !paired)
+            description = joined;
+        filters.append(description + QStringLiteral(" (") + joined + QLatin1Char(')'));
+    }
+    return filters;
+}
+
+std::unique_ptr<QFileDialog> buildFileDialog(
+    const FileDialogRequest& request, QFileDialog::AcceptMode mode, QWidget* parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAcceptMode(mode);
+    // Whoever saves asks about an existing file in the program's own words.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setFileMode(
+        mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    // Windows matched "FONDO.JPG" under "*.jpg"; users keep files named either way.
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
+
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+
+    QString selected = request.proposedName;
+    if (!request.initialFolder.isEmpty()) {
+        QFileInfo start(request.initialFolder);
+        if (start.isFile()) {
+            if (selected.isEmpty())
+                selected = start.fileName();
+            start = QFileInfo(start.absolutePath());
+        }
+        // A folder since removed: start in the nearest one that is still there.
+        QString folder = start.absoluteFilePath();
+        while (!QFileInfo(folder).isDir()) {
+            const QString parentFolder = QFileInfo(folder).absolutePath();
+            if (parentFolder == folder)
+                break;
+            folder = parentFolder;
+        }
+        if (QFileInfo(folder).isDir())
+            dialog->setDirectory(folder);
+    }
+    if (!selected.isEmpty())
+        dialog->selectFile(selected);
+    return dialog;
+}
+
+QFont qtFontFor(const FontChoice& choice)
+{
+    QFont font;
+    if (!choice.family.isEmpty())
+        font.setFamily(choice.family);
+    if (choice.pointSize > 0)
+        font.setPointSizeF(choice.pointSize);
+    font.setBold(choice.bold);
+    font.setItalic(choice.italic);
+    return font;
+}
+
+FontChoice fontChoiceFor(const QFont& font)
+{
+    return { font.family(), font.pointSizeF(), font.bold(), font.italic() };
+}
+
+QColor colorFromReference(std::int32_t reference)
+{
+    const auto bits = static_cast<std::uint32_t>(reference);
+    return QColor(int(bits & 0xFF), int((bits >> 8) & 0xFF), int((bits >> 16) & 0xFF));
+}
+
+std::int32_t referenceFromColor(const QColor& color)
+{
+    const QColor rgb = color.toRgb();
+    return std::int32_t(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
+}
+
+QtPlatform::QtPlatform(QWidget* owner, const QString& title)
+    : m_owner(owner)
+    , m_title(title)
+{
+}
+
+QtPlatform::~QtPlatform()
+{
+    // A busy pointer left on would outlive the platform that set it.
+    if (m_busy && QCoreApplication::instance())
+        QApplication::restoreOverrideCursor();
+}
+
+Answer QtPlatform::showMessage(const MessageBox& box)
+{
+    const auto messageBox = buildMessageBox(box, m_owner, m_title);
+    messageBox->exec();
+    QAbstractButton* clicked = messageBox->clickedButton();
+    if (!clicked)
+        return answerFor(escapeButtonFor(box.buttons));
+    return answerFor(messageBox->standardButton(clicked));
+}
+
+FileDialogResult QtPlatform::runFileDialog(
+    const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    const auto dialog = buildFileDialog(request, mode, m_owner);
+    FileDialogResult result;
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return result;
+    result.accepted = true;
+    result.fullPath = dialog->selectedFiles().constFirst();
+    result.fileName = result.fullPath.mid(result.fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+    return result;
+}
+
+FileDialogResult QtPlatform::openFile(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptOpen);
+}
+
+FileDialogResult QtPlatform::saveFile(const FileDialogRequest& request)
+{
+    return runFileDialog(request, QFileDialog::AcceptSave);
+}
+
+std::optional<FontChoice> QtPlatform::chooseFont(const FontChoice& initial)
+{
+    QFontDialog dialog(qtFontFor(initial), m_owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return fontChoiceFor(dialog.selectedFont());
+}
+
+std::optional<std::int32_t> QtPlatform::chooseColor(std::int32_t initial)
+{
+    QColorDialog dialog(colorFromReference(initial), m_owner);
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return referenceFromColor(dialog.selectedColor());
+}
+
+void QtPlatform::openWithDesktop(const QString& path)
+{
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void QtPlatform::showAspectWarning(const QString& message)
+{
+    AspectWarningDialog dialog(message, m_owner);
+    dialog.exec();
+}
+
+void QtPlatform::showAbout(const AboutBox& about)
+{
+    AboutDialog dialog(about, m_owner);
+    dialog.exec();
+}
+
+void QtPlatform::setBusyPointer(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void QtPlatform::processPendingEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+} // namespace zavazo

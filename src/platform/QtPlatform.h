@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QColor>
+#include <QFileDialog>
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <memory>
+
+namespace zavazo {
+
+inline const QString kProgramTitle = QStringLiteral("ZA VAZo");
+
+// How the program's message boxes map onto Qt's. Pure, so they can be checked without a box.
+QMessageBox::Icon iconFor(MessageIcon icon);
+QMessageBox::StandardButtons standardButtonsFor(MessageButtons buttons);
+QMessageBox::StandardButton standardButtonFor(Answer answer);
+// The button Enter presses: the box's default when the box has it, else its first button.
+QMessageBox::StandardButton defaultButtonFor(const MessageBox& box);
+// The button Esc (and the close box) stands for: No for Yes/No, Cancel for Yes/No/Cancel.
+QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons);
+// Anything but Ok, Yes and No counts as Cancel.
+Answer answerFor(QMessageBox::StandardButton button);
+
+// A message box ready to exec(), captioned with `title`.
+std::unique_ptr<QMessageBox> buildMessageBox(
+    const MessageBox& box, QWidget* parent, const QString& title = kProgramTitle);
+
+// The program's "description|pattern" filters as Qt name filters, one per pair
+// ("a|*.a|b|*.b" gives two). Each reads "description (patterns)"; the dialog hides the
+// bracketed part, so the user sees the description as the program wrote it. An empty
+// filter gives none (every file shows).
+QStringList qtNameFilters(const QString& filter);
+
+// A non-native file dialog (Spanish and alike on every desktop) for `request`. When
+// `initialFolder` names an existing file the dialog starts in its folder with that file
+// selected, unless a proposed name is given. Name filters match regardless of case.
+std::unique_ptr<QFileDialog> buildFileDialog(
+    const FileDialogRequest& request, QFileDialog::AcceptMode mode, QWidget* parent);
+
+QFont qtFontFor(const FontChoice& choice);
+FontChoice fontChoiceFor(const QFont& font);
+
+// Colours as the design keeps them, 0x00BBGGRR (red in the low byte). The top byte is
+// ignored.
+QColor colorFromReference(std::int32_t reference);
+std::int32_t referenceFromColor(const QColor& color);
+
+// The Platform of the windowed program: Qt Widgets dialogs over `owner`.
+class QtPlatform : public Platform {
+public:
+    explicit QtPlatform(QWidget* owner = nullptr, const QString& title = kProgramTitle);
+    ~QtPlatform() override;
+
+    void setOwner(QWidget* owner) { m_owner = owner; }
+    QWidget* owner() const { return m_owner; }
+    const QString& title() const { return m_title; }
+    bool isBusy() const { return m_busy; }
+
+    Answer showMessage(const MessageBox& box) override;
+    FileDialogResult openFile(const FileDialogRequest& request) override;
+    FileDialogResult saveFile(const FileDialogRequest& request) override;
+    std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
+    std::optional<std::int32_t> chooseColor(std::int32_t initial) override;
+    void openWithDesktop(const QString& path) override;
+    void showAspectWarning(const QString& message) override;
+    void showAbout(const AboutBox& about) override;
+    void setBusyPointer(bool busy) override;
+    void processPendingEvents() override;
+
+private:
+    FileDialogResult runFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode);
+
+    QPointer<QWidget> m_owner;
+    QString m_title;
+    bool m_busy = false;
+};
+
+} // namespace zavazo
