@@ -106,8 +106,10 @@ BackgroundVerdict ValidateBackground(const QString& path, Platform& platform, QS
 bool ChooseBackground(DesignDocument& document, Platform& platform, const ProgramFolder& folder,
     QString& lastImageFolder)
 {
-    const FileDialogResult chosen = platform.openFile({ lastImageFolder, QString(),
-        QStringLiteral("Imágenes (*.jpg, *.bmp, *.gif)|*.jpg;*.bmp;*.gif") });
+    FileDialogRequest request;
+    request.initialFolder = lastImageFolder;
+    request.filter = QStringLiteral("Imágenes (*.jpg, *.bmp, *.gif)|*.jpg;*.bmp;*.gif");
+    const FileDialogResult chosen = platform.openFile(request);
     if (!chosen.accepted)
         return false;
 

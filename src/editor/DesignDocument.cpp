@@ -52,9 +52,16 @@ void DesignDocument::pushEdit(EditKind kind, ItemKind item, const QslDesign& aft
 {
     if (after == m_design)
         return;
+    runOnStack([&] {
+        m_undo.push(new DesignEditCommand(*this, kind, item, m_design, after, dragSerial));
+    });
+}
+
+void DesignDocument::runOnStack(const std::function<void()>& step)
+{
     m_inStack = true;
     m_changedInStack = false;
-    m_undo.push(new DesignEditCommand(*this, kind, item, m_design, after, dragSerial));
+    step();
     m_inStack = false;
     updateActions();
     if (m_changedInStack)
@@ -159,13 +166,7 @@ void DesignDocument::undo()
     if (!m_undo.canUndo())
         return;
     m_dragging = false;
-    m_inStack = true;
-    m_changedInStack = false;
-    m_undo.undo();
-    m_inStack = false;
-    updateActions();
-    if (m_changedInStack)
-        emit designChanged();
+    runOnStack([this] { m_undo.undo(); });
 }
 
 void DesignDocument::redo()
@@ -173,13 +174,7 @@ void DesignDocument::redo()
     if (!m_undo.canRedo())
         return;
     m_dragging = false;
-    m_inStack = true;
-    m_changedInStack = false;
-    m_undo.redo();
-    m_inStack = false;
-    updateActions();
-    if (m_changedInStack)
-        emit designChanged();
+    runOnStack([this] { m_undo.redo(); });
 }
 
 void DesignDocument::applyFromCommand(const QslDesign& design)

@@ -6,6 +6,7 @@
 #include <QUndoStack>
 
 #include <cstdint>
+#include <functional>
 
 #include "design/QslDesign.h"
 
@@ -83,6 +84,9 @@ signals:
 
 private:
     void pushEdit(EditKind kind, ItemKind item, const QslDesign& after, int dragSerial = 0);
+    // Runs a step of the undo stack; listeners hear of the change once the stack has settled,
+    // so a listener may push an edit of its own (the window's reset after a failed redraw).
+    void runOnStack(const std::function<void()>& step);
     void updateActions();
 
     QslDesign m_design;

@@ -144,6 +144,8 @@ std::unique_ptr<QFileDialog> buildFileDialog(
     dialog->setAcceptMode(mode);
     // Whoever saves asks about an existing file in the program's own words.
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    if (!request.title.isEmpty())
+        dialog->setWindowTitle(request.title);
     dialog->setFileMode(
         mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     // Windows matched "FONDO.JPG" under "*.jpg"; users keep files named either way.
