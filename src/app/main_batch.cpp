@@ -9,10 +9,10 @@
 
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
-#include "files/ProgramFolder.h"
-#include "files/TextFile.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
+#include "files/ProgramFolder.h"
+#include "files/TextFile.h"
 #include "platform/ConsolePlatform.h"
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
@@ -132,6 +132,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
 struct ReadLog {
     std::vector<zavazo::LogEntry> entries;
     QString caption;
+    // What the reading left out or mended, as the list window shows it.
+    QString summary;
     QString logCall;
     QString error;
 };
@@ -144,10 +146,12 @@ ReadLog readLog(const Options& options)
     if (!options.adif.isEmpty()) {
         zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif, false);
         if (!imported.error.isEmpty()) {
-            read.error = QStringLiteral("No se puede leer %1: %2").arg(options.adif, imported.error);
+            read.error
+                = QStringLiteral("No se puede leer %1: %2").arg(options.adif, imported.error);
             return read;
         }
         read.caption = zavazo::AdifCaption(imported.log);
+        read.summary = zavazo::ImportSummaryLine(imported.log);
         read.logCall = imported.log.stationCall;
         read.entries = std::move(imported.log.entries);
         return read;
@@ -164,6 +168,7 @@ ReadLog readLog(const Options& options)
         return read;
     }
     read.caption = zavazo::CabrilloCaption(log);
+    read.summary = zavazo::ImportSummaryLine(log);
     read.logCall = log.sentCall;
     read.entries = std::move(log.entries);
     return read;
@@ -213,6 +218,8 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     if (options.list) {
+        // Standard output keeps only the list, so that a script can read it line for line.
+        std::fprintf(stderr, "%s\n", log.summary.toUtf8().constData());
         for (const auto& entry : log.entries)
             std::printf("%s\n", entry.displayLine().toUtf8().constData());
         return kExitOk;
@@ -225,13 +232,14 @@ int main(int argc, char** argv)
 
     const QString project = projectPath(folder, options.project);
     if (project.isEmpty()) {
-        std::fprintf(stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
+        std::fprintf(
+            stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
         return kExitFailed;
     }
     zavazo::DesignRenderer renderer;
     zavazo::QslDesign design;
-    const zavazo::LoadResult loaded =
-        zavazo::LoadProject(design, project, folder, platform, {}, &error);
+    const zavazo::LoadResult loaded
+        = zavazo::LoadProject(design, project, folder, platform, {}, &error);
     if (loaded != zavazo::LoadResult::Loaded) {
         if (!error.isEmpty())
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
@@ -239,11 +247,12 @@ int main(int argc, char** argv)
     }
 
     const QString designCall = design.item(zavazo::ItemKind::Call).text;
-    if (log.logCall != designCall) {
+    if (!zavazo::LogBelongsToDesign(log.logCall, designCall)) {
         platform.warn(zavazo::OwnershipWarning(log.logCall, designCall));
         return kExitFailed;
     }
-    std::fprintf(stderr, "%s\n", log.caption.toUtf8().constData());
+    std::fprintf(
+        stderr, "%s\n%s\n", log.caption.toUtf8().constData(), log.summary.toUtf8().constData());
     if (log.entries.empty()) {
         platform.warn(QStringLiteral("Selecte al menos un QSO!"));
         return kExitFailed;
@@ -253,7 +262,8 @@ int main(int argc, char** argv)
     batch.swl = options.swl;
     batch.outputFolder = options.out.isEmpty() ? folder.outputFolder() : options.out;
     if (!QDir().mkpath(batch.outputFolder)) {
-        std::fprintf(stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
+        std::fprintf(
+            stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
         return kExitFailed;
     }
     // More workers than cores only adds a card's worth of memory per worker.
@@ -263,14 +273,16 @@ int main(int argc, char** argv)
     const int total = static_cast<int>(log.entries.size());
     if (terminal) {
         batch.progress = [total](int position, const QString& fileName) {
-            std::fprintf(stderr, "\r%d/%d %s\033[K", position, total, fileName.toUtf8().constData());
+            std::fprintf(
+                stderr, "\r%d/%d %s\033[K", position, total, fileName.toUtf8().constData());
             std::fflush(stderr);
         };
     }
 
-    const zavazo::LogKind kind = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
-    const zavazo::BatchResult result =
-        zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
+    const zavazo::LogKind kind
+        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    const zavazo::BatchResult result
+        = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
     if (terminal && total > 0)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)

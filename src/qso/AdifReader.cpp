@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "files/TextFile.h"
 
@@ -27,6 +27,7 @@ enum class Tag {
     SatName,
     Comment,
     QslMsg,
+    Operator,
     Eor,
     Eoh,
     Other,
@@ -35,11 +36,11 @@ enum class Tag {
 constexpr std::size_t kValueTags = static_cast<std::size_t>(Tag::Eor);
 
 struct TagName {
-    const char* name;
+    std::string_view name;
     Tag tag;
 };
 
-constexpr std::array<TagName, 15> kTagNames = { {
+constexpr std::array<TagName, 16> kTagNames = { {
     { "PROGRAMID", Tag::ProgramId },
     { "STATION_CALLSIGN", Tag::StationCall },
     { "CALL", Tag::Call },
@@ -53,6 +54,7 @@ constexpr std::array<TagName, 15> kTagNames = { {
     { "SAT_NAME", Tag::SatName },
     { "COMMENT", Tag::Comment },
     { "QSLMSG", Tag::QslMsg },
+    { "OPERATOR", Tag::Operator },
     { "EOR", Tag::Eor },
     { "EOH", Tag::Eoh },
 } };
@@ -80,7 +82,7 @@ Tag classify(QByteArrayView bytes, const TagHeader& header)
 {
     const char* name = bytes.data() + header.nameStart;
     for (const auto& entry : kTagNames) {
-        const auto size = static_cast<qsizetype>(std::strlen(entry.name));
+        const auto size = static_cast<qsizetype>(entry.name.size());
         if (size != header.nameLength)
             continue;
         qsizetype i = 0;
@@ -223,6 +225,8 @@ struct Record {
     std::array<QString, kValueTags> values;
     std::array<bool, kValueTags> seen {};
     bool any = false;
+    // A field other than PROGRAMID: what makes a record without CALL worth counting.
+    bool qsoFields = false;
 
     const QString& operator[](Tag tag) const { return values[static_cast<std::size_t>(tag)]; }
     bool has(Tag tag) const { return seen[static_cast<std::size_t>(tag)]; }
@@ -231,13 +235,23 @@ struct Record {
         values[static_cast<std::size_t>(tag)] = std::move(value);
         seen[static_cast<std::size_t>(tag)] = true;
         any = true;
+        qsoFields = qsoFields || tag != Tag::ProgramId;
     }
 };
 
-LogEntry entryFrom(const Record& record)
+bool isBlank(const QString& value)
+{
+    for (QChar c : value) {
+        if (!c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+LogEntry entryFrom(const Record& record, const QString& stationCall)
 {
     LogEntry entry;
-    entry[LogField::StationCall] = record[Tag::StationCall];
+    entry[LogField::StationCall] = stationCall;
     entry[LogField::Call] = record[Tag::Call];
     entry[LogField::Date] = record[Tag::QsoDate];
     entry[LogField::Time] = record[Tag::TimeOn];
@@ -300,18 +314,37 @@ public:
 private:
     void endRecord()
     {
-        // A station call in the header stands for every record that does not name its own.
-        if (!m_record.has(Tag::StationCall) && !m_headerStationCall.isEmpty())
-            m_record.set(Tag::StationCall, m_headerStationCall);
-        if (m_record.has(Tag::StationCall))
-            m_log.stationCall = m_record[Tag::StationCall];
-        if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
-            m_log.programId = m_record[Tag::ProgramId];
-        if (m_record.has(Tag::Call)) {
-            m_log.entries.push_back(entryFrom(m_record));
+        if (!m_record.has(Tag::Call)) {
+            if (m_record.qsoFields)
+                ++m_log.skippedWithoutCall;
+        } else if (isBlank(m_record[Tag::Call])) {
+            // <CALL:0> names nobody; a card for it would be called "_<date>.jpg".
+            ++m_log.skippedEmptyCall;
+        } else {
+            const QString station = stationCallOf(m_record);
+            if (!station.isEmpty())
+                m_log.stationCall = station;
+            m_log.entries.push_back(entryFrom(m_record, station));
             ++m_log.qsoCount;
         }
+        if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
+            m_log.programId = m_record[Tag::ProgramId];
         m_record = Record();
+    }
+
+    // Whose station made the contact: the record's own STATION_CALLSIGN, else the header's
+    // (it speaks for the whole log), else the record's OPERATOR, which loggers write alone
+    // when operator and station are the same. An empty value counts as missing, and blanks
+    // around a call (a length that counted the space after it) are no part of it, or the
+    // log would never match the design's call.
+    QString stationCallOf(const Record& record) const
+    {
+        QString own = record[Tag::StationCall].trimmed();
+        if (!own.isEmpty())
+            return own;
+        if (!m_headerStationCall.isEmpty())
+            return m_headerStationCall;
+        return record[Tag::Operator].trimmed();
     }
 
     // The header is free text and fields up to <EOH>: it names the program and holds no QSO.
@@ -319,8 +352,8 @@ private:
     {
         if (m_log.programId.isEmpty())
             m_log.programId = m_record[Tag::ProgramId];
-        if (m_record.has(Tag::StationCall)) {
-            m_headerStationCall = m_record[Tag::StationCall];
+        if (const QString call = m_record[Tag::StationCall].trimmed(); !call.isEmpty()) {
+            m_headerStationCall = call;
             m_log.stationCall = m_headerStationCall;
         }
         m_record = Record();
@@ -337,6 +370,12 @@ private:
 AdifLog ReadAdif(QByteArrayView bytes)
 {
     return AdifParser(bytes).run();
+}
+
+QString ImportSummaryLine(const AdifLog& log)
+{
+    return ImportSummaryLine(ImportSummary { static_cast<int>(log.entries.size()),
+        log.skippedWithoutCall, log.skippedEmptyCall, log.repairedFields });
 }
 
 QString AdifCaption(const AdifLog& log)

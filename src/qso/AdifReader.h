@@ -6,27 +6,36 @@
 
 #include <vector>
 
+#include "qso/ImportSummary.h"
 #include "qso/LogEntry.h"
 
 namespace zavazo {
 
-// What an ADIF log gives the import: one entry per record that holds a CALL field, the
+// What an ADIF log gives the import: one entry per record that names its correspondent, the
 // program id of the header and the station call for the ownership check.
 struct AdifLog {
     std::vector<LogEntry> entries;
     QString programId;
-    // Records with a CALL field; the caption shows it.
+    // The entries; the caption shows it.
     int qsoCount = 0;
-    // The last STATION_CALLSIGN read in the file, whatever record it came from.
+    // The station call of the last contact that has one (see the entries' StationCall), or
+    // the header's; empty when the log names no station at all.
     QString stationCall;
     // Values whose declared length could not be right (it cut a character in two or ran into
     // the next tag) and that were read up to the next tag instead.
     int repairedFields = 0;
+    // Records left out: with QSO fields but no CALL, and with an empty CALL.
+    int skippedWithoutCall = 0;
+    int skippedEmptyCall = 0;
 };
 
 // Reads an ADIF log from its bytes. Records end at <EOR>, not at line ends; every value is
-// cleared at the end of its record, so no contact takes a value from another one.
+// cleared at the end of its record, so no contact takes a value from another one. An entry's
+// station call is the record's STATION_CALLSIGN, else the header's, else the record's OPERATOR.
 AdifLog ReadAdif(QByteArrayView bytes);
+
+// The line under the list: "n QSOs" and what the reading left out or mended.
+QString ImportSummaryLine(const AdifLog& log);
 
 // "Logger: " + program + " con " + count + " QSOs".
 QString AdifCaption(const AdifLog& log);

@@ -8,7 +8,9 @@
 #include "render/JpegOutput.h"
 
 #include <QHash>
+#include <QSet>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -20,16 +22,41 @@ namespace zavazo {
 namespace {
 
 struct Card {
+    // Position in the batch, so that failures are told in list order whatever the jobs.
+    int index = 0;
     QsoRecord record;
     QString path;
     QString fileName;
 };
 
 struct Finished {
+    int index = 0;
     QString fileName;
     QString path;
     bool written = false;
     QString error;
+};
+
+// The names of one batch's cards: the first contact under a name keeps it, the later ones
+// get "_2", "_3", ... in list order. A numbered name that some other contact already took
+// (a call ending in "_2") moves on to the next number, so no card replaces another.
+class CardNames {
+public:
+    QString next(const QString& name)
+    {
+        int& count = m_counts[name];
+        QString unique;
+        do {
+            ++count;
+            unique = count == 1 ? name : NumberedCardName(name, count);
+        } while (m_used.contains(unique));
+        m_used.insert(unique);
+        return unique;
+    }
+
+private:
+    QHash<QString, int> m_counts;
+    QSet<QString> m_used;
 };
 
 // Each card starts from the drawn design: only the rows the previous contact touched are
@@ -42,9 +69,8 @@ bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card
         renderer.surface().image(), card.path, kCardJpegQuality, CardWrite::Deferred, error);
 }
 
-// Worker threads, each with a queue of its own. Cards with the same name always go to the
-// same worker, so they are written in the order of the list and the last one stays, as
-// when they are made one after the other.
+// Worker threads, each with a queue of its own. Every card of a batch has a name of its own,
+// so no two workers ever write the same file.
 class CardWorkers {
 public:
     CardWorkers(int count, const QImage& base)
@@ -128,7 +154,7 @@ private:
                 card = std::move(queue.front());
                 queue.pop_front();
             }
-            Finished done { card.fileName, card.path, false, {} };
+            Finished done { card.index, card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, m_base, card, &done.error);
             {
                 std::lock_guard lock(m_mutex);
@@ -184,16 +210,31 @@ QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry)
     return record;
 }
 
-QString CardNameFor(LogKind kind, const LogEntry& entry)
+QString CardNameFor(LogKind, const LogEntry& entry)
 {
-    if (kind == LogKind::Adif)
-        return AdifCardName(entry[LogField::Call], entry[LogField::Date]);
-    return CabrilloCardName(entry[LogField::Call]);
+    return LogCardName(entry[LogField::Call], entry[LogField::Date]);
 }
 
 QString BatchResult::report() const
 {
     return QStringLiteral("Se hicieron %1 QSLs").arg(made);
+}
+
+QString BatchResult::failureReport() const
+{
+    if (failed == 0)
+        return {};
+    QString line = failed == 1 ? QStringLiteral("1 no se pudo guardar")
+                               : QStringLiteral("%1 no se pudieron guardar").arg(failed);
+    if (!failures.isEmpty())
+        line += QStringLiteral(": ") + failures.first();
+    return line;
+}
+
+QString BatchResult::finalReport() const
+{
+    const QString failure = failureReport();
+    return failure.isEmpty() ? report() : report() + QStringLiteral("\r\n") + failure;
 }
 
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
@@ -217,13 +258,14 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
     const QImage base = renderer.surface().image();
 
     int finished = 0;
+    std::vector<std::pair<int, QString>> failures;
     const auto collect = [&](const Finished& done) {
         ++finished;
         if (done.written) {
             ++result.made;
         } else {
             ++result.failed;
-            result.failures.append(done.path + QStringLiteral(": ") + done.error);
+            failures.emplace_back(done.index, done.path + QStringLiteral(": ") + done.error);
         }
         if (options.progress)
             options.progress(finished, done.fileName);
@@ -237,6 +279,11 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         workers.emplace(jobs, base);
 
     const QString designCall = design.item(ItemKind::Call).text;
+    // Yes to the station-call question holds for the rest of the batch: a log that lacks the
+    // call lacks it in every record, and one question per contact made a long log unusable.
+    bool stationCallAssumed = false;
+    CardNames names;
+    int index = 0;
     for (const LogEntry& entry : entries) {
         if (options.abortRequested && options.abortRequested()) {
             if (platform.ask(QStringLiteral("Aborta el proceso?")) == Answer::Yes) {
@@ -252,7 +299,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
                 result.stopped = true;
                 break;
             }
-            if (entry[LogField::StationCall].isEmpty()) {
+            if (entry[LogField::StationCall].isEmpty() && !stationCallAssumed) {
                 const Answer answer = platform.ask(
                     QStringLiteral("El ADIF no tiene STATION_CALLSIGN, asume que es uno de ")
                         + designCall + u'?',
@@ -262,23 +309,28 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
                     result.hideList = answer == Answer::Cancel;
                     break;
                 }
+                stationCallAssumed = true;
             }
         }
 
         Card card;
+        card.index = index++;
         card.record = RecordFromEntry(kind, entry);
-        card.fileName = CardNameFor(kind, entry);
+        card.fileName = names.next(CardNameFor(kind, entry));
         card.path = options.outputFolder + u'/' + card.fileName;
         if (workers) {
             workers->submit(std::move(card), collect);
         } else {
-            Finished done { card.fileName, card.path, false, {} };
+            Finished done { card.index, card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, base, card, &done.error);
             collect(done);
         }
     }
     if (workers)
         workers->finish(collect);
+    std::sort(failures.begin(), failures.end());
+    for (auto& failure : failures)
+        result.failures.append(std::move(failure.second));
     if (result.made > 0) {
         QString error;
         if (!SyncFolderToDisk(options.outputFolder, &error)) {

@@ -17,7 +17,8 @@ class QslDesign;
 
 enum class LogKind { Adif, Cabrillo };
 
-// The record a list entry prints on its card, and the name its card gets in "Salida".
+// The record a list entry prints on its card, and the name its card gets in "Salida" when
+// no earlier contact of the batch has taken it (RunBatch then numbers it).
 QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry);
 QString CardNameFor(LogKind kind, const LogEntry& entry);
 
@@ -40,7 +41,7 @@ struct BatchOptions {
 struct BatchResult {
     int made = 0; // cards written
     int failed = 0; // cards drawn but not written
-    QStringList failures; // one "path: reason" per card not written
+    QStringList failures; // one "path: reason" per card not written, in list order
     QString syncError; // the cards are written but may not be on the disk yet
     bool aborted = false; // the user stopped it with Esc; the report is still due
     bool stopped = false; // a check ended it early: no report
@@ -52,13 +53,22 @@ struct BatchResult {
 
     // "Se hicieron " + n + " QSLs"
     QString report() const;
+    // "" when every card was written; else m + " no se pudieron guardar: " + the first
+    // failure ("path: reason").
+    QString failureReport() const;
+    // What the window says at the end: report(), and failureReport() on a second line
+    // ("\r\n") when some card was not written.
+    QString finalReport() const;
 };
 
 // Makes one card per entry, in order, into options.outputFolder, with the checks and
-// questions of the list windows (ADIF: a design call must exist; an entry without station
-// call asks whether it is the design's). The design is drawn once; every card starts from
-// a copy of that drawing and gets only its contact filled in, which gives the same pixels
-// as a full redraw per card. Cards already written stay when the batch ends early.
+// questions of the list windows (ADIF: a design call must exist; the first entry without
+// station call asks whether the log is the design's, and Yes holds for the whole batch).
+// Every entry gets a card of its own: a name already taken in this batch gets "_2", "_3",
+// ... in list order, whatever options.jobs; a file left by an earlier batch is replaced.
+// The design is drawn once; every card starts from a copy of that drawing and gets only its
+// contact filled in, which gives the same pixels as a full redraw per card. Cards already
+// written stay when the batch ends early.
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
     const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
     const BatchOptions& options);

@@ -276,6 +276,13 @@ QString CabrilloCaption(const CabrilloLog& log)
         + QString::number(log.qsoCount) + QStringLiteral(" QSOs");
 }
 
+QString ImportSummaryLine(const CabrilloLog& log)
+{
+    ImportSummary summary;
+    summary.contacts = static_cast<int>(log.entries.size());
+    return ImportSummaryLine(summary);
+}
+
 QString CabrilloErrorMessage(const CabrilloLog& log)
 {
     if (log.error.isEmpty())

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "qso/ImportSummary.h"
 #include "qso/LogEntry.h"
 
 namespace zavazo {
@@ -33,6 +34,10 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes);
 
 // "Logger: " + creator + " con " + count + " QSOs".
 QString CabrilloCaption(const CabrilloLog& log);
+
+// The line under the list: "n QSOs". Every QSO line gives an entry or stops the import, so
+// there is nothing left out to tell.
+QString ImportSummaryLine(const CabrilloLog& log);
 
 // The error message box text: the message, then on a second line the line's number and text.
 QString CabrilloErrorMessage(const CabrilloLog& log);

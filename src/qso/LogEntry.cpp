@@ -21,6 +21,11 @@ QString LogEntry::displayLine() const
     return line;
 }
 
+bool LogBelongsToDesign(const QString& logCall, const QString& designCall)
+{
+    return logCall.isEmpty() || logCall == designCall;
+}
+
 QString OwnershipWarning(const QString& logCall, const QString& designCall)
 {
     return QStringLiteral("El ADIF parece ser de ") + logCall

@@ -51,6 +51,12 @@ struct LogEntry {
     bool operator==(const LogEntry&) const = default;
 };
 
+// The station check of both imports, before the list opens: a log whose station call is
+// the design's belongs to it; so does a log that names no station at all, since that is
+// unknown rather than different: the batch asks about its contacts instead. A call is
+// compared exactly, as the log and the design write it.
+bool LogBelongsToDesign(const QString& logCall, const QString& designCall);
+
 // The warning of both imports when the log's station is not the one of the design.
 QString OwnershipWarning(const QString& logCall, const QString& designCall);
 

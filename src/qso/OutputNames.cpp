@@ -25,14 +25,15 @@ QString SafeFileName(const QString& name)
     return safe;
 }
 
-QString AdifCardName(const QString& call, const QString& qsoDate)
+QString LogCardName(const QString& call, const QString& date)
 {
-    return SafeFileName(call + u'_' + qsoDate) + kJpeg;
+    return SafeFileName(call + u'_' + date) + kJpeg;
 }
 
-QString CabrilloCardName(const QString& call)
+QString NumberedCardName(const QString& name, int n)
 {
-    return SafeFileName(call) + kJpeg;
+    const QString stem = name.endsWith(kJpeg) ? name.chopped(kJpeg.size()) : name;
+    return stem + u'_' + QString::number(n) + kJpeg;
 }
 
 QString RequestCardName(const QString& call, const QString& date)

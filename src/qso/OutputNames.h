@@ -8,10 +8,12 @@ namespace zavazo {
 // SafeFileName, so a call sign or date from a log or a request can never point outside the
 // output folder, into a folder that does not exist, or at a hidden file.
 
-// ADIF batch: call + "_" + QSO_DATE as the log gives it (YYYYMMDD) + ".jpg".
-QString AdifCardName(const QString& call, const QString& qsoDate);
-// Cabrillo batch: call + ".jpg".
-QString CabrilloCardName(const QString& call);
+// Both batches: call + "_" + the date as the list entry holds it (YYYYMMDD) + ".jpg". The
+// Cabrillo batch once wrote call + ".jpg", so a contest log kept one card per call.
+QString LogCardName(const QString& call, const QString& date);
+// The n-th card of one batch under the same name: "_n" before ".jpg" (n >= 2), so that two
+// contacts with the same call on the same day both keep their card.
+QString NumberedCardName(const QString& name, int n);
 // Command-line request: call + "_" + the date with every "/" removed + ".jpg", any "/" left
 // (from the call) becoming "_".
 QString RequestCardName(const QString& call, const QString& date);

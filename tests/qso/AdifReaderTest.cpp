@@ -12,7 +12,7 @@ using namespace zavazo;
 TEST(AdifReader, CaseFolders)
 {
     const auto cases = test::readerCases(QStringLiteral("adif"));
-    ASSERT_GE(cases.size(), 4u);
+    ASSERT_GE(cases.size(), 6u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         ASSERT_FALSE(c.input.isEmpty());
@@ -20,6 +20,7 @@ TEST(AdifReader, CaseFolders)
         EXPECT_EQ(AdifCaption(log), c.values.value("caption"));
         EXPECT_EQ(log.stationCall, c.values.value("station"));
         EXPECT_EQ(QString::number(log.repairedFields), c.values.value("repaired"));
+        EXPECT_EQ(ImportSummaryLine(log), c.values.value("summary"));
         EXPECT_EQ(test::displayLines(log.entries), c.entries);
         EXPECT_EQ(log.qsoCount, static_cast<int>(log.entries.size()));
     }
@@ -57,16 +58,42 @@ TEST(AdifReader, EmptyAndHeaderOnlyLogsHaveNoQso)
     EXPECT_EQ(AdifCaption(ReadAdif("<PROGRAMID:3>abc<EOH>")), "Logger: ABC con 0 QSOs");
 }
 
-TEST(AdifReader, HeaderStationCallStandsForRecordsWithoutOne)
+TEST(AdifReader, HeaderStationCallStandsForRecordsWithoutOneBeforeTheOperator)
 {
     const AdifLog log = ReadAdif("<STATION_CALLSIGN:6>n0call<EOH>"
                                  "<CALL:4>EA1A<EOR><STATION_CALLSIGN:4>W1AW<CALL:4>EA2B<EOR>"
-                                 "<CALL:4>EA3C<EOR>");
+                                 "<OPERATOR:4>EA9Z<CALL:4>EA3C<EOR>");
     ASSERT_EQ(log.entries.size(), 3u);
     EXPECT_EQ(log.entries[0][LogField::StationCall], "N0CALL");
     EXPECT_EQ(log.entries[1][LogField::StationCall], "W1AW");
     EXPECT_EQ(log.entries[2][LogField::StationCall], "N0CALL");
     EXPECT_EQ(log.stationCall, "N0CALL");
+}
+
+TEST(AdifReader, StationCheckLetsAnUnknownStationThrough)
+{
+    struct Case {
+        const char* log;
+        const char* design;
+        bool belongs;
+    };
+    const Case cases[] = {
+        { "EA1ABC", "EA1ABC", true },
+        { "", "EA1ABC", true },
+        { "", "", true },
+        { "W1AW", "EA1ABC", false },
+        { "EA1ABC", "ea1abc", false },
+        { "EA1ABC", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.log) + " / " + c.design);
+        EXPECT_EQ(LogBelongsToDesign(c.log, c.design), c.belongs);
+    }
+    // The log of the OPERATOR case names its station only through OPERATOR.
+    const AdifLog log
+        = ReadAdif(test::readBytes(test::dataPath(QStringLiteral("adif/operator/input.adi"))));
+    EXPECT_TRUE(LogBelongsToDesign(log.stationCall, "EA1OP"));
+    EXPECT_FALSE(LogBelongsToDesign(log.stationCall, "EA9XX"));
 }
 
 TEST(AdifReader, OwnershipWarningText)

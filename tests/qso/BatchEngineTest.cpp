@@ -47,7 +47,7 @@ TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
     EXPECT_EQ(RecordFromEntry(LogKind::Cabrillo, cabrillo),
         (QsoRecord { "K1ABC", "23/11/2024", "15:02", "CW", "20m", "599", "",
             "Contest: CQ-WW-CW Exchange: 14" }));
-    EXPECT_EQ(CardNameFor(LogKind::Cabrillo, cabrillo), "K1ABC.jpg");
+    EXPECT_EQ(CardNameFor(LogKind::Cabrillo, cabrillo), "K1ABC_20241123.jpg");
     LogEntry noExchange = cabrillo;
     noExchange[LogField::SentExchange] = "";
     EXPECT_EQ(RecordFromEntry(LogKind::Cabrillo, noExchange).Notes, "");
@@ -131,15 +131,63 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
     }
 }
 
-TEST_F(Batch, CardsWithTheSameNameKeepTheLastOneWhateverTheJobs)
+// One call on several bands and days: every contact keeps its card, the later ones of a
+// day numbered in list order, whatever the jobs and whichever log it came from.
+TEST_F(Batch, SameCallOnTheSameDayNumbersTheLaterCardsInListOrder)
 {
-    for (auto& e : m_entries)
-        e[LogField::Call] = "K1ABC";
-    m_entries.back()[LogField::Mode] = "ULTIMO";
-    ASSERT_EQ(run(LogKind::Cabrillo, 1, out("uno")).made, 7);
-    ASSERT_EQ(run(LogKind::Cabrillo, 4, out("cuatro")).made, 7);
-    EXPECT_EQ(QDir(out("cuatro")).entryList(QDir::Files), QStringList({ "K1ABC.jpg" }));
-    EXPECT_EQ(test::readBytes(out("cuatro/K1ABC.jpg")), test::readBytes(out("uno/K1ABC.jpg")));
+    const char* const days[]
+        = { "20240101", "20240101", "20240102", "20240101", "20240102", "20240103", "20240101" };
+    const char* const bands[] = { "20m", "40m", "20m", "15m", "80m", "20m", "10m" };
+    const QStringList names { "K1ABC_20240101.jpg", "K1ABC_20240101_2.jpg", "K1ABC_20240102.jpg",
+        "K1ABC_20240101_3.jpg", "K1ABC_20240102_2.jpg", "K1ABC_20240103.jpg",
+        "K1ABC_20240101_4.jpg" };
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i][LogField::Call] = "K1ABC";
+        m_entries[i][LogField::Date] = days[i];
+        m_entries[i][LogField::Band] = bands[i];
+    }
+    for (LogKind kind : { LogKind::Cabrillo, LogKind::Adif }) {
+        SCOPED_TRACE(kind == LogKind::Adif ? "ADIF" : "Cabrillo");
+        const QString prefix = kind == LogKind::Adif ? "adif-" : "cab-";
+        m_progress.clear();
+        const BatchResult one = run(kind, 1, out(prefix + "uno"));
+        EXPECT_EQ(one.report(), "Se hicieron 7 QSLs");
+        EXPECT_EQ(m_progress,
+            QStringList({ "1 " + names[0], "2 " + names[1], "3 " + names[2], "4 " + names[3],
+                "5 " + names[4], "6 " + names[5], "7 " + names[6] }));
+        EXPECT_EQ(run(kind, 3, out(prefix + "tres")).made, 7);
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(QDir(out(prefix + "tres")).entryList(QDir::Files), sorted);
+
+        for (std::size_t i = 0; i < m_entries.size(); ++i) {
+            const QString& name = names[static_cast<qsizetype>(i)];
+            SCOPED_TRACE(name.toStdString());
+            // The card under each name is the one of the contact at that place in the list.
+            DesignRenderer renderer;
+            ASSERT_TRUE(renderer.RedrawDesign(m_design).ok());
+            renderer.FillQsoData(RecordFromEntry(kind, m_entries[i]));
+            const QString expected = out(prefix + name);
+            ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality));
+            EXPECT_EQ(test::readBytes(out(prefix + "uno/" + name)), test::readBytes(expected));
+            EXPECT_EQ(test::readBytes(out(prefix + "tres/" + name)), test::readBytes(expected));
+        }
+    }
+}
+
+// A numbered name that another contact's own name already holds moves on: nothing is lost.
+TEST_F(Batch, NumberingNeverTakesANameAlreadyGiven)
+{
+    m_entries.resize(4);
+    const char* const dates[] = { "D_2", "D", "D", "D" };
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i][LogField::Call] = "X";
+        m_entries[i][LogField::Date] = dates[i];
+    }
+    EXPECT_EQ(run(LogKind::Cabrillo, 2, out("nombres")).made, 4);
+    EXPECT_EQ(m_progress.size(), 4);
+    EXPECT_EQ(QDir(out("nombres")).entryList(QDir::Files),
+        QStringList({ "X_D.jpg", "X_D_2.jpg", "X_D_3.jpg", "X_D_4.jpg" }));
 }
 
 TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
@@ -153,10 +201,12 @@ TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
     };
     const Case cases[] = {
         { "yes goes on", Answer::Yes, 7, false, false },
-        { "no ends", Answer::No, 3, true, false },
-        { "cancel ends and hides", Answer::Cancel, 3, true, true },
+        { "no ends", Answer::No, 2, true, false },
+        { "cancel ends and hides", Answer::Cancel, 2, true, true },
     };
-    m_entries[3][LogField::StationCall] = "";
+    // Asked at the first entry without a station call, once: Yes holds for the others.
+    for (int i : { 2, 3, 5 })
+        m_entries[i][LogField::StationCall] = "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_platform.clear();
@@ -197,6 +247,35 @@ TEST_F(Batch, EscapeAsksAndYesStopsBeforeTheNextCard)
     EXPECT_EQ(stopped.made, 2);
     EXPECT_EQ(
         m_platform.messageTexts(), QStringList({ "Aborta el proceso?", "Aborta el proceso?" }));
+}
+
+TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
+{
+    // A folder where two cards should go: those two cannot be written, the others are.
+    const QString names[]
+        = { CardNameFor(LogKind::Adif, m_entries[2]), CardNameFor(LogKind::Adif, m_entries[5]) };
+    for (int jobs : { 1, 3 }) {
+        SCOPED_TRACE(jobs);
+        const QString folder = QStringLiteral("parcial%1").arg(jobs);
+        for (const QString& name : names)
+            ASSERT_TRUE(QDir().mkpath(out(folder + '/' + name + "/dentro")));
+        const BatchResult result = run(LogKind::Adif, jobs, out(folder));
+        EXPECT_EQ(result.made, 5);
+        EXPECT_EQ(result.failed, 2);
+        ASSERT_EQ(result.failures.size(), 2);
+        // The first in list order, whichever worker finished first.
+        EXPECT_TRUE(result.failures[0].startsWith(out(folder + '/' + names[0]) + ": "))
+            << result.failures[0].toStdString();
+        EXPECT_GT(result.failures[0].size(), out(folder + '/' + names[0]).size() + 2);
+        EXPECT_EQ(result.report(), "Se hicieron 5 QSLs");
+        EXPECT_EQ(result.failureReport(), "2 no se pudieron guardar: " + result.failures[0]);
+        EXPECT_EQ(result.finalReport(),
+            "Se hicieron 5 QSLs\r\n2 no se pudieron guardar: " + result.failures[0]);
+    }
+    m_progress.clear();
+    const BatchResult fine = run(LogKind::Adif, 1, out("bien"));
+    EXPECT_EQ(fine.finalReport(), "Se hicieron 7 QSLs");
+    EXPECT_TRUE(fine.failureReport().isEmpty());
 }
 
 TEST_F(Batch, AFailedCardIsCountedAsFailedNotMade)
@@ -245,6 +324,7 @@ protected:
             "Exportado\n<PROGRAMID:4>Test<EOH>\n"
             "<STATION_CALLSIGN:6>N0CALL<CALL:5>k1abc<QSO_DATE:8>20240105<TIME_ON:4>1200"
             "<MODE:2>CW<FREQ:6>14.025<RST_SENT:3>599<COMMENT:5>a|b c<EOR>\n"
+            "<call:0><QSO_DATE:8>19700101<EOR>\n"
             "<CALL:8>EA1XYZ/P<QSO_DATE:8>20240106<TIME_ON:6>130000<BAND:3>40M<EOR>\n");
     }
 
@@ -284,6 +364,9 @@ TEST_F(BatchCommand, ListsEntriesAsTheWindowShowsThemWithoutTouchingTheLog)
     EXPECT_EQ(result.out,
         "N0CALL|K1ABC|20240105|1200|CW||14.025|599|||A|B C\n"
         "|EA1XYZ/P|20240106|130000||40M|||||\n");
+    // What the reading left out goes beside the list, not into it.
+    EXPECT_TRUE(result.err.contains("2 QSOs · 1 registro con CALL vacío omitido\n"))
+        << result.err.toStdString();
     EXPECT_EQ(test::readBytes(m_home.path("log.adi")), before);
 }
 
@@ -300,6 +383,39 @@ TEST_F(BatchCommand, MakesTheCardsWithTheWindowsChecks)
     EXPECT_EQ(yes.out, "Se hicieron 2 QSLs\n");
     EXPECT_EQ(QDir(m_home.path("otra")).entryList(QDir::Files),
         QStringList({ "EA1XYZ_P_20240106.jpg", "K1ABC_20240105.jpg" }));
+}
+
+TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
+{
+    test::writeBytes(m_home.path("nadie.adi"),
+        "<CALL:5>K1ABC<QSO_DATE:8>20240105<EOR>\n<CALL:5>EA1XY<QSO_DATE:8>20240106<EOR>\n"
+        "<CALL:5>K1ABC<QSO_DATE:8>20240105<BAND:3>40M<EOR>\n");
+    const QString question = "El ADIF no tiene STATION_CALLSIGN, asume que es uno de N0CALL?";
+    const Run no = run({ "--project", "MIO.QSL", "--adif", m_home.path("nadie.adi") });
+    EXPECT_EQ(no.exitCode, 1);
+    EXPECT_EQ(no.err.count(question.toUtf8()), 1) << no.err.toStdString();
+    EXPECT_FALSE(no.err.contains("parece ser de"));
+    EXPECT_TRUE(cards().isEmpty());
+
+    const Run yes = run(
+        { "--project", "MIO.QSL", "--adif", m_home.path("nadie.adi"), "--yes", "--jobs", "2" });
+    EXPECT_EQ(yes.exitCode, 0) << yes.err.toStdString();
+    EXPECT_EQ(yes.err.count(question.toUtf8()), 1);
+    EXPECT_EQ(yes.out, "Se hicieron 3 QSLs\n");
+    EXPECT_EQ(cards(),
+        QStringList({ "EA1XY_20240106.jpg", "K1ABC_20240105.jpg", "K1ABC_20240105_2.jpg" }));
+
+    test::writeBytes(m_home.path("cq.log"),
+        "START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\n"
+        "QSO: 14025 CW 2024-11-23 0000 N0CALL 599 14 K1ABC 599 05\n"
+        "QSO:  7010 CW 2024-11-23 0100 N0CALL 599 14 K1ABC 599 05\n"
+        "QSO:  7010 CW 2024-11-24 0100 N0CALL 599 14 K1ABC 599 05\nEND-OF-LOG:\n");
+    const Run cabrillo = run({ "--project", "MIO.QSL", "--cabrillo", m_home.path("cq.log"), "--out",
+        m_home.path("cq") });
+    EXPECT_EQ(cabrillo.exitCode, 0) << cabrillo.err.toStdString();
+    EXPECT_EQ(cabrillo.out, "Se hicieron 3 QSLs\n");
+    EXPECT_EQ(QDir(m_home.path("cq")).entryList(QDir::Files),
+        QStringList({ "K1ABC_20241123.jpg", "K1ABC_20241123_2.jpg", "K1ABC_20241124.jpg" }));
 }
 
 TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)

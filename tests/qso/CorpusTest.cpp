@@ -84,7 +84,9 @@ const AdifFile kAdifFiles[] = {
     { "hamrs-pota-indented-header.adi", 1,
         [](const AdifLog& log) {
             EXPECT_EQ(log.programId, "HAMRS");
-            EXPECT_EQ(log.entries[0].displayLine(), "|S51DX|20210621|2346|SSB|20M||54|||");
+            // No STATION_CALLSIGN; OPERATOR, its length counting a blank after the call,
+            // names the station.
+            EXPECT_EQ(log.entries[0].displayLine(), "KE8OKM|S51DX|20210621|2346|SSB|20M||54|||");
         } },
     { "lotw-dxcc-credit-report.adi", 1,
         [](const AdifLog& log) {
@@ -125,6 +127,7 @@ const AdifFile kAdifFiles[] = {
         } },
     { "logger32-crlf-1015-qsos.adi", 1015,
         [](const AdifLog& log) {
+            EXPECT_EQ(log.stationCall, "K0XM");
             everyEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
         } },
     { "clublog-export-one-line-per-record.adi", 14,
@@ -147,20 +150,23 @@ const AdifFile kAdifFiles[] = {
     { "utf8-lengths-in-characters.adi", 2,
         [](const AdifLog& log) {
             // Five records, three of them without a CALL: those give no entry.
+            EXPECT_EQ(log.skippedWithoutCall, 3);
             EXPECT_EQ(log.entries[0][LogField::Call], "DL4BDF");
             EXPECT_EQ(log.entries[1][LogField::Band], "630M");
         } },
-    { "cloudlog-backup-3546-qsos-bad-header-lengths.adi", 3546,
+    // 3546 records, 15 of them with <CALL:0>, which name nobody and give no entry.
+    { "cloudlog-backup-3546-qsos-bad-header-lengths.adi", 3531,
         [](const AdifLog& log) {
             // The header lengths overrun their values and would swallow <EOH>.
             EXPECT_EQ(log.programId, "CLOUDLOG");
-            EXPECT_GE(log.repairedFields, 1);
-            EXPECT_EQ(
-                countIf(log.entries, [](auto& e) { return e[LogField::Call].isEmpty(); }), 15);
+            EXPECT_EQ(log.skippedEmptyCall, 15);
+            EXPECT_EQ(ImportSummaryLine(log),
+                QString::fromUtf8("3\u00A0531 QSOs · 15 registros con CALL vacío omitidos · 2 "
+                                  "longitudes corregidas"));
         } },
     { "tucnak-adif1-vhf-preheader.adif", 2,
         [](const AdifLog& log) {
-            EXPECT_EQ(log.entries[1].displayLine(), "|SP6KEP|20190317|0810|SSB|2M||59|TR||");
+            EXPECT_EQ(log.entries[1].displayLine(), "OM1WS|SP6KEP|20190317|0810|SSB|2M||59|TR||");
         } },
     { "macloggerdx-records-span-lines.adi", 31,
         [](const AdifLog& log) {

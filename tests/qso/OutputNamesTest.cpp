@@ -6,12 +6,14 @@ using namespace zavazo;
 
 TEST(OutputNames, EachSourceNamesItsCard)
 {
-    EXPECT_EQ(AdifCardName("EA1ABC", "20240305"), "EA1ABC_20240305.jpg");
-    EXPECT_EQ(CabrilloCardName("LU1XYZ"), "LU1XYZ.jpg");
+    EXPECT_EQ(LogCardName("EA1ABC", "20240305"), "EA1ABC_20240305.jpg");
+    EXPECT_EQ(NumberedCardName("EA1ABC_20240305.jpg", 2), "EA1ABC_20240305_2.jpg");
+    EXPECT_EQ(NumberedCardName("EA1ABC_20240305.jpg", 12), "EA1ABC_20240305_12.jpg");
     EXPECT_EQ(RequestCardName("EA1ABC", "05/03/2024"), "EA1ABC_05032024.jpg");
     EXPECT_EQ(EntryFormProposedName("EA1ABC"), "EA1ABC");
     // Non-ASCII calls or notes are kept; only what could leave the folder is replaced.
-    EXPECT_EQ(CabrilloCardName(QString::fromUtf8("ÑÁ1Ü")), QString::fromUtf8("ÑÁ1Ü.jpg"));
+    EXPECT_EQ(
+        LogCardName(QString::fromUtf8("ÑÁ1Ü"), "20240305"), QString::fromUtf8("ÑÁ1Ü_20240305.jpg"));
 }
 
 // A portable suffix gives the same underscore in every source; before, the two batches put a
@@ -19,8 +21,8 @@ TEST(OutputNames, EachSourceNamesItsCard)
 TEST(OutputNames, PortableCallsStayInTheOutputFolder)
 {
     EXPECT_EQ(RequestCardName("EA1ABC/P", "05/03/2024"), "EA1ABC_P_05032024.jpg");
-    EXPECT_EQ(AdifCardName("EA1ABC/P", "20240305"), "EA1ABC_P_20240305.jpg");
-    EXPECT_EQ(CabrilloCardName("EA8/LU1XYZ/MM"), "EA8_LU1XYZ_MM.jpg");
+    EXPECT_EQ(LogCardName("EA1ABC/P", "20240305"), "EA1ABC_P_20240305.jpg");
+    EXPECT_EQ(LogCardName("EA8/LU1XYZ/MM", "20241123"), "EA8_LU1XYZ_MM_20241123.jpg");
     EXPECT_EQ(EntryFormProposedName("EA1ABC/QRP"), "EA1ABC_QRP");
 }
 
@@ -48,9 +50,7 @@ TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(SafeFileName(c.name), c.safe);
     }
-    EXPECT_EQ(CabrilloCardName(""), "_.jpg");
-    EXPECT_EQ(CabrilloCardName(".."), "_.jpg");
-    EXPECT_EQ(AdifCardName("..", ""), "_._.jpg");
-    EXPECT_EQ(AdifCardName("/", "/"), "___.jpg");
+    EXPECT_EQ(LogCardName("..", ""), "_._.jpg");
+    EXPECT_EQ(LogCardName("/", "/"), "___.jpg");
     EXPECT_EQ(RequestCardName("../x", "//"), "_._x_.jpg");
 }
