@@ -13,9 +13,7 @@ bool isDigit(QChar c)
     return c >= u'0' && c <= u'9';
 }
 
-} // namespace
-
-double ReadLeadingNumber(QStringView text)
+double readLeading(QStringView text, bool withExponent)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -38,9 +36,32 @@ double ReadLeadingNumber(QStringView text)
     }
     if (!digits)
         return 0;
-    // Only ASCII digits, a sign and one "." are in the span, so the C-locale conversion
-    // cannot fail; "-.5" and "5." are valid for it as well.
+    if (withExponent && i < n && (text[i] == u'E' || text[i] == u'e')) {
+        qsizetype j = i + 1;
+        if (j < n && (text[j] == u'+' || text[j] == u'-'))
+            ++j;
+        if (j < n && isDigit(text[j])) {
+            while (j < n && isDigit(text[j]))
+                ++j;
+            i = j;
+        }
+    }
+    // Only ASCII digits, signs, one "." and one "E" are in the span, so the C-locale
+    // conversion cannot fail; "-.5" and "5." are valid for it as well. A huge exponent
+    // gives an infinity.
     return text.mid(start, i - start).toString().toDouble();
+}
+
+} // namespace
+
+double ReadLeadingNumber(QStringView text)
+{
+    return readLeading(text, false);
+}
+
+double ReadLeadingNumberWithExponent(QStringView text)
+{
+    return readLeading(text, true);
 }
 
 std::optional<float> readDesignNumber(const QString& text)
@@ -56,6 +77,11 @@ std::optional<float> readDesignNumber(const QString& text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+QString writeDesignNumber(double value)
+{
+    return QString::number(value, 'g', 10);
 }
 
 } // namespace zavazo

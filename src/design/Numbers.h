@@ -13,10 +13,19 @@ namespace zavazo {
 // "USB" is 0.
 double ReadLeadingNumber(QStringView text);
 
+// The same reading with an exponent part after the digits ("E" or "e", an optional sign and
+// digits), as the editor's arrow buttons read a position: "1.5E2" is 150. An "E" without
+// digits after it ends the number, so "12E" is 12; too large an exponent gives an infinity.
+double ReadLeadingNumberWithExponent(QStringView text);
+
 // A position or size of the design read as a single-precision number. Positions are held as
 // the text the editor or the file gave them; both "." and "," are taken as the decimal
 // separator, so a design reads the same whatever the machine's locale. Nothing for an empty,
 // non-numeric, infinite or out-of-range text.
 std::optional<float> readDesignNumber(const QString& text);
+
+// A position as the editor writes it into the design: up to ten significant digits, "." as
+// the decimal separator and no grouping, whatever the locale ("4000", "1562.5", "-412.5").
+QString writeDesignNumber(double value);
 
 } // namespace zavazo

@@ -2,6 +2,8 @@
 
 #include "design/Numbers.h"
 
+#include <QLocale>
+
 #include <optional>
 
 using namespace zavazo;
@@ -13,15 +15,55 @@ TEST(ReadLeadingNumber, ReadsTheNumberAtTheStartOfTheText)
         double value;
     };
     const Case cases[] = {
-        {"14.025", 14.025}, {"7", 7},         {"14,074", 14},     {"USB", 0},
-        {"", 0},            {"  3.5", 3.5},   {"\t21.2", 21.2},   {"-700", -700},
-        {"+1", 1},          {"1562.5", 1562.5}, {".5", 0.5},      {"5.", 5},
-        {"-", 0},           {".", 0},         {"1.2.3", 1.2},     {"50.313MHz", 50.313},
-        {"1 4", 1},         {"- 1", 0},       {"1e3", 1},         {"00144.3", 144.3},
+        { "14.025", 14.025 },
+        { "7", 7 },
+        { "14,074", 14 },
+        { "USB", 0 },
+        { "", 0 },
+        { "  3.5", 3.5 },
+        { "\t21.2", 21.2 },
+        { "-700", -700 },
+        { "+1", 1 },
+        { "1562.5", 1562.5 },
+        { ".5", 0.5 },
+        { "5.", 5 },
+        { "-", 0 },
+        { ".", 0 },
+        { "1.2.3", 1.2 },
+        { "50.313MHz", 50.313 },
+        { "1 4", 1 },
+        { "- 1", 0 },
+        { "1e3", 1 },
+        { "00144.3", 144.3 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_DOUBLE_EQ(ReadLeadingNumber(QString::fromUtf8(c.text)), c.value);
+    }
+}
+
+TEST(ReadLeadingNumberWithExponent, ReadsAnExponentAfterTheDigits)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        { "", 0 },
+        { "-700", -700 },
+        { "1.5E2", 150 },
+        { "12abc", 12 },
+        { " 2e3", 2000 },
+        { "-1.5e-1", -0.15 },
+        { "4E+1x", 40 },
+        { "12E", 12 },
+        { "12e-", 12 },
+        { "E5", 0 },
+        { "1562.5", 1562.5 },
+        { "abc", 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_DOUBLE_EQ(ReadLeadingNumberWithExponent(QString::fromUtf8(c.text)), c.value);
     }
 }
 
@@ -48,4 +90,16 @@ TEST(ReadDesignNumber, ReadsEitherDecimalSeparatorAndRejectsWhatIsNoNumber)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(readDesignNumber(QString::fromUtf8(c.text)), c.value);
     }
+}
+
+TEST(WriteDesignNumber, WritesPlainNumbersWhateverTheLocale)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German));
+    EXPECT_EQ(writeDesignNumber(4000), "4000");
+    EXPECT_EQ(writeDesignNumber(1562.5), "1562.5");
+    EXPECT_EQ(writeDesignNumber(-412.5), "-412.5");
+    EXPECT_EQ(writeDesignNumber(123456789), "123456789");
+    EXPECT_EQ(readDesignNumber(writeDesignNumber(-7.5)), -7.5f);
+    QLocale::setDefault(previous);
 }

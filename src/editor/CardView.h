@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QScrollArea>
+
+#include <optional>
+
+namespace zavazo {
+
+class CardCanvas;
+
+// The card at its full pixel size in a scrollable view. Pixel p of the card is twips
+// p * 15 from its top-left corner, whatever the scroll position, so the pointer positions
+// it reports are those the design is written in.
+class CardView : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit CardView(QWidget* parent = nullptr);
+
+    // Repaints; the scroll position stays (a card of another size may clamp it).
+    void setCard(const QImage& card);
+    const QImage& card() const;
+
+    // The widget the card is painted on ("Picture1").
+    QWidget* canvas() const;
+
+    // The point of the card under a global screen position, in twips from the card's
+    // top-left corner; nothing when the position is not over the visible card.
+    std::optional<QPointF> twipsAt(const QPoint& globalPos) const;
+    std::optional<QPointF> twipsAt(const QPointF& globalPos) const;
+
+signals:
+    // Any pointer move over the card, in twips (the position readouts).
+    void pointerMoved(QPointF twips);
+    // The view scrolled or was resized.
+    void viewChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    CardCanvas* m_canvas;
+};
+
+} // namespace zavazo

@@ -1,0 +1,159 @@
+#include "editor/DragController.h"
+
+#include "design/Numbers.h"
+#include "editor/CardView.h"
+#include "editor/DesignDocument.h"
+#include "render/DesignRenderer.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+namespace zavazo {
+
+DragController::DragController(
+    DesignDocument& document, DesignRenderer& renderer, const CardView& cardView, QObject* parent)
+    : QObject(parent)
+    , m_document(document)
+    , m_renderer(renderer)
+    , m_cardView(cardView)
+{
+}
+
+DragController::~DragController()
+{
+    if (m_dragging)
+        finish();
+}
+
+void DragController::addSource(QLineEdit* box, ItemKind item)
+{
+    m_sources.insert(box, item);
+    box->installEventFilter(this);
+    connect(box, &QObject::destroyed, this, [this](QObject* gone) {
+        m_sources.remove(gone);
+        if (m_pressedOn == gone) {
+            m_pressedOn = nullptr;
+            if (m_dragging)
+                finish();
+        }
+    });
+}
+
+bool DragController::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto source = m_sources.constFind(watched);
+    if (source == m_sources.constEnd())
+        return false;
+
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragging)
+            return true;
+        if (mouse->button() == Qt::LeftButton && mouse->buttons() == Qt::LeftButton) {
+            m_pressedOn = watched;
+            m_pressPos = mouse->globalPosition();
+        } else {
+            // A second button, or another button alone: nothing is dragged.
+            m_pressedOn = nullptr;
+        }
+        return false;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragging) {
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                // The release went elsewhere (a grab lost to another window).
+                finish();
+                return false;
+            }
+            moveTo(mouse->globalPosition());
+            return true;
+        }
+        if (m_pressedOn != watched)
+            return false;
+        if (mouse->buttons() != Qt::LeftButton) {
+            m_pressedOn = nullptr;
+            return false;
+        }
+        // The box does not see these moves: with the left button held they are a drag in
+        // the making, not a selection.
+        const QPointF travelled = mouse->globalPosition() - m_pressPos;
+        if (travelled.manhattanLength() < QApplication::startDragDistance())
+            return true;
+        start(*source);
+        moveTo(mouse->globalPosition());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton || !(mouse->buttons() & Qt::LeftButton)) {
+            m_pressedOn = nullptr;
+            if (m_dragging) {
+                finish();
+                return true;
+            }
+        }
+        return false;
+    }
+    case QEvent::Hide:
+    case QEvent::EnabledChange:
+        // The box can no longer hold the mouse; the drag stops where it is.
+        if (m_pressedOn == watched) {
+            m_pressedOn = nullptr;
+            if (m_dragging)
+                finish();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DragController::start(ItemKind item)
+{
+    m_dragging = true;
+    m_document.beginDrag(item);
+    setPointerShape(Qt::ForbiddenCursor);
+}
+
+void DragController::moveTo(const QPointF& globalPos)
+{
+    const std::optional<QPointF> twips = m_cardView.twipsAt(globalPos);
+    if (!twips) {
+        setPointerShape(Qt::ForbiddenCursor);
+        return;
+    }
+    setPointerShape(Qt::DragMoveCursor);
+    emit pointerOverCard(*twips);
+    const ItemKind item = m_document.dragItem();
+    const QSizeF size = m_renderer.measureText(m_document.design().item(item)).value_or(QSizeF());
+    m_document.dragItemTo(writeDesignNumber(twips->x() - size.width() / 2),
+        writeDesignNumber(twips->y() - size.height() / 2));
+}
+
+void DragController::finish()
+{
+    m_dragging = false;
+    m_pressedOn = nullptr;
+    m_document.endDrag();
+    if (m_cursorSet) {
+        QApplication::restoreOverrideCursor();
+        m_cursorSet = false;
+    }
+}
+
+void DragController::setPointerShape(Qt::CursorShape shape)
+{
+    if (!m_cursorSet) {
+        QApplication::setOverrideCursor(QCursor(shape));
+        m_cursorSet = true;
+    } else if (QApplication::overrideCursor()->shape() != shape) {
+        QApplication::changeOverrideCursor(QCursor(shape));
+    }
+}
+
+} // namespace zavazo

@@ -1,0 +1,195 @@
+#include "EditorFixture.h"
+
+#include <QCursor>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+class CardDrag : public EditorFixture {
+protected:
+    // A press of the left button on the box, a first move past the start distance within
+    // the panel, then the moves over the card.
+    void startDragOn(QLineEdit* box)
+    {
+        const QPoint start = centreOf(box);
+        QTest::mousePress(windowHandle(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(windowHandle(), start + QPoint(0, 3 * QApplication::startDragDistance()));
+    }
+    void moveTo(QPoint windowPos) { QTest::mouseMove(windowHandle(), windowPos); }
+    void release(QPoint windowPos)
+    {
+        QTest::mouseRelease(windowHandle(), Qt::LeftButton, {}, windowPos);
+    }
+    Qt::CursorShape pointer() const
+    {
+        return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                              : Qt::ArrowCursor;
+    }
+};
+
+} // namespace
+
+TEST_F(CardDrag, CentresTheTextOnThePointerOverTheCard)
+{
+    // Card pixels are 15 twips apart: pixel (334, 200) is the point (5010, 3000).
+    const QPoint target = cardPixel(334, 200);
+    ASSERT_EQ(cardView->twipsAt(windowHandle()->mapToGlobal(target)), QPointF(5010, 3000));
+    const std::optional<QSizeF> size = renderer.measureText(item(ItemKind::Nombres));
+    ASSERT_TRUE(size);
+    ASSERT_GT(size->width(), 0);
+
+    startDragOn(panel->textBox(ItemKind::Nombres));
+    EXPECT_EQ(pointer(), Qt::ForbiddenCursor);
+    moveTo(target);
+    EXPECT_EQ(pointer(), Qt::DragMoveCursor);
+    EXPECT_TRUE(document.dragging());
+    release(target);
+
+    EXPECT_FALSE(document.dragging());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(item(ItemKind::Nombres).x, QString::number(5010 - size->width() / 2, 'g', 10));
+    EXPECT_EQ(item(ItemKind::Nombres).y, QString::number(3000 - size->height() / 2, 'g', 10));
+    // The card was drawn from the new position, with the text's cell centred on the pointer.
+    EXPECT_EQ(renderer.textRect(ItemKind::Nombres).center(), QPointF(5010, 3000));
+    EXPECT_EQ(cardView->card().cacheKey(), renderer.surface().image().cacheKey());
+    // The readouts followed the pointer although the box held the mouse.
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "5010");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "3000");
+}
+
+TEST_F(CardDrag, NothingIsClampedToTheCard)
+{
+    // The call's text is wider than the distance to the left edge: X goes negative.
+    const std::optional<QSizeF> size = renderer.measureText(item(ItemKind::Call));
+    ASSERT_TRUE(size);
+    ASSERT_GT(size->width(), 30);
+    startDragOn(panel->textBox(ItemKind::Call));
+    moveTo(cardPixel(1, 1));
+    release(cardPixel(1, 1));
+    EXPECT_EQ(item(ItemKind::Call).x, QString::number(15 - size->width() / 2, 'g', 10));
+    EXPECT_LT(item(ItemKind::Call).x.toDouble(), 0);
+}
+
+TEST_F(CardDrag, AllMovesOfOneDragAreOneUndoStep)
+{
+    const TextItem before = item(ItemKind::Domicilio);
+    const int stepsBefore = steps();
+
+    startDragOn(panel->textBox(ItemKind::Domicilio));
+    QStringList seen;
+    for (const QPoint pixel : { QPoint(100, 100), QPoint(200, 150), QPoint(300, 400) }) {
+        moveTo(cardPixel(pixel.x(), pixel.y()));
+        seen << item(ItemKind::Domicilio).x + QLatin1Char(',') + item(ItemKind::Domicilio).y;
+    }
+    release(cardPixel(300, 400));
+
+    // Each move did move the item, and only the drag as a whole is an undo step.
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_NE(seen[1], seen[2]);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    EXPECT_FALSE(document.isSaved());
+    document.undo();
+    EXPECT_EQ(item(ItemKind::Domicilio), before);
+    EXPECT_EQ(panel->textBox(ItemKind::Domicilio)->text(), before.text);
+
+    // A second drag is a step of its own.
+    document.redo();
+    startDragOn(panel->textBox(ItemKind::Domicilio));
+    moveTo(cardPixel(50, 60));
+    release(cardPixel(50, 60));
+    EXPECT_EQ(steps(), stepsBefore + 2);
+}
+
+TEST_F(CardDrag, OutsideTheCardTheItemStaysAndThePointerSaysNo)
+{
+    const TextItem before = item(ItemKind::Otro);
+    startDragOn(panel->textBox(ItemKind::Otro));
+    // The scroll area's corner beyond the card, and the panel.
+    moveTo(centreOf(panel));
+    EXPECT_EQ(pointer(), Qt::ForbiddenCursor);
+    release(centreOf(panel));
+    EXPECT_EQ(item(ItemKind::Otro), before);
+    EXPECT_EQ(steps(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CardDrag, OtherButtonsStartNothing)
+{
+    const struct {
+        const char* name;
+        std::vector<Qt::MouseButton> pressed;
+    } cases[] = {
+        { "right button", { Qt::RightButton } },
+        { "left then right", { Qt::LeftButton, Qt::RightButton } },
+        { "right then left", { Qt::RightButton, Qt::LeftButton } },
+    };
+    QLineEdit* box = panel->textBox(ItemKind::Nombres);
+    // The box's own menu would open on the right press and wait for a choice.
+    box->setContextMenuPolicy(Qt::NoContextMenu);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QslDesign before = document.design();
+        for (Qt::MouseButton button : c.pressed)
+            QTest::mousePress(windowHandle(), button, {}, centreOf(box));
+        moveTo(cardPixel(200, 200));
+        moveTo(cardPixel(250, 260));
+        EXPECT_FALSE(document.dragging());
+        for (Qt::MouseButton button : c.pressed)
+            QTest::mouseRelease(windowHandle(), button, {}, cardPixel(250, 260));
+        EXPECT_EQ(document.design(), before);
+        EXPECT_EQ(steps(), 0);
+    }
+}
+
+TEST_F(CardDrag, AClickWithoutMovingStillPutsTheCaretInTheBox)
+{
+    QLineEdit* box = panel->textBox(ItemKind::Domicilio);
+    box->setCursorPosition(box->text().size());
+    QTest::mouseClick(
+        windowHandle(), Qt::LeftButton, {}, inWindow(box, QPoint(3, box->height() / 2)));
+    EXPECT_FALSE(document.dragging());
+    EXPECT_EQ(steps(), 0);
+    // The click reached the box: the caret went to where it was clicked.
+    EXPECT_EQ(box->cursorPosition(), 0);
+    if (m_windowActive) {
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, "N");
+        EXPECT_EQ(item(ItemKind::Domicilio).text, "NCalle 1");
+    }
+}
+
+TEST_F(CardDrag, PointerReadoutsFollowTheCard)
+{
+    QTest::mouseMove(windowHandle(), cardPixel(100, 50));
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "1500");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "750");
+    EXPECT_EQ(EditorPanel::readoutText(1562.54), "1562.5");
+    EXPECT_EQ(EditorPanel::readoutText(-0.01), "0");
+    EXPECT_EQ(EditorPanel::readoutText(7.96), "8");
+}
+
+TEST_F(CardDrag, TwipsAtKnowsOnlyTheVisibleCard)
+{
+    const QPoint origin = cardView->canvas()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(cardView->twipsAt(origin), QPointF(0, 0));
+    EXPECT_EQ(cardView->twipsAt(origin + QPoint(10, 20)), QPointF(150, 300));
+    EXPECT_EQ(cardView->twipsAt(origin - QPoint(1, 0)), std::nullopt);
+    // The card is wider than the view: its right part is hidden until scrolled to.
+    const QPoint hidden = origin + QPoint(1500, 10);
+    EXPECT_EQ(cardView->twipsAt(hidden), std::nullopt);
+    QSignalSpy changed(cardView, &CardView::viewChanged);
+    cardView->horizontalScrollBar()->setValue(cardView->horizontalScrollBar()->maximum());
+    EXPECT_FALSE(changed.isEmpty());
+    const QPoint scrolledOrigin = cardView->canvas()->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(cardView->twipsAt(scrolledOrigin + QPoint(1500, 10)), QPointF(22500, 150));
+    // A new card keeps the scroll position.
+    const int scrolled = cardView->horizontalScrollBar()->value();
+    document.setItemText(ItemKind::Otro, "73");
+    EXPECT_EQ(cardView->horizontalScrollBar()->value(), scrolled);
+}
