@@ -113,6 +113,11 @@ bool DragController::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+QPointF CentredTextPosition(const QPointF& pointer, const QSizeF& size)
+{
+    return { pointer.x() - size.width() / 2, pointer.y() - size.height() / 2 };
+}
+
 void DragController::start(ItemKind item)
 {
     m_dragging = true;
@@ -131,8 +136,8 @@ void DragController::moveTo(const QPointF& globalPos)
     emit pointerOverCard(*twips);
     const ItemKind item = m_document.dragItem();
     const QSizeF size = m_renderer.measureText(m_document.design().item(item)).value_or(QSizeF());
-    m_document.dragItemTo(writeDesignNumber(twips->x() - size.width() / 2),
-        writeDesignNumber(twips->y() - size.height() / 2));
+    const QPointF corner = CentredTextPosition(*twips, size);
+    m_document.dragItemTo(writeDesignNumber(corner.x()), writeDesignNumber(corner.y()));
 }
 
 void DragController::finish()

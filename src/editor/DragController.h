@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QSizeF>
 
 #include "design/QslDesign.h"
 
@@ -15,6 +16,10 @@ namespace zavazo {
 class CardView;
 class DesignDocument;
 class DesignRenderer;
+
+// Where a dragged text goes: its cell's top-left corner, so that a text `size` twips large is
+// centred on the pointer. Half a width or height can be .5; nothing is clamped.
+QPointF CentredTextPosition(const QPointF& pointer, const QSizeF& size);
 
 // Placing a text by dragging from its text box onto the card. A press of the left button
 // alone on a box, then a move beyond the start distance, starts a drag of that box's item;

@@ -5,6 +5,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include "design/Numbers.h"
+#include "editor/DragController.h"
+
 using namespace zavazo;
 using namespace zavazo::test;
 
@@ -60,6 +63,23 @@ TEST_F(CardDrag, CentresTheTextOnThePointerOverTheCard)
     // The readouts followed the pointer although the box held the mouse.
     EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "5010");
     EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "3000");
+}
+
+TEST(CentredTextPosition, PutsTheTextCellsCentreOnThePointer)
+{
+    const struct {
+        QPointF pointer;
+        QSizeF text;
+        QPointF corner;
+    } cases[] = {
+        { { 5000, 3000 }, { 2000, 400 }, { 4000, 2800 } },
+        { { 5000, 3000 }, { 2015, 405 }, { 3992.5, 2797.5 } }, // odd sizes give halves
+        { { 10, 30 }, { 2000, 400 }, { -990, -170 } }, // nothing clamped
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CentredTextPosition(c.pointer, c.text), c.corner);
+    EXPECT_EQ(writeDesignNumber(3992.5), "3992.5");
+    EXPECT_EQ(writeDesignNumber(4000), "4000");
 }
 
 TEST_F(CardDrag, NothingIsClampedToTheCard)
