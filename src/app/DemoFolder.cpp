@@ -101,7 +101,7 @@ bool MakeDemoFolder(const ProgramFolder& folder, QString* error)
     design.setImagePath(picture);
     design.item(ItemKind::Call).text = QStringLiteral("N0CALL");
     design.item(ItemKind::Call).x = QStringLiteral("600");
-    design.item(ItemKind::Call).y = QStringLiteral("-500");
+    design.item(ItemKind::Call).y = QStringLiteral("300");
     design.item(ItemKind::Nombres).text = QStringLiteral("Operador de Ejemplo");
     design.item(ItemKind::Nombres).x = QStringLiteral("7500");
     design.item(ItemKind::Nombres).y = QStringLiteral("3300");

@@ -4,31 +4,30 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "files/DebugLog.h"
+#include "app/DisplayCheck.h"
 #include "app/Headless.h"
-#include "files/ProgramFolder.h"
 #include "app/Startup.h"
+#include "app/WindowProgram.h"
 #include "design/QslDesign.h"
+#include "files/DebugLog.h"
+#include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
 
-// Exit status: 0 when the requested card was written; 1 when the request was rejected, no
-// project matched, the card could not be written or the request was abandoned.
-int main(int argc, char** argv)
+namespace {
+
+struct RequestRun {
+    int exitStatus = EXIT_FAILURE;
+    zavazo::RequestOutcome outcome = zavazo::RequestOutcome::Rejected;
+    zavazo::QslDesign design;
+    zavazo::RequestResult result;
+};
+
+// The request on Qt's offscreen platform; its application ends with this function.
+RequestRun runRequest(int& argc, char** argv, const QString& request)
 {
-    // The request is taken before Qt looks at the arguments, exactly as the caller wrote it.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    const QString request = zavazo::RequestTextFromArguments(arguments);
-
-    // A request never shows a window, so it never needs a display: a logging program on a
-    // headless box or in a cron job gets its card all the same.
-    if (!request.isEmpty())
-        zavazo::PrepareHeadlessRun();
-
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZA VAZo"));
     zavazo::registerProgramFonts();
@@ -37,29 +36,65 @@ int main(int argc, char** argv)
     if (!context.folderError.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(context.folderError));
 
-    if (request.isEmpty()) {
-        std::printf("ZA VAZo: carpeta del programa %s\n", qPrintable(context.folder.root()));
-        return EXIT_SUCCESS;
-    }
-
+    RequestRun run;
     zavazo::ConsolePlatform platform;
     zavazo::DesignRenderer renderer;
-    zavazo::QslDesign design;
     const zavazo::DebugLog log(context.folder.debugLogFile());
-    const zavazo::RequestResult result =
-        zavazo::HandleExternalRequest(request, context.folder, design, renderer, platform, log);
+    run.result = zavazo::HandleExternalRequest(
+        request, context.folder, run.design, renderer, platform, log);
+    run.outcome = run.result.outcome;
 
-    switch (result.outcome) {
+    switch (run.outcome) {
     case zavazo::RequestOutcome::CardWritten:
-        std::printf("%s\n", result.cardPath.toLocal8Bit().constData());
-        return EXIT_SUCCESS;
+        std::printf("%s\n", run.result.cardPath.toLocal8Bit().constData());
+        run.exitStatus = EXIT_SUCCESS;
+        break;
     case zavazo::RequestOutcome::Abandoned:
     case zavazo::RequestOutcome::CardNotWritten:
-        std::fprintf(stderr, "%s\n", result.reason.toLocal8Bit().constData());
-        return EXIT_FAILURE;
+        std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
+        break;
     case zavazo::RequestOutcome::Rejected:
     case zavazo::RequestOutcome::NoProject:
-        return EXIT_FAILURE;
+        break;
     }
-    return EXIT_FAILURE;
+    return run;
+}
+
+} // namespace
+
+// Exit status: 0 when the requested card was written; 1 when the request was rejected, no
+// project matched, the card could not be written or the request was abandoned with no
+// display to show the project on. The window's run ends with 0, or 1 when there is no display.
+int main(int argc, char** argv)
+{
+    // The request is taken before Qt looks at the arguments, exactly as the caller wrote it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const QString request = zavazo::RequestTextFromArguments(arguments);
+    const QByteArray platformAsked = qgetenv("QT_QPA_PLATFORM");
+
+    if (request.isEmpty()) {
+        // Qt would end the program with a bare "could not connect to display".
+        if (platformAsked.isEmpty() && !zavazo::PrepareWindowPlatform(platformAsked)) {
+            std::fprintf(stderr,
+                "ZA VAZo: no hay pantalla para la ventana (DISPLAY o WAYLAND_DISPLAY).\n"
+                "Sin pantalla, las QSLs se hacen con un pedido en la linea de comandos o con "
+                "zavazo-batch.\n");
+            return EXIT_FAILURE;
+        }
+        return zavazo::RunMainWindow(argc, argv);
+    }
+
+    // A request never shows a window, so it never needs a display: a logging program on a
+    // headless box or in a cron job gets its card all the same.
+    zavazo::PrepareHeadlessRun();
+    RequestRun run = runRequest(argc, argv, request);
+
+    // A project that could not be loaded is shown to the user who is there to see it.
+    if (run.outcome != zavazo::RequestOutcome::Abandoned
+        || !zavazo::PrepareWindowPlatform(platformAsked))
+        return run.exitStatus;
+    return zavazo::RunMainWindow(
+        argc, argv, { std::move(run.design), run.result.projectPath, run.result.reason });
 }

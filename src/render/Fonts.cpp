@@ -1,5 +1,6 @@
 #include "render/Fonts.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 
@@ -14,10 +15,14 @@ constexpr const char* kWineFonts[] = { "tahoma.ttf", "tahomabd.ttf", "fixedsys.t
 
 void registerProgramFonts()
 {
-    static bool done = false;
-    if (done)
+    // Once per application: the font database of an application that has ended goes with
+    // it, so the window that follows an abandoned request registers them again.
+    static bool registered = false;
+    if (registered)
         return;
-    done = true;
+    registered = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QObject::destroyed, [] { registered = false; });
     for (const char* name : kWineFonts) {
         const QString path = QString::fromLatin1(kWineFontFolder) + QString::fromLatin1(name);
         if (QFileInfo::exists(path))

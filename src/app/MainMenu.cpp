@@ -1,0 +1,116 @@
+#include "app/MainMenu.h"
+
+#include "editor/DesignDocument.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <optional>
+#include <vector>
+
+namespace zavazo {
+
+namespace {
+
+struct ItemSpec {
+    const char* caption; // nullptr for a separator
+    const char* name;
+    std::optional<MenuCommand> command = std::nullopt;
+    bool needsPicture = false;
+};
+
+struct MenuSpec {
+    const char* title;
+    const char* name;
+    std::vector<ItemSpec> items;
+};
+
+ItemSpec separator(const char* name)
+{
+    return { nullptr, name };
+}
+
+const std::vector<MenuSpec>& menuTable()
+{
+    // The imports read a log into cards drawn on the picture.
+    static const std::vector<MenuSpec> table = {
+        { "Archivo", "archivo",
+            {
+                { "Nueva QSL", "nueva", MenuCommand::NewQsl },
+                { "Abrir QSL", "aq", MenuCommand::OpenQsl },
+                { "Guardar QSL", "gqsl", MenuCommand::SaveQsl },
+                separator("DIV"),
+                { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
+                separator("cc"),
+                { "Salir", "salir", MenuCommand::Quit },
+            } },
+        { "Importar", "importae",
+            {
+                { "de ADIF", "deadif", MenuCommand::ImportAdif, true },
+                { "de Cabrillo", "deca", MenuCommand::ImportCabrillo, true },
+                { "de a una", "dau", MenuCommand::ImportOne, true },
+            } },
+        { "Ayuda", "ayuda",
+            {
+                { "Ayuda", "ayudar", MenuCommand::Help },
+                separator("DIVO"),
+                { "Acerca de ...", "ACERCA", MenuCommand::About },
+            } },
+    };
+    return table;
+}
+
+QMenu* addMenu(QMenuBar& bar, const char* title, const char* name)
+{
+    QMenu* menu = bar.addMenu(QString::fromUtf8(title));
+    menu->setObjectName(QString::fromUtf8(name));
+    menu->menuAction()->setObjectName(QString::fromUtf8(name));
+    return menu;
+}
+
+} // namespace
+
+MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand> implemented)
+    : QObject(&bar)
+    , m_implemented(std::move(implemented))
+{
+    bool first = true;
+    for (const MenuSpec& spec : menuTable()) {
+        QMenu* menu = addMenu(bar, spec.title, spec.name);
+        for (const ItemSpec& item : spec.items) {
+            QAction* action = item.caption ? menu->addAction(QString::fromUtf8(item.caption))
+                                           : menu->addSeparator();
+            action->setObjectName(QString::fromUtf8(item.name));
+            if (!item.command)
+                continue;
+            const MenuCommand command = *item.command;
+            m_entries[command] = { action, item.needsPicture };
+            connect(
+                action, &QAction::triggered, this, [this, command] { emit triggered(command); });
+        }
+        // The edits of the design, after the file menu.
+        if (first) {
+            QMenu* edit = addMenu(bar, "Editar", "editar");
+            edit->addAction(document.undoAction());
+            edit->addAction(document.redoAction());
+            first = false;
+        }
+    }
+    updateEnabled(false);
+}
+
+QAction* MainMenu::action(MenuCommand command) const
+{
+    const auto found = m_entries.find(command);
+    return found == m_entries.end() ? nullptr : found->second.action;
+}
+
+void MainMenu::updateEnabled(bool hasPicture)
+{
+    for (auto& [command, entry] : m_entries)
+        entry.action->setEnabled(
+            m_implemented.contains(command) && (!entry.needsPicture || hasPicture));
+}
+
+} // namespace zavazo

@@ -1,0 +1,229 @@
+#include "app/MainWindow.h"
+
+#include "app/MainMenu.h"
+#include "app/MenuCommands.h"
+#include "app/PictureFrame.h"
+#include "app/ThumbnailFrame.h"
+#include "editor/BackgroundPicture.h"
+#include "editor/CardView.h"
+#include "editor/EditorPanel.h"
+#include "editor/RedrawForWindow.h"
+#include "platform/Platform.h"
+#include "render/JpegOutput.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zavazo {
+
+namespace {
+
+// How often the thumbnail looks whether a drag has ended.
+constexpr int kDragPollMs = 150;
+
+// The menu commands runCommand carries out; the menu keeps the others disabled.
+const std::set<MenuCommand> kWindowCommands = {
+    MenuCommand::OutputFolder,
+    MenuCommand::Quit,
+    MenuCommand::Help,
+    MenuCommand::About,
+};
+
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(caption);
+    return button;
+}
+
+} // namespace
+
+MainWindow::MainWindow(
+    const ProgramFolder& folder, Settings& settings, Platform& platform, QWidget* parent)
+    : QMainWindow(parent)
+    , m_folder(folder)
+    , m_settings(settings)
+    , m_platform(platform)
+{
+    setObjectName(QStringLiteral("Form1"));
+    buildWidgets();
+
+    m_menu = new MainMenu(*menuBar(), m_document, kWindowCommands);
+    connect(m_menu, &MainMenu::triggered, this, &MainWindow::runCommand);
+
+    setWindowTitle(m_document.caption());
+    connect(&m_document, &DesignDocument::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&m_document, &DesignDocument::designChanged, this, &MainWindow::onDesignChanged);
+    // The title of the box changes with SWL.
+    connect(&m_document, &DesignDocument::swlModeChanged, this, &MainWindow::redraw);
+
+    m_thumbnailTimer.setSingleShot(true);
+    m_thumbnailTimer.setInterval(kDragPollMs);
+    connect(&m_thumbnailTimer, &QTimer::timeout, this, &MainWindow::refreshThumbnailAfterDrag);
+
+    onDesignChanged();
+}
+
+MainWindow::~MainWindow()
+{
+    // The panel's controllers speak to the document when they go; let them go first.
+    delete takeCentralWidget();
+}
+
+void MainWindow::buildWidgets()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("central"));
+
+    m_cardView = new CardView(central);
+    m_panel = new EditorPanel(m_document, m_renderer, m_platform, *m_cardView, central);
+    m_pictureFrame = new PictureFrame(central);
+    m_thumbnailFrame = new ThumbnailFrame(central);
+    m_fillButton = makeButton(QStringLiteral("Llenar QSL con datos"), "Command11", central);
+    m_makeButton = makeButton(QStringLiteral("Hacer QSL"), "Command6", central);
+
+    connect(m_pictureFrame, &PictureFrame::chooseRequested, this,
+        [this] { ChooseBackground(m_document, m_platform, m_folder, m_settings.lastImageFolder); });
+    connect(
+        m_thumbnailFrame, &ThumbnailFrame::refreshRequested, this, &MainWindow::refreshThumbnail);
+
+    // The card takes what is left; the controls keep their size at the right.
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_pictureFrame);
+    buttons->addStretch();
+    buttons->addWidget(m_fillButton);
+    buttons->addWidget(m_makeButton);
+
+    auto* lower = new QHBoxLayout;
+    lower->addWidget(m_thumbnailFrame);
+    lower->addLayout(buttons, 1);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(m_panel);
+    side->addStretch();
+    side->addLayout(lower);
+
+    auto* layout = new QHBoxLayout(central);
+    layout->addWidget(m_cardView, 1);
+    layout->addLayout(side);
+    setCentralWidget(central);
+}
+
+QImage MainWindow::thumbnail() const
+{
+    return m_thumbnailFrame->thumbnail();
+}
+
+void MainWindow::runCommand(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::OutputFolder:
+        OpenOutputFolder(m_folder, m_platform);
+        break;
+    case MenuCommand::Quit:
+        close();
+        break;
+    case MenuCommand::Help:
+        ShowHelp(m_folder, m_platform);
+        break;
+    case MenuCommand::About:
+        m_platform.showAbout(MakeAboutBox());
+        break;
+    case MenuCommand::NewQsl:
+    case MenuCommand::OpenQsl:
+    case MenuCommand::SaveQsl:
+    case MenuCommand::ImportAdif:
+    case MenuCommand::ImportCabrillo:
+    case MenuCommand::ImportOne:
+        break;
+    }
+}
+
+void MainWindow::onDesignChanged()
+{
+    updateEditorEnabled();
+    redraw();
+}
+
+void MainWindow::updateEditorEnabled()
+{
+    const QslDesign& design = m_document.design();
+    const bool hasPicture = !design.imagePath().isEmpty();
+    // The panel puts the keyboard in the call sign when it is enabled, so it hears only of
+    // a change: the box being typed in keeps the keyboard.
+    if (m_editorEnabled != hasPicture) {
+        m_panel->setEditorEnabled(hasPicture);
+        m_editorEnabled = hasPicture;
+    }
+    m_fillButton->setEnabled(hasPicture);
+    m_makeButton->setEnabled(hasPicture);
+    m_menu->updateEnabled(hasPicture);
+    m_pictureFrame->setImageName(design.imageName());
+}
+
+void MainWindow::redraw()
+{
+    // A failure has put the default design back, and that change has been drawn already.
+    if (!RedrawForWindow(m_document, m_preview, m_platform))
+        return;
+    if (m_document.design().imagePath().isEmpty()) {
+        m_cardView->setCard(QImage());
+    } else {
+        m_renderer.FillQsoData(m_currentQso);
+        m_cardView->setCard(m_renderer.surface().image());
+    }
+    // Scaling the whole card on every move of a drag would slow the drag down.
+    if (m_document.dragging())
+        m_thumbnailTimer.start();
+    else
+        refreshThumbnail();
+}
+
+void MainWindow::refreshThumbnail()
+{
+    m_thumbnailTimer.stop();
+    m_thumbnailFrame->setThumbnail(RefreshThumbnail(m_cardView->card()));
+}
+
+void MainWindow::refreshThumbnailAfterDrag()
+{
+    if (m_document.dragging())
+        m_thumbnailTimer.start();
+    else
+        refreshThumbnail();
+}
+
+bool MainWindow::confirmSaveChanges()
+{
+    return true;
+}
+
+bool MainWindow::confirmQuit()
+{
+    if (m_platform.ask(QStringLiteral("Sale de ZA VAZo?")) != Answer::Yes)
+        return false;
+    if (!confirmSaveChanges())
+        return false;
+    QString error;
+    // The remembered folders are a convenience: failing to keep them does not hold the
+    // user in the program.
+    if (!WriteSettings(m_folder.settingsFile(), m_settings, &error))
+        m_platform.error(
+            QStringLiteral("No se pudo guardar %1: %2").arg(m_folder.settingsFile(), error));
+    emit quitting();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (confirmQuit())
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace zavazo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include "app/Settings.h"
+#include "design/QsoRecord.h"
+#include "editor/DesignDocument.h"
+#include "editor/PreviewRenderer.h"
+#include "files/ProgramFolder.h"
+#include "render/DesignRenderer.h"
+
+#include <optional>
+
+class QPushButton;
+
+namespace zavazo {
+
+class CardView;
+class EditorPanel;
+class MainMenu;
+class PictureFrame;
+class Platform;
+class ThumbnailFrame;
+enum class MenuCommand;
+
+// The editor's window: the card, the editing panel, the picture and thumbnail frames and
+// the menus. It owns the document and the renderer; every change of the design redraws the
+// card and sets what is enabled. Questions and messages go through the platform it is given.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainWindow(const ProgramFolder& folder, Settings& settings, Platform& platform,
+        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    DesignDocument& document() { return m_document; }
+    DesignRenderer& renderer() { return m_renderer; }
+    CardView& cardView() const { return *m_cardView; }
+    EditorPanel& editorPanel() const { return *m_panel; }
+    MainMenu& menu() const { return *m_menu; }
+
+    // The whole card in small, as the frame "Miniatura" shows it now.
+    QImage thumbnail() const;
+
+    // Asked once the user has said Yes to quitting; false keeps the program running.
+    bool confirmSaveChanges();
+
+signals:
+    // The quit was confirmed and the settings were written; the window closes next.
+    void quitting();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWidgets();
+    void runCommand(MenuCommand command);
+    void onDesignChanged();
+    void updateEditorEnabled();
+    void redraw();
+    void refreshThumbnail();
+    void refreshThumbnailAfterDrag();
+    bool confirmQuit();
+
+    ProgramFolder m_folder;
+    Settings& m_settings;
+    Platform& m_platform;
+    DesignDocument m_document;
+    DesignRenderer m_renderer;
+    PreviewRenderer m_preview { m_renderer };
+    // The contact the entry form fills in; printed into the preview's box.
+    QsoRecord m_currentQso;
+
+    CardView* m_cardView = nullptr;
+    EditorPanel* m_panel = nullptr;
+    MainMenu* m_menu = nullptr;
+    PictureFrame* m_pictureFrame = nullptr;
+    ThumbnailFrame* m_thumbnailFrame = nullptr;
+    QPushButton* m_fillButton = nullptr;
+    QPushButton* m_makeButton = nullptr;
+    // While a text is dragged the thumbnail waits; this looks again until the drag is over.
+    QTimer m_thumbnailTimer;
+    std::optional<bool> m_editorEnabled;
+};
+
+} // namespace zavazo

@@ -1,0 +1,43 @@
+#include "app/MenuCommands.h"
+
+#include "files/ProgramFolder.h"
+
+#include <QFileInfo>
+
+namespace zavazo {
+
+void ShowHelp(const ProgramFolder& folder, Platform& platform)
+{
+    const QString path = folder.helpFile();
+    if (!QFileInfo(path).isFile()) {
+        platform.inform(QStringLiteral("Sin Ayuda disponible"));
+        return;
+    }
+    platform.openWithDesktop(path);
+}
+
+void OpenOutputFolder(const ProgramFolder& folder, Platform& platform)
+{
+    platform.openWithDesktop(folder.outputFolder());
+}
+
+AboutBox MakeAboutBox()
+{
+    AboutBox about;
+    about.title = QStringLiteral("ZA VAZo");
+    about.caption = QStringLiteral("Acerca de ") + about.title;
+    about.version = QStringLiteral("Versión %1.%2.%3")
+                        .arg(ZAVAZO_VERSION_MAJOR)
+                        .arg(ZAVAZO_VERSION_MINOR)
+                        .arg(ZAVAZO_VERSION_PATCH);
+    about.description = QStringLiteral(
+        "Esta aplicación fue desarrollada por ZA VAZo developers para diseñar tarjetas QSL "
+        "digitales para radioaficionados.\n"
+        "\n"
+        "Colaboradores y BetaTesters:\n"
+        "los radioaficionados que probaron cada versión y enviaron sus ideas, informes y "
+        "tarjetas de prueba.");
+    return about;
+}
+
+} // namespace zavazo

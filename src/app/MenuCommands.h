@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace zavazo {
+
+class ProgramFolder;
+
+// The menu commands that only talk to the desktop, apart from the window so tests run them
+// with a scripted platform.
+
+// "Ayuda": the help document of the program folder opened by the desktop, or
+// "Sin Ayuda disponible" when the folder has none.
+void ShowHelp(const ProgramFolder& folder, Platform& platform);
+
+// "Carpeta de QSLs": the output folder handed to the desktop as it is; the desktop says so
+// itself when it is missing.
+void OpenOutputFolder(const ProgramFolder& folder, Platform& platform);
+
+// The texts of "Acerca de ...", built afresh on every call.
+AboutBox MakeAboutBox();
+
+} // namespace zavazo

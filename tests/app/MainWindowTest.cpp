@@ -1,0 +1,448 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+#include "TestSupport.h"
+#include "app/MainMenu.h"
+#include "app/MainWindow.h"
+#include "app/Settings.h"
+#include "editor/CardView.h"
+#include "editor/EditorPanel.h"
+#include "editor/ItemFrame.h"
+#include "platform/ScriptedPlatform.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+struct ExpectedItem {
+    QString text; // empty for a separator
+    QString name;
+    bool enabled = false;
+};
+
+struct ExpectedMenu {
+    QString title;
+    QString name;
+    std::vector<ExpectedItem> items;
+};
+
+// The menu bar as the user finds it with no picture (and, since the entries that follow the
+// picture are not carried out yet, with one too).
+const std::vector<ExpectedMenu> kMenuBar = {
+    { "Archivo", "archivo",
+        {
+            { "Nueva QSL", "nueva", false },
+            { "Abrir QSL", "aq", false },
+            { "Guardar QSL", "gqsl", false },
+            { "", "DIV" },
+            { "Carpeta de QSLs", "carpetaQSLs", true },
+            { "", "cc" },
+            { "Salir", "salir", true },
+        } },
+    { "Editar", "editar",
+        {
+            { "Deshacer", "deshacer", false },
+            { "Rehacer", "rehacer", false },
+        } },
+    { "Importar", "importae",
+        {
+            { "de ADIF", "deadif", false },
+            { "de Cabrillo", "deca", false },
+            { "de a una", "dau", false },
+        } },
+    { "Ayuda", "ayuda",
+        {
+            { "Ayuda", "ayudar", true },
+            { "", "DIVO" },
+            { "Acerca de ...", "ACERCA", true },
+        } },
+};
+
+void expectMenuBar(QMenuBar& bar, const std::vector<ExpectedMenu>& expected)
+{
+    const QList<QAction*> menus = bar.actions();
+    ASSERT_EQ(menus.size(), qsizetype(expected.size()));
+    for (size_t m = 0; m < expected.size(); ++m) {
+        SCOPED_TRACE(expected[m].title.toStdString());
+        QMenu* menu = menus[m]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menus[m]->text(), expected[m].title);
+        EXPECT_EQ(menu->objectName(), expected[m].name);
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), qsizetype(expected[m].items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const ExpectedItem& want = expected[m].items[i];
+            SCOPED_TRACE(want.name.toStdString());
+            EXPECT_EQ(items[i]->objectName(), want.name);
+            EXPECT_EQ(items[i]->isSeparator(), want.text.isEmpty());
+            if (!want.text.isEmpty()) {
+                EXPECT_EQ(items[i]->text(), want.text);
+                EXPECT_EQ(items[i]->isEnabled(), want.enabled);
+            }
+        }
+    }
+}
+
+QAction* findAction(QWidget& window, const QString& name)
+{
+    QAction* action = window.findChild<QAction*>(name);
+    if (!action) {
+        // The undo and redo actions belong to the document, not to the window.
+        for (QMenu* menu : window.findChildren<QMenu*>()) {
+            for (QAction* item : menu->actions()) {
+                if (item->objectName() == name)
+                    return item;
+            }
+        }
+    }
+    return action;
+}
+
+template <typename T> T* control(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_window = std::make_unique<MainWindow>(m_home.folder(), m_settings, m_platform);
+    }
+
+    // A 1600 x 1000 JPEG in "Fondos" and the design that uses it, loaded as Open would.
+    QslDesign loadDesignWithPicture(const QString& projectName = QString())
+    {
+        const QString picture = m_home.path(QStringLiteral("Fondos/fondo.jpg"));
+        QImage image(1600, 1000, QImage::Format_RGB32);
+        image.fill(QColor(30, 90, 160));
+        EXPECT_TRUE(image.save(picture, "JPEG"));
+        QslDesign design;
+        design.setImagePath(picture);
+        design.item(ItemKind::Call).text = QStringLiteral("N0CALL");
+        design.item(ItemKind::Call).y = QStringLiteral("300");
+        design.setBox(BoxScheme::Azul);
+        m_window->document().load(design, projectName);
+        return design;
+    }
+
+    MainWindow& window() { return *m_window; }
+    QAction* action(const char* name) { return findAction(*m_window, QString::fromLatin1(name)); }
+
+    TempProgramFolder m_home;
+    Settings m_settings;
+    ScriptedPlatform m_platform;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(MainWindowTest, MenuBarTitlesOrderNamesAndEnabledState)
+{
+    expectMenuBar(*window().menuBar(), kMenuBar);
+
+    loadDesignWithPicture();
+    ASSERT_TRUE(m_platform.messages().empty())
+        << m_platform.messageTexts().join(u'|').toStdString();
+    expectMenuBar(*window().menuBar(), kMenuBar);
+
+    // Undo and redo name the step and keep their keys.
+    QAction* undo = action("deshacer");
+    QAction* redo = action("rehacer");
+    ASSERT_TRUE(undo && redo);
+    EXPECT_EQ(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    const QString x = window().document().design().item(ItemKind::Call).x;
+    window().document().moveItem(ItemKind::Call, QStringLiteral("900"), QStringLiteral("400"));
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Deshacer mover Señal Distintiva"));
+    undo->trigger();
+    EXPECT_EQ(window().document().design().item(ItemKind::Call).x, x);
+    EXPECT_EQ(redo->text(), QStringLiteral("Rehacer mover Señal Distintiva"));
+}
+
+TEST(MainMenu, EntriesOnThePictureFollowIt)
+{
+    DesignDocument document;
+    QMenuBar bar;
+    const std::set<MenuCommand> all = { MenuCommand::NewQsl, MenuCommand::OpenQsl,
+        MenuCommand::SaveQsl, MenuCommand::OutputFolder, MenuCommand::Quit, MenuCommand::ImportAdif,
+        MenuCommand::ImportCabrillo, MenuCommand::ImportOne, MenuCommand::Help,
+        MenuCommand::About };
+    MainMenu menu(bar, document, all);
+    const MenuCommand imports[]
+        = { MenuCommand::ImportAdif, MenuCommand::ImportCabrillo, MenuCommand::ImportOne };
+    for (bool hasPicture : { true, false, true }) {
+        menu.updateEnabled(hasPicture);
+        for (MenuCommand command : imports)
+            EXPECT_EQ(menu.action(command)->isEnabled(), hasPicture);
+        EXPECT_TRUE(menu.action(MenuCommand::OpenQsl)->isEnabled());
+        EXPECT_TRUE(menu.action(MenuCommand::About)->isEnabled());
+    }
+
+    QSignalSpy triggered(&menu, &MainMenu::triggered);
+    menu.action(MenuCommand::ImportCabrillo)->trigger();
+    ASSERT_EQ(triggered.size(), 1);
+    EXPECT_EQ(triggered[0][0].value<MenuCommand>(), MenuCommand::ImportCabrillo);
+}
+
+TEST_F(MainWindowTest, TheEditorIsEnabledWithAPictureOnly)
+{
+    auto* fill = control<QAbstractButton>(window(), "Command11");
+    auto* make = control<QAbstractButton>(window(), "Command6");
+    auto* choose = control<QAbstractButton>(window(), "Command8");
+    auto* name = control<QLabel>(window(), "Label2");
+    ASSERT_TRUE(fill && make && choose && name);
+    const auto expectEnabled = [&](bool hasPicture) {
+        EXPECT_EQ(fill->isEnabled(), hasPicture);
+        EXPECT_EQ(make->isEnabled(), hasPicture);
+        EXPECT_TRUE(choose->isEnabled());
+        for (ItemKind item : kItemKinds)
+            EXPECT_EQ(window().editorPanel().itemFrame(item)->isEnabled(), hasPicture);
+    };
+
+    {
+        SCOPED_TRACE("at start");
+        expectEnabled(false);
+        EXPECT_TRUE(window().cardView().card().isNull());
+        EXPECT_TRUE(window().thumbnail().isNull());
+    }
+    {
+        SCOPED_TRACE("with a picture");
+        loadDesignWithPicture();
+        expectEnabled(true);
+        EXPECT_EQ(name->text(), QStringLiteral("fondo.jpg"));
+        EXPECT_EQ(window().cardView().card().size(), QSize(1600, 1000));
+        EXPECT_EQ(window().thumbnail().size(), QSize(327, 218));
+    }
+    {
+        // A picture that has gone: the redraw fails once, says so, and the defaults return.
+        SCOPED_TRACE("picture gone");
+        ASSERT_TRUE(QFile::remove(m_home.path(QStringLiteral("Fondos/fondo.jpg"))));
+        window().document().setItemText(ItemKind::Call, QStringLiteral("EA1XYZ"));
+        ASSERT_EQ(m_platform.messages().size(), 1u);
+        EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
+        EXPECT_TRUE(m_platform.messages()[0].text.contains(QStringLiteral("53")));
+        expectEnabled(false);
+        EXPECT_EQ(name->text(), QString());
+        EXPECT_TRUE(window().cardView().card().isNull());
+    }
+}
+
+TEST_F(MainWindowTest, ButtonsAndFramesCarryTheirCaptions)
+{
+    const std::pair<const char*, const char*> buttons[] = {
+        { "Command8", "Elegir Imágen" },
+        { "Command12", "Refrescar" },
+        { "Command11", "Llenar QSL con datos" },
+        { "Command6", "Hacer QSL" },
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* button = control<QAbstractButton>(window(), name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption));
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(caption));
+    }
+    QStringList frames;
+    for (QGroupBox* frame : { control<QGroupBox>(window(), "FrameImagen"),
+             control<QGroupBox>(window(), "FrameMiniatura") }) {
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->accessibleName(), frame->title());
+        frames.append(frame->title());
+    }
+    EXPECT_EQ(frames, QStringList({ QStringLiteral("Imágen"), QStringLiteral("Miniatura") }));
+    EXPECT_NE(control<QLabel>(window(), "Picture6"), nullptr);
+}
+
+TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
+{
+    loadDesignWithPicture();
+    const QImage before = window().thumbnail();
+    const QImage cardBefore = window().cardView().card().copy();
+    ASSERT_FALSE(before.isNull());
+
+    DesignDocument& document = window().document();
+    document.beginDrag(ItemKind::Call);
+    document.dragItemTo(QStringLiteral("8000"), QStringLiteral("6000"));
+    // The card follows the drag at once ...
+    EXPECT_NE(window().cardView().card(), cardBefore);
+    EXPECT_EQ(window().thumbnail(), before);
+    document.dragItemTo(QStringLiteral("8100"), QStringLiteral("6100"));
+    EXPECT_EQ(window().thumbnail(), before);
+
+    // ... the thumbnail once it is over.
+    document.endDrag();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().thumbnail() != before; }, 2000));
+
+    // "Refrescar" makes it again from the card as it is.
+    const QImage after = window().thumbnail();
+    auto* refresh = control<QAbstractButton>(window(), "Command12");
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(window().thumbnail(), after);
+    EXPECT_EQ(
+        window().findChild<QLabel*>(QStringLiteral("Picture6"))->pixmap().size(), QSize(327, 218));
+}
+
+TEST_F(MainWindowTest, HelpOpensTheDocumentOrSaysThereIsNone)
+{
+    action("ayudar")->trigger();
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sin Ayuda disponible") });
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(m_platform.openedPaths().isEmpty());
+
+    m_platform.clear();
+    writeBytes(m_home.folder().helpFile(), "%PDF-1.4\n");
+    action("ayudar")->trigger();
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_EQ(m_platform.openedPaths(), QStringList { m_home.folder().helpFile() });
+}
+
+TEST_F(MainWindowTest, OutputFolderIsOpenedEvenWhenMissing)
+{
+    ASSERT_TRUE(QDir(m_home.folder().outputFolder()).removeRecursively());
+    action("carpetaQSLs")->trigger();
+    EXPECT_EQ(m_platform.openedPaths(), QStringList { m_home.folder().outputFolder() });
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_FALSE(QFileInfo::exists(m_home.folder().outputFolder()));
+}
+
+TEST_F(MainWindowTest, AboutBoxIsBuiltAfreshEachTime)
+{
+    action("ACERCA")->trigger();
+    action("ACERCA")->trigger();
+    ASSERT_EQ(m_platform.aboutBoxes().size(), 2u);
+    for (const AboutBox& about : m_platform.aboutBoxes()) {
+        EXPECT_EQ(about.caption, QStringLiteral("Acerca de ZA VAZo"));
+        EXPECT_EQ(about.title, QStringLiteral("ZA VAZo"));
+        EXPECT_EQ(about.version, QStringLiteral("Versión 1.0.9"));
+        const QStringList lines = about.description.split(u'\n');
+        ASSERT_EQ(lines.size(), 4) << about.description.toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("tarjetas QSL digitales")));
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("radioaficionados")));
+        EXPECT_EQ(lines[1], QString());
+        EXPECT_EQ(lines[2], QStringLiteral("Colaboradores y BetaTesters:"));
+        EXPECT_FALSE(lines[3].isEmpty());
+    }
+    EXPECT_EQ(m_platform.aboutBoxes()[0].description, m_platform.aboutBoxes()[1].description);
+}
+
+TEST_F(MainWindowTest, QuitAnsweredNoKeepsEverything)
+{
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    QSignalSpy quitting(&window(), &MainWindow::quitting);
+
+    m_platform.queueAnswer(Answer::No);
+    EXPECT_FALSE(window().close());
+    // The close box and "Salir" ask the same; an empty queue answers the default, No.
+    action("salir")->trigger();
+
+    ASSERT_EQ(m_platform.messages().size(), 2u);
+    for (const MessageBox& box : m_platform.messages()) {
+        EXPECT_EQ(box.text, QStringLiteral("Sale de ZA VAZo?"));
+        EXPECT_EQ(box.buttons, MessageButtons::YesNo);
+        EXPECT_EQ(box.defaultButton, Answer::No);
+        EXPECT_EQ(box.icon, MessageIcon::Question);
+    }
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(quitting.size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(m_home.folder().settingsFile()));
+}
+
+TEST_F(MainWindowTest, QuitAnsweredYesWritesTheSettings)
+{
+    m_settings.lastAdifFolder = QStringLiteral("/logs/adif");
+    m_settings.lastCabrilloFolder = QStringLiteral("/logs/concursos");
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    QSignalSpy quitting(&window(), &MainWindow::quitting);
+
+    m_platform.queueAnswer(Answer::Yes);
+    action("salir")->trigger();
+
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_EQ(quitting.size(), 1);
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    Settings written;
+    written.lastAdifFolder = written.lastCabrilloFolder = QStringLiteral("/otra");
+    ASSERT_TRUE(QFileInfo::exists(m_home.folder().settingsFile()));
+    ReadSettings(m_home.folder().settingsFile(), written);
+    EXPECT_EQ(written.lastAdifFolder, m_settings.lastAdifFolder);
+    EXPECT_EQ(written.lastCabrilloFolder, m_settings.lastCabrilloFolder);
+}
+
+TEST_F(MainWindowTest, CaptionFollowsTheProject)
+{
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo"));
+    const QString project = m_home.path(QStringLiteral("MisQSLs/EJEMPLO.QSL"));
+    loadDesignWithPicture(project);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo ") + project);
+    window().document().setProjectName(QString());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo"));
+}
+
+TEST_F(MainWindowTest, EveryControlIsInsideTheWindowAt1280x720)
+{
+    loadDesignWithPicture();
+    window().resize(1280, 720);
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    ASSERT_EQ(window().size(), QSize(1280, 720));
+
+    QWidget* central = window().centralWidget();
+    const QRect inside = central->rect();
+    CardView& card = window().cardView();
+    int checked = 0;
+    for (QWidget* widget : central->findChildren<QWidget*>()) {
+        // The card scrolls inside its view; the view itself is checked.
+        if (!widget->isVisible() || card.isAncestorOf(widget))
+            continue;
+        const QRect rect(widget->mapTo(central, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(inside.contains(rect))
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString()
+            << " at " << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+
+    // The big pieces do not cover one another, and the card has the most room.
+    const char* pieces[] = { "ScrollableContainer", "EditorPanel", "FrameImagen", "FrameMiniatura",
+        "Command11", "Command6" };
+    std::vector<QRect> rects;
+    for (const char* name : pieces) {
+        QWidget* widget = central->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(widget, nullptr) << name;
+        EXPECT_TRUE(widget->isVisible()) << name;
+        rects.emplace_back(widget->mapTo(central, QPoint(0, 0)), widget->size());
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size(); ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << pieces[i] << " / " << pieces[j];
+    }
+    EXPECT_GE(card.viewport()->width(), 500);
+    EXPECT_GE(card.viewport()->height(), 500);
+
+    // Every menu title fits on the bar.
+    QMenuBar* bar = window().menuBar();
+    for (QAction* menu : bar->actions())
+        EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(menu))) << menu->text().toStdString();
+}
+
+} // namespace

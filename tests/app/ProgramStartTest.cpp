@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "app/DisplayCheck.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+// Sets environment variables for one scope and puts the old values back.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name.constData());
+            else
+                qputenv(name.constData(), value);
+        }
+    }
+
+    void set(const char* name, const QByteArray& value)
+    {
+        save(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+
+private:
+    void save(const char* name)
+    {
+        for (const auto& saved : m_saved) {
+            if (saved.first == name)
+                return;
+        }
+        m_saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+    }
+
+    std::vector<std::pair<QByteArray, QByteArray>> m_saved;
+};
+
+TEST(DisplayCheck, NoWindowWithoutAServerThatAnswers)
+{
+    ScopedEnvironment env;
+    env.set("WAYLAND_DISPLAY", QByteArray());
+    env.set("QT_QPA_PLATFORM", "offscreen");
+
+    struct Case {
+        const char* display; // nullptr: unset
+        QByteArray platform;
+    };
+    const Case cases[] = {
+        { nullptr, "" },
+        { ":99999", "" }, // a server that is not there
+        { ":99999", "xcb" },
+        { ":0", "offscreen" }, // headless asked for: whatever DISPLAY says
+        { ":0", "minimal" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.display ? c.display : "(none)") + " / " + c.platform.toStdString());
+        env.set("DISPLAY", c.display ? QByteArray(c.display) : QByteArray());
+        EXPECT_FALSE(DisplayReachable(c.platform));
+        EXPECT_FALSE(PrepareWindowPlatform(c.platform));
+        // Nothing is changed for a window that is not going to open.
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    }
+}
+
+// The real program without a display: the window cannot open, so it says so and ends; a
+// request whose project cannot be drawn ends as it always has, also with a DISPLAY that
+// names no server.
+TEST(ProgramStart, WithoutADisplayTheProgramEndsWithStatus1)
+{
+    TempProgramFolder home;
+    ASSERT_TRUE(MakeDemoFolder(home.folder()));
+    ASSERT_TRUE(QFile::remove(home.path(QStringLiteral("Fondos/EJEMPLO.jpg"))));
+    const QString abandoned = QStringLiteral(
+        "DEZEV$de=N0CALL$para=EA1XYZ$fecha=05/03/2024$hora=09:07$modo=SSB$banda=20m$reporte=59");
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        const char* display;
+        const char* stderrHolds;
+    };
+    const Case cases[] = {
+        { "window", {}, nullptr, "no hay pantalla" },
+        { "window, dead display", {}, ":99999", "no hay pantalla" },
+        { "abandoned request", { abandoned }, nullptr, "Error:53" },
+        { "abandoned request, dead display", { abandoned }, ":99999", "Error:53" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZAVAZO_HOME"), home.folder().root());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (c.display)
+            env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZAVAZO_EXE), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromLatin1(c.stderrHolds))) << err.toStdString();
+    }
+}
+
+} // namespace
