@@ -26,6 +26,9 @@ constexpr int kDragPollMs = 150;
 
 // The menu commands runCommand carries out; the menu keeps the others disabled.
 const std::set<MenuCommand> kWindowCommands = {
+    MenuCommand::NewQsl,
+    MenuCommand::OpenQsl,
+    MenuCommand::SaveQsl,
     MenuCommand::OutputFolder,
     MenuCommand::Quit,
     MenuCommand::Help,
@@ -134,8 +137,14 @@ void MainWindow::runCommand(MenuCommand command)
         m_platform.showAbout(MakeAboutBox());
         break;
     case MenuCommand::NewQsl:
+        m_projects.NewProject();
+        break;
     case MenuCommand::OpenQsl:
+        m_projects.OpenProject();
+        break;
     case MenuCommand::SaveQsl:
+        m_projects.SaveCurrentProject();
+        break;
     case MenuCommand::ImportAdif:
     case MenuCommand::ImportCabrillo:
     case MenuCommand::ImportOne:
@@ -199,7 +208,7 @@ void MainWindow::refreshThumbnailAfterDrag()
 
 bool MainWindow::confirmSaveChanges()
 {
-    return true;
+    return m_projects.ConfirmSaveChanges();
 }
 
 bool MainWindow::confirmQuit()

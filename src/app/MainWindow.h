@@ -7,6 +7,8 @@
 #include "design/QsoRecord.h"
 #include "editor/DesignDocument.h"
 #include "editor/PreviewRenderer.h"
+#include "editor/ProjectDialogs.h"
+#include "editor/ProjectManager.h"
 #include "files/ProgramFolder.h"
 #include "render/DesignRenderer.h"
 
@@ -47,6 +49,10 @@ public:
     // Asked once the user has said Yes to quitting; false keeps the program running.
     bool confirmSaveChanges();
 
+    // The project dialogs the "Archivo" commands show; tests put their own in.
+    void setProjectDialogs(ProjectDialogs& dialogs) { m_projects.setDialogs(dialogs); }
+    ProjectManager& projects() { return m_projects; }
+
 signals:
     // The quit was confirmed and the settings were written; the window closes next.
     void quitting();
@@ -72,6 +78,9 @@ private:
     PreviewRenderer m_preview { m_renderer };
     // The contact the entry form fills in; printed into the preview's box.
     QsoRecord m_currentQso;
+    QtProjectDialogs m_projectDialogs { m_folder, m_platform, this };
+    ProjectManager m_projects { m_document, m_platform, m_folder, m_projectDialogs,
+        m_settings.lastImageFolder };
 
     CardView* m_cardView = nullptr;
     EditorPanel* m_panel = nullptr;

@@ -15,7 +15,7 @@ ProjectManager::ProjectManager(DesignDocument& document, Platform& platform,
     : m_document(document)
     , m_platform(platform)
     , m_folder(folder)
-    , m_dialogs(dialogs)
+    , m_dialogs(&dialogs)
     , m_lastImageFolder(lastImageFolder)
 {
 }
@@ -56,7 +56,7 @@ void ProjectManager::NewProject()
 {
     if (!ConfirmSaveChanges())
         return;
-    const QString path = m_dialogs.askNewProjectName();
+    const QString path = m_dialogs->askNewProjectName();
     // A cancelled dialog leaves the open project as it was.
     if (path.isEmpty())
         return;
@@ -75,7 +75,7 @@ void ProjectManager::OpenProject()
 {
     if (!ConfirmSaveChanges())
         return;
-    const QString name = m_dialogs.askProjectToOpen();
+    const QString name = m_dialogs->askProjectToOpen();
     if (name.isEmpty() || name.startsWith(u'!'))
         return;
 

@@ -40,13 +40,15 @@ public:
     // "Guardar QSL".
     bool SaveCurrentProject();
 
+    void setDialogs(ProjectDialogs& dialogs) { m_dialogs = &dialogs; }
+
 private:
     QString currentProjectPath() const;
 
     DesignDocument& m_document;
     Platform& m_platform;
     const ProgramFolder& m_folder;
-    ProjectDialogs& m_dialogs;
+    ProjectDialogs* m_dialogs;
     QString& m_lastImageFolder;
 };
 

@@ -19,6 +19,7 @@
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
+#include "design/ProjectFile.h"
 #include "editor/CardView.h"
 #include "editor/EditorPanel.h"
 #include "editor/ItemFrame.h"
@@ -46,9 +47,9 @@ struct ExpectedMenu {
 const std::vector<ExpectedMenu> kMenuBar = {
     { "Archivo", "archivo",
         {
-            { "Nueva QSL", "nueva", false },
-            { "Abrir QSL", "aq", false },
-            { "Guardar QSL", "gqsl", false },
+            { "Nueva QSL", "nueva", true },
+            { "Abrir QSL", "aq", true },
+            { "Guardar QSL", "gqsl", true },
             { "", "DIV" },
             { "Carpeta de QSLs", "carpetaQSLs", true },
             { "", "cc" },
@@ -386,6 +387,52 @@ TEST_F(MainWindowTest, QuitAnsweredYesWritesTheSettings)
     ReadSettings(m_home.folder().settingsFile(), written);
     EXPECT_EQ(written.lastAdifFolder, m_settings.lastAdifFolder);
     EXPECT_EQ(written.lastCabrilloFolder, m_settings.lastCabrilloFolder);
+}
+
+namespace {
+
+class ScriptedProjectDialogs : public ProjectDialogs {
+public:
+    QString askNewProjectName() override { return newPath; }
+    QString askProjectToOpen() override { return openName; }
+    QString newPath;
+    QString openName;
+};
+
+} // namespace
+
+// New from the menu, the picture dialog cancelled, then quit: the skeleton goes and no save
+// question comes. Open after an edit asks about the changes first.
+TEST_F(MainWindowTest, ProjectCommandsFromTheMenuAndTheQuit)
+{
+    ScriptedProjectDialogs dialogs;
+    window().setProjectDialogs(dialogs);
+    dialogs.newPath = m_home.path(QStringLiteral("MisQSLs/AB.qsl"));
+    action("nueva")->trigger();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo AB.qsl"));
+    EXPECT_TRUE(QFileInfo::exists(dialogs.newPath));
+    EXPECT_EQ(m_platform.fileRequests().size(), 1u) << "the picture dialog comes at once";
+
+    window().show();
+    m_platform.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    EXPECT_FALSE(QFileInfo::exists(dialogs.newPath));
+
+    // An edited project: Open asks first, and No leaves the file as it was.
+    m_platform.clear();
+    const QslDesign design = loadDesignWithPicture(QStringLiteral("FARO.QSL"));
+    ASSERT_TRUE(SaveProject(design, m_home.path(QStringLiteral("MisQSLs/FARO.QSL")), m_platform));
+    window().document().setItemText(ItemKind::Call, QStringLiteral("EA4ZZZ"));
+    m_platform.queueAnswer(Answer::No);
+    action("aq")->trigger();
+    EXPECT_EQ(m_platform.messageTexts(),
+        QStringList { QStringLiteral("Guarda los cambios en FARO.QSL?") });
+
+    // Save from the menu moves the clean point.
+    window().document().setItemText(ItemKind::Call, QStringLiteral("EA4ZZY"));
+    action("gqsl")->trigger();
+    EXPECT_TRUE(window().document().isSaved());
 }
 
 TEST_F(MainWindowTest, CaptionFollowsTheProject)
