@@ -11,7 +11,10 @@ namespace zavazo {
 // unless told otherwise). Dialogs are cancelled.
 class ConsolePlatform : public Platform {
 public:
-    explicit ConsolePlatform(std::FILE* stream = stderr) : m_stream(stream) {}
+    explicit ConsolePlatform(std::FILE* stream = stderr)
+        : m_stream(stream)
+    {
+    }
 
     // Answer every Yes/No(/Cancel) question with Yes instead of the default button.
     void setAnswerYes(bool yes) { m_answerYes = yes; }
@@ -21,11 +24,11 @@ public:
     FileDialogResult saveFile(const FileDialogRequest&) override { return {}; }
     std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
     std::optional<std::int32_t> chooseColor(std::int32_t) override { return std::nullopt; }
-    void openWithDesktop(const QString&) override {}
+    void openWithDesktop(const QString&) override { }
     void showAspectWarning(const QString& message) override;
-    void showAbout(const AboutBox&) override {}
-    void setBusyPointer(bool) override {}
-    void processPendingEvents() override {}
+    void showAbout(const AboutBox&) override { }
+    void setBusyPointer(bool) override { }
+    void processPendingEvents() override { }
 
 private:
     std::FILE* m_stream;

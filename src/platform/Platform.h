@@ -27,6 +27,9 @@ struct FileDialogRequest {
     QString initialFolder;
     QString proposedName;
     QString filter;
+    // The dialog's caption; empty leaves the platform's own. Initialised so that requests
+    // written without it stay complete.
+    QString title = {};
 };
 
 // What came back from a file dialog. Cancel is its own outcome, never an empty path.
@@ -45,10 +48,10 @@ struct FontChoice {
 
 // The about box, built afresh each time it is shown.
 struct AboutBox {
-    QString caption;      // "Acerca de " + title
-    QString title;        // "ZA VAZo"
-    QString version;      // "Versión 1.0.9"
-    QString description;  // what the program is, an empty line, the credits
+    QString caption; // "Acerca de " + title
+    QString title; // "ZA VAZo"
+    QString version; // "Versión 1.0.9"
+    QString description; // what the program is, an empty line, the credits
 };
 
 // Every interaction with the user goes through this interface, so that the core runs
@@ -73,13 +76,13 @@ public:
     virtual void processPendingEvents() = 0;
 
     // Shorthands for the boxes the program shows most.
-    Answer inform(const QString& text) { return showMessage({text, MessageIcon::Information}); }
-    Answer warn(const QString& text) { return showMessage({text, MessageIcon::Exclamation}); }
-    Answer error(const QString& text) { return showMessage({text, MessageIcon::Critical}); }
+    Answer inform(const QString& text) { return showMessage({ text, MessageIcon::Information }); }
+    Answer warn(const QString& text) { return showMessage({ text, MessageIcon::Exclamation }); }
+    Answer error(const QString& text) { return showMessage({ text, MessageIcon::Critical }); }
     Answer ask(const QString& text, MessageButtons buttons = MessageButtons::YesNo,
-               Answer defaultButton = Answer::No)
+        Answer defaultButton = Answer::No)
     {
-        return showMessage({text, MessageIcon::Question, buttons, defaultButton});
+        return showMessage({ text, MessageIcon::Question, buttons, defaultButton });
     }
 };
 

@@ -1,0 +1,166 @@
+#include "app/EntryFields.h"
+
+#include <algorithm>
+
+namespace zavazo {
+
+namespace {
+
+bool isAsciiUpper(QChar c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QChar asciiUpper(QChar c)
+{
+    return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+}
+
+QChar asciiLower(QChar c)
+{
+    return isAsciiUpper(c) ? QChar(c.unicode() - u'A' + u'a') : c;
+}
+
+} // namespace
+
+QString EntryFieldLabel(EntryField field, bool swl)
+{
+    switch (field) {
+    case EntryField::CallSign:
+        return swl ? QStringLiteral("Estación Rx") : QStringLiteral("Corresponsal");
+    case EntryField::Date:
+        return QStringLiteral("Fecha");
+    case EntryField::Time:
+        return QStringLiteral("Hora");
+    case EntryField::Mode:
+        return QStringLiteral("Modo");
+    case EntryField::Band:
+        return QStringLiteral("Banda");
+    case EntryField::Report:
+        return QStringLiteral("RS(t)");
+    case EntryField::Satellite:
+        return QStringLiteral("Satélite");
+    case EntryField::Notes:
+        return QStringLiteral("Notas");
+    }
+    return {};
+}
+
+int EntryFieldMaxLength(EntryField field)
+{
+    switch (field) {
+    case EntryField::CallSign:
+        return 12;
+    case EntryField::Date:
+        return 10;
+    case EntryField::Time:
+        return 5;
+    case EntryField::Mode:
+        return 7;
+    case EntryField::Band:
+        return 4;
+    case EntryField::Report:
+        return 3;
+    case EntryField::Satellite:
+        return 10;
+    case EntryField::Notes:
+        return 50;
+    }
+    return 0;
+}
+
+QChar FilterEntryChar(EntryField field, QChar typed)
+{
+    if (field == EntryField::Notes) {
+        // A pasted line break or tab would print as a box on the card; it was a space
+        // between words.
+        return typed.unicode() < 0x20 || typed.unicode() == 0x7F ? QChar(u' ') : typed;
+    }
+    if (typed == u'?')
+        return typed;
+    const QChar key = asciiUpper(typed);
+    switch (field) {
+    case EntryField::CallSign:
+        return isAsciiUpper(key) || isDigit(key) || key == u'/' ? key : QChar();
+    case EntryField::Date:
+        return isDigit(key) || key == u'/' ? key : QChar();
+    case EntryField::Time:
+        return isDigit(key) || key == u':' ? key : QChar();
+    case EntryField::Mode:
+        return isAsciiUpper(key) || isDigit(key) ? key : QChar();
+    case EntryField::Band:
+        return (key >= u'C' && key <= u'M') || isDigit(key) ? asciiLower(key) : QChar();
+    case EntryField::Report:
+        return isDigit(key) || (key >= u'+' && key <= u'-') ? key : QChar();
+    case EntryField::Satellite:
+        return isAsciiUpper(key) || isDigit(key) || key == u'-' ? key : QChar();
+    case EntryField::Notes:
+        break;
+    }
+    return QChar();
+}
+
+EntryEdit FilterEntryEdit(EntryField field, const QString& before, const QString& after, int cursor)
+{
+    const qsizetype m = before.size();
+    const qsizetype n = after.size();
+    cursor = std::clamp(cursor, 0, static_cast<int>(n));
+
+    // The edit replaced before[p, m - s) with after[p, n - s). Of the splits that fit, the
+    // one whose insertion ends at the caret is what was typed ("A" typed before "A").
+    qsizetype suffix = 0;
+    while (suffix < std::min(m, n) && before[m - 1 - suffix] == after[n - 1 - suffix])
+        ++suffix;
+    suffix = std::min(suffix, n - cursor);
+    qsizetype prefix = 0;
+    while (prefix < std::min(m, n) - suffix && before[prefix] == after[prefix])
+        ++prefix;
+
+    const qsizetype kept = prefix + suffix;
+    const qsizetype room = std::max<qsizetype>(0, EntryFieldMaxLength(field) - kept);
+    QString inserted;
+    for (qsizetype i = prefix; i < n - suffix && inserted.size() < room; ++i) {
+        const QChar c = FilterEntryChar(field, after[i]);
+        if (!c.isNull())
+            inserted += c;
+    }
+    if (inserted == after.mid(prefix, n - suffix - prefix))
+        return { after, cursor };
+    return { after.left(prefix) + inserted + after.right(suffix),
+        static_cast<int>(prefix + inserted.size()) };
+}
+
+QString& EntryFieldValue(QsoRecord& record, EntryField field)
+{
+    switch (field) {
+    case EntryField::CallSign:
+        return record.CallSign;
+    case EntryField::Date:
+        return record.Date;
+    case EntryField::Time:
+        return record.Time;
+    case EntryField::Mode:
+        return record.Mode;
+    case EntryField::Band:
+        return record.Band;
+    case EntryField::Report:
+        return record.Report;
+    case EntryField::Satellite:
+        return record.Satellite;
+    case EntryField::Notes:
+        break;
+    }
+    return record.Notes;
+}
+
+const QString& EntryFieldValue(const QsoRecord& record, EntryField field)
+{
+    return EntryFieldValue(const_cast<QsoRecord&>(record), field);
+}
+
+} // namespace zavazo

@@ -1,0 +1,292 @@
+#include "app/LogListWindow.h"
+
+#include "editor/DesignDocument.h"
+#include "platform/Platform.h"
+#include "render/DesignRenderer.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace zavazo {
+
+namespace {
+
+// Progress shown more often than this is not seen, and 10 000 repaints would slow the batch.
+constexpr qint64 kProgressIntervalMs = 50;
+
+QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    // Enter in the list must not start a batch.
+    button->setAutoDefault(false);
+    return button;
+}
+
+// The list's fixed-pitch face: "Fixedsys" where it exists, the system's fixed font elsewhere.
+QFont listFont()
+{
+    QFont font(QStringLiteral("Fixedsys"));
+    if (!QFontDatabase::hasFamily(font.family()))
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+} // namespace
+
+LogListWindow::LogListWindow(LogKind kind, std::vector<LogEntry> entries, const LogListInfo& info,
+    DesignDocument& document, DesignRenderer& renderer, Platform& platform,
+    const ProgramFolder& folder, QWidget* parent)
+    : QDialog(parent)
+    , m_kind(kind)
+    , m_entries(std::move(entries))
+    , m_document(document)
+    , m_renderer(renderer)
+    , m_platform(platform)
+    , m_folder(folder)
+    , m_jobs(std::max(1, QThread::idealThreadCount()))
+{
+    setObjectName(kind == LogKind::Adif ? QStringLiteral("Form5") : QStringLiteral("Form6"));
+    setWindowTitle(info.caption);
+
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(m_entries.size()));
+    for (const LogEntry& entry : m_entries)
+        lines.append(entry.displayLine());
+    m_model = new QStringListModel(lines, this);
+    m_selection = std::make_unique<LogSelection>(m_model);
+
+    m_countFrame = new QGroupBox(this);
+    m_countFrame->setObjectName(QStringLiteral("Cuenta"));
+    m_list = new QListView(m_countFrame);
+    m_list->setObjectName(QStringLiteral("Lista"));
+    m_list->setModel(m_model);
+    m_list->setSelectionModel(m_selection->selectionModel());
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setUniformItemSizes(true);
+    m_list->setFont(listFont());
+    m_list->setMinimumWidth(m_list->fontMetrics().horizontalAdvance(u'W') * 60);
+    m_list->installEventFilter(this);
+    auto* frameLayout = new QVBoxLayout(m_countFrame);
+    frameLayout->addWidget(m_list);
+
+    m_makeButton = makeButton(QStringLiteral("Hacer QSLs!"), "HacerQSLs", this);
+    m_allButton = makeButton(QStringLiteral("Selectar Todo"), "SelectarTodo", this);
+    m_noneButton = makeButton(QStringLiteral("DesSelectar Todo"), "DesSelectarTodo", this);
+    m_invertButton = makeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
+    connect(m_makeButton, &QPushButton::clicked, this, &LogListWindow::makeCards);
+    connect(m_allButton, &QPushButton::clicked, this, [this] { m_selection->selectAll(); });
+    connect(m_noneButton, &QPushButton::clicked, this, [this] { m_selection->selectNone(); });
+    connect(m_invertButton, &QPushButton::clicked, this, [this] { m_selection->invert(); });
+    connect(m_selection->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &LogListWindow::updateCount);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("Progreso"));
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progressText = new QLabel(this);
+    m_progressText->setObjectName(QStringLiteral("TextoProgreso"));
+    m_progressText->setTextFormat(Qt::PlainText);
+    m_summary = new QLabel(info.summary, this);
+    m_summary->setObjectName(QStringLiteral("Resumen"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    m_summary->setVisible(!info.summary.isEmpty());
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(m_makeButton);
+    buttons->addSpacing(12);
+    buttons->addWidget(m_allButton);
+    buttons->addWidget(m_noneButton);
+    buttons->addWidget(m_invertButton);
+    buttons->addStretch();
+
+    auto* upper = new QHBoxLayout;
+    upper->addWidget(m_countFrame, 1);
+    upper->addLayout(buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(upper, 1);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_progress);
+    layout->addWidget(m_progressText);
+
+    updateCount();
+}
+
+LogListWindow::~LogListWindow()
+{
+    // The view lets go of the selection model before the controller that owns it goes.
+    delete m_list;
+}
+
+void LogListWindow::updateCount()
+{
+    m_countFrame->setTitle(m_selection->caption());
+}
+
+void LogListWindow::setCommandsEnabled(bool enabled)
+{
+    for (QPushButton* button : { m_makeButton, m_allButton, m_noneButton, m_invertButton })
+        button->setEnabled(enabled);
+}
+
+void LogListWindow::showProgress(int position, const QString& fileName)
+{
+    m_progress->setValue(std::min(position, m_progress->maximum()));
+    m_progressText->setText(QString::number(position) + QStringLiteral(" Salida/") + fileName);
+}
+
+void LogListWindow::makeCards()
+{
+    if (m_busy)
+        return;
+    const std::vector<int> rows = m_selection->selectedRows();
+    if (rows.empty()) {
+        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+        return;
+    }
+    std::vector<LogEntry> chosen;
+    chosen.reserve(rows.size());
+    for (int row : rows)
+        chosen.push_back(m_entries[static_cast<std::size_t>(row)]);
+
+    setCommandsEnabled(false);
+    m_busy = true;
+    m_abortRequested = false;
+    m_finishedNames.clear();
+    m_progress->setRange(0, static_cast<int>(rows.size()));
+    m_progress->setValue(0);
+    m_progressText->clear();
+    m_platform.setBusyPointer(true);
+
+    BatchOptions options;
+    options.outputFolder = m_folder.outputFolder();
+    // The folder is made at start-up; one removed since would fail every card.
+    QDir().mkpath(options.outputFolder);
+    options.jobs = m_jobs;
+    options.swl = m_document.swlMode();
+    int lastPosition = 0;
+    m_sinceProgress.invalidate();
+    options.progress = [&](int position, const QString& fileName) {
+        m_finishedNames.append(fileName);
+        lastPosition = position;
+        if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= kProgressIntervalMs) {
+            showProgress(position, fileName);
+            m_sinceProgress.start();
+        }
+    };
+    options.abortRequested = [this] {
+        // Asking clears the request: a No lets the batch go on until the next Esc.
+        const bool requested = m_abortRequested;
+        m_abortRequested = false;
+        return requested;
+    };
+
+    const BatchResult result
+        = RunBatch(m_document.design(), m_renderer, chosen, m_kind, m_platform, options);
+
+    if (!m_finishedNames.isEmpty())
+        showProgress(lastPosition, m_finishedNames.constLast());
+    setCommandsEnabled(true);
+    m_busy = false;
+    m_abortRequested = false;
+    m_platform.setBusyPointer(false);
+
+    if (result.made > 0)
+        emit lastCardMade(lastWritten(result));
+    if (!result.redrawFailure.isEmpty())
+        m_platform.error(result.redrawFailure);
+    if (result.hideList) {
+        QDialog::done(QDialog::Rejected);
+        return;
+    }
+    if (result.stopped)
+        return;
+    QString report = result.finalReport();
+    if (!result.syncError.isEmpty())
+        report += QStringLiteral("\r\n") + result.syncError;
+    // A card that could not be written is a warning, not a plain report.
+    if (result.failed == 0 && result.syncError.isEmpty())
+        m_platform.inform(report);
+    else
+        m_platform.warn(report);
+}
+
+QString LogListWindow::lastWritten(const BatchResult& result) const
+{
+    const QString folder = m_folder.outputFolder() + u'/';
+    for (qsizetype i = m_finishedNames.size() - 1; i >= 0; --i) {
+        const QString path = folder + m_finishedNames[i];
+        const bool failed = std::any_of(result.failures.cbegin(), result.failures.cend(),
+            [&](const QString& failure) { return failure.startsWith(path + u':'); });
+        if (!failed)
+            return path;
+    }
+    return {};
+}
+
+void LogListWindow::escapePressed()
+{
+    // Esc only stops a batch; an idle list stays open.
+    if (m_busy)
+        m_abortRequested = true;
+}
+
+void LogListWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        escapePressed();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool LogListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list has the keyboard most of the time; its Esc belongs to the window.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            escapePressed();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void LogListWindow::reject()
+{
+    if (!m_busy)
+        QDialog::reject();
+}
+
+void LogListWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_busy) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+} // namespace zavazo

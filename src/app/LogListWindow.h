@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "app/LogSelection.h"
+#include "files/ProgramFolder.h"
+#include "qso/BatchEngine.h"
+#include "qso/LogEntry.h"
+
+class QGroupBox;
+class QLabel;
+class QListView;
+class QProgressBar;
+class QPushButton;
+class QStringListModel;
+
+namespace zavazo {
+
+class DesignDocument;
+class DesignRenderer;
+class Platform;
+
+// What the import tells the list window besides the entries.
+struct LogListInfo {
+    // "Logger: " + program + " con " + count + " QSOs".
+    QString caption;
+    // One line on what the reader did with the file; nothing is shown when empty.
+    QString summary;
+};
+
+// The list of an imported log ("Form5" for ADIF, "Form6" for Cabrillo): the user selects
+// contacts and "Hacer QSLs!" makes their cards into "Salida" with the current design,
+// showing progress. Esc during the batch asks whether to stop; the window cannot be closed
+// while cards are being made.
+class LogListWindow : public QDialog {
+    Q_OBJECT
+
+public:
+    LogListWindow(LogKind kind, std::vector<LogEntry> entries, const LogListInfo& info,
+        DesignDocument& document, DesignRenderer& renderer, Platform& platform,
+        const ProgramFolder& folder, QWidget* parent = nullptr);
+    ~LogListWindow() override;
+
+    LogKind kind() const { return m_kind; }
+    LogSelection& selection() { return *m_selection; }
+    bool busy() const { return m_busy; }
+    // Cards made at a time; the number of cores unless set.
+    void setJobs(int jobs) { m_jobs = jobs; }
+
+    // "Hacer QSLs!": the cards of the selected contacts, in list order. Returns when the
+    // batch is over; the window's events are handled meanwhile.
+    void makeCards();
+
+signals:
+    // After a batch that wrote cards: the last one written, for the preview.
+    void lastCardMade(const QString& path);
+
+public slots:
+    // Closing is refused while cards are being made.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void escapePressed();
+    void updateCount();
+    void setCommandsEnabled(bool enabled);
+    void showProgress(int position, const QString& fileName);
+    QString lastWritten(const BatchResult& result) const;
+
+    LogKind m_kind;
+    std::vector<LogEntry> m_entries;
+    DesignDocument& m_document;
+    DesignRenderer& m_renderer;
+    Platform& m_platform;
+    ProgramFolder m_folder;
+    int m_jobs;
+
+    QStringListModel* m_model = nullptr;
+    std::unique_ptr<LogSelection> m_selection;
+    QGroupBox* m_countFrame = nullptr;
+    QListView* m_list = nullptr;
+    QPushButton* m_makeButton = nullptr;
+    QPushButton* m_allButton = nullptr;
+    QPushButton* m_noneButton = nullptr;
+    QPushButton* m_invertButton = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QLabel* m_summary = nullptr;
+
+    bool m_busy = false;
+    bool m_abortRequested = false;
+    // The progress shown is at most this old, so a long batch spends its time on cards.
+    QElapsedTimer m_sinceProgress;
+    // The cards finished in this batch, in the order they finished.
+    QStringList m_finishedNames;
+};
+
+} // namespace zavazo

@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "app/ImportCommands.h"
+#include "app/LogListWindow.h"
+#include "app/Settings.h"
+#include "editor/DesignDocument.h"
+#include "platform/ScriptedPlatform.h"
+#include "qso/AdifReader.h"
+#include "qso/CabrilloReader.h"
+#include "render/DesignRenderer.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+// The scripted user, who can also act while the batch lets the window's events run.
+class EventPlatform : public ScriptedPlatform {
+public:
+    void processPendingEvents() override
+    {
+        ScriptedPlatform::processPendingEvents();
+        ++m_calls;
+        if (m_onEvents)
+            m_onEvents(m_calls);
+        QCoreApplication::processEvents();
+    }
+    void onEvents(std::function<void(int call)> hook)
+    {
+        m_calls = 0;
+        m_onEvents = std::move(hook);
+    }
+
+private:
+    std::function<void(int)> m_onEvents;
+    int m_calls = 0;
+};
+
+// An ADIF log of `count` contacts of N0CALL, each with a call of its own.
+QByteArray generatedAdif(int count, const QString& stationCall = QStringLiteral("N0CALL"))
+{
+    QByteArray text = "<PROGRAMID:6>Prueba<EOH>\r\n";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray call
+            = QStringLiteral("EA%1X%2").arg(i % 10).arg(i, 4, 10, QChar(u'0')).toLatin1();
+        QByteArray station;
+        if (!stationCall.isEmpty())
+            station = "<STATION_CALLSIGN:" + QByteArray::number(stationCall.size()) + '>'
+                + stationCall.toLatin1() + ' ';
+        text += station + "<CALL:" + QByteArray::number(call.size()) + '>' + call
+            + " <QSO_DATE:8>20240101 <TIME_ON:4>1200 <MODE:3>SSB <BAND:3>20M <RST_SENT:2>59 "
+              "<EOR>\r\n";
+    }
+    return text;
+}
+
+class LogListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString picture = m_home.path("Fondos/fondo.jpg");
+        ASSERT_TRUE(DrawDemoBackground(450, 300).save(picture, "JPEG", 90));
+        QslDesign design;
+        design.setImagePath(picture);
+        design.item(ItemKind::Call).text = "N0CALL";
+        design.setBox(BoxScheme::Celeste);
+        m_document.load(design, "prueba");
+        m_settings.lastAdifFolder = "/ninguna";
+        m_settings.lastCabrilloFolder = "/otra";
+    }
+
+    void setDesignCall(const QString& call) { m_document.setItemText(ItemKind::Call, call); }
+
+    // The list an ADIF import of `bytes` shows, through the file dialog.
+    std::unique_ptr<LogListWindow> importAdif(
+        const QByteArray& bytes, const QString& name = "log.adi")
+    {
+        const QString path = m_home.path("logs/" + name);
+        QDir().mkpath(m_home.path("logs"));
+        writeBytes(path, bytes);
+        m_platform.queueFile({ true, path, name });
+        return m_commands.prepareAdifList();
+    }
+
+    template <typename T> T* child(QWidget& window, const char* name)
+    {
+        T* found = window.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(QWidget& window, const char* button)
+    {
+        QTest::mouseClick(child<QPushButton>(window, button), Qt::LeftButton);
+    }
+    QString countCaption(QWidget& window) { return child<QGroupBox>(window, "Cuenta")->title(); }
+    QStringList written() const
+    {
+        return QDir(m_home.folder().outputFolder())
+            .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    TempProgramFolder m_home;
+    DesignDocument m_document;
+    DesignRenderer m_renderer;
+    EventPlatform m_platform;
+    Settings m_settings;
+    ImportCommands m_commands { m_document, m_renderer, m_platform, m_home.folder(), m_settings,
+        nullptr };
+};
+
+TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
+{
+    setDesignCall("EA1ZZ");
+    const QByteArray original = readBytes(dataPath("adif/records/input.adi"));
+    ASSERT_FALSE(original.isEmpty());
+    const auto list = importAdif(original, "input.adi");
+    ASSERT_NE(list, nullptr);
+
+    ASSERT_EQ(m_platform.fileRequests().size(), 1u);
+    EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/ninguna");
+    EXPECT_EQ(m_platform.fileRequests()[0].filter, "ADIF adi|*adi");
+    EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
+    // The log had bare LF line ends: it is written back once with CR LF.
+    const QByteArray repaired = readBytes(m_home.path("logs/input.adi"));
+    EXPECT_TRUE(repaired.contains("\r\n"));
+    EXPECT_FALSE(HasBareLineFeed(repaired));
+
+    const AdifLog log = ReadAdif(original);
+    EXPECT_EQ(list->objectName(), "Form5");
+    EXPECT_EQ(list->windowTitle(), AdifCaption(log));
+    EXPECT_TRUE(list->windowTitle().startsWith("Logger: LOGGER con "));
+    const QListView* view = child<QListView>(*list, "Lista");
+    ASSERT_EQ(view->model()->rowCount(), qsizetype(log.entries.size()));
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), log.entries[0].displayLine());
+    EXPECT_EQ(countCaption(*list), "0 QSOs");
+    EXPECT_TRUE(m_platform.messages().empty());
+    // What the reading did with the file stands under the list.
+    const QLabel* summary = child<QLabel>(*list, "Resumen");
+    EXPECT_EQ(summary->text(), ImportSummaryLine(log));
+    EXPECT_FALSE(summary->text().isEmpty());
+    EXPECT_FALSE(summary->isHidden());
+}
+
+TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
+{
+    EXPECT_EQ(m_commands.prepareAdifList(), nullptr);
+    EXPECT_EQ(m_settings.lastAdifFolder, "/ninguna");
+    EXPECT_TRUE(m_platform.messages().empty());
+
+    EXPECT_EQ(importAdif(generatedAdif(3, "EA9XX")), nullptr);
+    EXPECT_EQ(m_platform.messageTexts(),
+        QStringList({ "El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
+    // The folder is remembered even when the log is refused.
+    EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
+}
+
+TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
+{
+    setDesignCall("EA1ABC");
+    const QString path = dataPath("cabrillo/layouts/input.log");
+    m_platform.queueFile({ true, path, "input.log" });
+    const auto list = m_commands.prepareCabrilloList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/otra");
+    EXPECT_EQ(
+        m_platform.fileRequests()[0].filter, "Cabrillos (*.log, *.txt, *.cbr)|*.log;*.txt;*.cbr");
+    EXPECT_EQ(m_settings.lastCabrilloFolder, QFileInfo(path).absolutePath());
+    const CabrilloLog log = ReadCabrillo(readBytes(path));
+    EXPECT_EQ(list->objectName(), "Form6");
+    EXPECT_EQ(list->windowTitle(), CabrilloCaption(log));
+    EXPECT_EQ(child<QListView>(*list, "Lista")->model()->rowCount(), qsizetype(log.entries.size()));
+
+    const QString faulty = dataPath("cabrillo/faulty/input.log");
+    m_platform.queueFile({ true, faulty, "input.log" });
+    EXPECT_EQ(m_commands.prepareCabrilloList(), nullptr);
+    ASSERT_EQ(m_platform.messages().size(), 1u);
+    EXPECT_EQ(m_platform.messages()[0].text, CabrilloErrorMessage(ReadCabrillo(readBytes(faulty))));
+    EXPECT_TRUE(m_platform.messages()[0].text.startsWith(
+        "Parece haber un error en algún QSO del Cabrillo!"));
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
+}
+
+TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
+{
+    const auto list = importAdif(generatedAdif(5));
+    ASSERT_NE(list, nullptr);
+    list->show();
+    QListView* view = child<QListView>(*list, "Lista");
+
+    click(*list, "SelectarTodo");
+    EXPECT_EQ(countCaption(*list), "5 QSOs");
+    click(*list, "InvertirSeleccion");
+    EXPECT_EQ(countCaption(*list), "0 QSOs");
+
+    for (int row : { 1, 3 }) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    }
+    EXPECT_EQ(countCaption(*list), "2 QSOs");
+    click(*list, "InvertirSeleccion");
+    EXPECT_EQ(countCaption(*list), "3 QSOs");
+    EXPECT_EQ(list->selection().selectedRows(), (std::vector<int> { 0, 2, 4 }));
+    click(*list, "DesSelectarTodo");
+    EXPECT_EQ(countCaption(*list), "0 QSOs");
+
+    click(*list, "HacerQSLs");
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(written().isEmpty());
+
+    // Esc with no batch running leaves the list open.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTest::keyClick(list.get(), Qt::Key_Escape);
+    EXPECT_TRUE(list->isVisible());
+}
+
+TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
+{
+    const auto list = importAdif(generatedAdif(5));
+    ASSERT_NE(list, nullptr);
+    list->setJobs(1);
+    list->show();
+    QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
+    list->selection().setSelected(3, true);
+    list->selection().setSelected(1, true);
+    EXPECT_EQ(countCaption(*list), "2 QSOs");
+
+    bool busyMeanwhile = false;
+    bool buttonsEnabledMeanwhile = true;
+    m_platform.onEvents([&](int) {
+        busyMeanwhile = m_platform.busy() && list->busy();
+        for (const char* name :
+            { "HacerQSLs", "SelectarTodo", "DesSelectarTodo", "InvertirSeleccion" })
+            buttonsEnabledMeanwhile
+                = buttonsEnabledMeanwhile && child<QPushButton>(*list, name)->isEnabled();
+    });
+    click(*list, "HacerQSLs");
+
+    EXPECT_EQ(written(), QStringList({ "EA1X0001_20240101.jpg", "EA3X0003_20240101.jpg" }));
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_FALSE(buttonsEnabledMeanwhile);
+    EXPECT_FALSE(m_platform.busy());
+    EXPECT_FALSE(list->busy());
+    EXPECT_TRUE(child<QPushButton>(*list, "HacerQSLs")->isEnabled());
+    const QProgressBar* progress = child<QProgressBar>(*list, "Progreso");
+    EXPECT_EQ(progress->maximum(), 2);
+    EXPECT_EQ(progress->value(), 2);
+    EXPECT_EQ(child<QLabel>(*list, "TextoProgreso")->text(), "2 Salida/EA3X0003_20240101.jpg");
+    ASSERT_EQ(m_platform.messages().size(), 1u);
+    EXPECT_EQ(m_platform.messages()[0].text, "Se hicieron 2 QSLs");
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Information);
+    ASSERT_EQ(lastCard.count(), 1);
+    EXPECT_EQ(lastCard[0][0].toString(), m_home.folder().outputFolder() + "/EA3X0003_20240101.jpg");
+    EXPECT_TRUE(list->isVisible());
+}
+
+TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
+{
+    constexpr int kContacts = 300;
+    const auto list = importAdif(generatedAdif(kContacts));
+    ASSERT_NE(list, nullptr);
+    list->show();
+    QListView* view = child<QListView>(*list, "Lista");
+    QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
+    click(*list, "SelectarTodo");
+
+    bool closedWhileBusy = false;
+    m_platform.onEvents([&](int call) {
+        if (call == 20) {
+            list->close();
+            closedWhileBusy = !list->isVisible();
+        }
+        if (call == 60)
+            QTest::keyClick(view, Qt::Key_Escape);
+    });
+    m_platform.queueAnswer(Answer::Yes);
+    click(*list, "HacerQSLs");
+    m_platform.onEvents({});
+
+    EXPECT_FALSE(closedWhileBusy);
+    const QStringList texts = m_platform.messageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(" / ").toStdString();
+    EXPECT_EQ(texts[0], "Aborta el proceso?");
+    EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::No);
+    const qsizetype made = written().size();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, kContacts);
+    EXPECT_EQ(texts[1], QStringLiteral("Se hicieron %1 QSLs").arg(made));
+    ASSERT_EQ(lastCard.count(), 1);
+    EXPECT_TRUE(QFileInfo::exists(lastCard[0][0].toString()));
+    EXPECT_FALSE(m_platform.busy());
+
+    // Idle again: the window closes.
+    EXPECT_TRUE(list->close());
+    EXPECT_FALSE(list->isVisible());
+}
+
+TEST_F(LogListTest, TheImportShowsTheListModallyAndPassesOnTheLastCard)
+{
+    const QString path = m_home.path("log.adi");
+    writeBytes(path, generatedAdif(3));
+    m_platform.queueFile({ true, path, "log.adi" });
+    QSignalSpy lastCard(&m_commands, &ImportCommands::lastCardMade);
+    bool wasModal = false;
+    // The one exec of this test: the list makes its cards and is closed from inside.
+    QTimer::singleShot(0, [&] {
+        auto* list = qobject_cast<LogListWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(list, nullptr);
+        wasModal = list->isModal();
+        list->setJobs(1);
+        click(*list, "SelectarTodo");
+        click(*list, "HacerQSLs");
+        list->close();
+    });
+    m_commands.importAdif();
+
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Se hicieron 3 QSLs" }));
+    ASSERT_EQ(lastCard.count(), 1);
+    EXPECT_EQ(lastCard[0][0].toString(), m_home.folder().outputFolder() + "/EA2X0002_20240101.jpg");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(LogListTest, CardsThatCannotBeWrittenAreReportedAsAWarning)
+{
+    const auto list = importAdif(generatedAdif(2));
+    ASSERT_NE(list, nullptr);
+    list->show();
+    QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
+    // "Salida" is a file: no card can go into it.
+    ASSERT_TRUE(QDir(m_home.folder().outputFolder()).removeRecursively());
+    writeBytes(m_home.folder().outputFolder(), "no es una carpeta");
+    click(*list, "SelectarTodo");
+    click(*list, "HacerQSLs");
+
+    ASSERT_EQ(m_platform.messages().size(), 1u);
+    const MessageBox& box = m_platform.messages()[0];
+    EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(box.text.startsWith("Se hicieron 0 QSLs\r\n2 no se pudieron guardar: "
+        + m_home.folder().outputFolder() + "/EA0X0000_20240101.jpg: "))
+        << box.text.toStdString();
+    EXPECT_EQ(lastCard.count(), 0);
+    EXPECT_FALSE(list->busy());
+}
+
+TEST_F(LogListTest, CancelToTheStationCallQuestionHidesTheList)
+{
+    std::vector<LogEntry> entries(2);
+    for (LogEntry& entry : entries) {
+        entry[LogField::Call] = "EA1ABC";
+        entry[LogField::Date] = "20240101";
+        entry[LogField::Time] = "1200";
+    }
+    entries[1][LogField::StationCall] = "N0CALL";
+    LogListWindow list(LogKind::Adif, entries, { "Logger: X con 2 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    list.show();
+    click(list, "SelectarTodo");
+    m_platform.queueAnswer(Answer::Cancel);
+    click(list, "HacerQSLs");
+
+    EXPECT_FALSE(list.isVisible());
+    ASSERT_EQ(m_platform.messages().size(), 1u);
+    EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::YesNoCancel);
+    EXPECT_TRUE(written().isEmpty());
+}
+
+} // namespace
