@@ -1,14 +1,18 @@
 #include "app/MainWindow.h"
 
+#include "app/EntryForm.h"
+#include "app/ImportCommands.h"
 #include "app/MainMenu.h"
 #include "app/MenuCommands.h"
 #include "app/PictureFrame.h"
+#include "app/SingleCard.h"
 #include "app/ThumbnailFrame.h"
 #include "editor/BackgroundPicture.h"
 #include "editor/CardView.h"
 #include "editor/EditorPanel.h"
 #include "editor/RedrawForWindow.h"
 #include "platform/Platform.h"
+#include "render/CardSurface.h"
 #include "render/JpegOutput.h"
 
 #include <QCloseEvent>
@@ -30,6 +34,9 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::OpenQsl,
     MenuCommand::SaveQsl,
     MenuCommand::OutputFolder,
+    MenuCommand::ImportAdif,
+    MenuCommand::ImportCabrillo,
+    MenuCommand::ImportOne,
     MenuCommand::Quit,
     MenuCommand::Help,
     MenuCommand::About,
@@ -94,6 +101,13 @@ void MainWindow::buildWidgets()
     connect(
         m_thumbnailFrame, &ThumbnailFrame::refreshRequested, this, &MainWindow::refreshThumbnail);
 
+    m_entryForm = new EntryForm(m_document, m_platform, this);
+    connect(m_fillButton, &QPushButton::clicked, m_entryForm, &EntryForm::open);
+    connect(m_entryForm, &QDialog::accepted, this, &MainWindow::redraw);
+    connect(m_makeButton, &QPushButton::clicked, this, &MainWindow::makeCard);
+    m_imports = new ImportCommands(m_document, m_renderer, m_platform, m_folder, m_settings, this);
+    connect(m_imports, &ImportCommands::lastCardMade, this, &MainWindow::showCardFile);
+
     // The card takes what is left; the controls keep their size at the right.
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_pictureFrame);
@@ -146,8 +160,13 @@ void MainWindow::runCommand(MenuCommand command)
         m_projects.SaveCurrentProject();
         break;
     case MenuCommand::ImportAdif:
+        m_imports->importAdif();
+        break;
     case MenuCommand::ImportCabrillo:
+        m_imports->importCabrillo();
+        break;
     case MenuCommand::ImportOne:
+        m_entryForm->open();
         break;
     }
 }
@@ -182,7 +201,7 @@ void MainWindow::redraw()
     if (m_document.design().imagePath().isEmpty()) {
         m_cardView->setCard(QImage());
     } else {
-        m_renderer.FillQsoData(m_currentQso);
+        m_renderer.FillQsoData(m_entryForm->currentQso());
         m_cardView->setCard(m_renderer.surface().image());
     }
     // Scaling the whole card on every move of a drag would slow the drag down.
@@ -190,6 +209,21 @@ void MainWindow::redraw()
         m_thumbnailTimer.start();
     else
         refreshThumbnail();
+}
+
+void MainWindow::makeCard()
+{
+    if (MakeCardFromForm(m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform))
+        m_entryForm->clearPendingCall();
+}
+
+void MainWindow::showCardFile(const QString& path)
+{
+    const QImage card = CardSurface::readPicture(path);
+    if (card.isNull())
+        return;
+    m_cardView->setCard(card);
+    refreshThumbnail();
 }
 
 void MainWindow::refreshThumbnail()

@@ -20,6 +20,8 @@ namespace zavazo {
 
 class CardView;
 class EditorPanel;
+class EntryForm;
+class ImportCommands;
 class MainMenu;
 class PictureFrame;
 class Platform;
@@ -42,6 +44,8 @@ public:
     CardView& cardView() const { return *m_cardView; }
     EditorPanel& editorPanel() const { return *m_panel; }
     MainMenu& menu() const { return *m_menu; }
+    EntryForm& entryForm() const { return *m_entryForm; }
+    ImportCommands& imports() const { return *m_imports; }
 
     // The whole card in small, as the frame "Miniatura" shows it now.
     QImage thumbnail() const;
@@ -66,6 +70,8 @@ private:
     void onDesignChanged();
     void updateEditorEnabled();
     void redraw();
+    void makeCard();
+    void showCardFile(const QString& path);
     void refreshThumbnail();
     void refreshThumbnailAfterDrag();
     bool confirmQuit();
@@ -76,8 +82,6 @@ private:
     DesignDocument m_document;
     DesignRenderer m_renderer;
     PreviewRenderer m_preview { m_renderer };
-    // The contact the entry form fills in; printed into the preview's box.
-    QsoRecord m_currentQso;
     QtProjectDialogs m_projectDialogs { m_folder, m_platform, this };
     ProjectManager m_projects { m_document, m_platform, m_folder, m_projectDialogs,
         m_settings.lastImageFolder };
@@ -89,6 +93,9 @@ private:
     ThumbnailFrame* m_thumbnailFrame = nullptr;
     QPushButton* m_fillButton = nullptr;
     QPushButton* m_makeButton = nullptr;
+    // The contact typed in last: every redraw prints it into the box.
+    EntryForm* m_entryForm = nullptr;
+    ImportCommands* m_imports = nullptr;
     // While a text is dragged the thumbnail waits; this looks again until the drag is over.
     QTimer m_thumbnailTimer;
     std::optional<bool> m_editorEnabled;

@@ -219,6 +219,9 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
 
 QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 {
+    // A project loaded by a request is named by its whole path.
+    if (projectName.startsWith(u'/'))
+        return projectName;
     return folder.projectsFolder() + u'/' + projectName;
 }
 

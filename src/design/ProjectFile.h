@@ -18,7 +18,8 @@ namespace zavazo {
 enum class LoadResult { Loaded, NoPicture, Unreadable };
 using RedrawHook = std::function<void(QslDesign&)>;
 
-// The file of a project in the projects folder.
+// The file of a project: a name in the projects folder, or a whole path as it stands (the
+// name a project loaded by a request goes by).
 QString projectFilePath(const ProgramFolder& folder, const QString& projectName);
 
 // The project files of the projects folder ("*.QSL" in any letter case), sorted by name

@@ -42,8 +42,7 @@ struct ExpectedMenu {
     std::vector<ExpectedItem> items;
 };
 
-// The menu bar as the user finds it with no picture (and, since the entries that follow the
-// picture are not carried out yet, with one too).
+// The menu bar as the user finds it with no picture; with one, "Importar" is enabled.
 const std::vector<ExpectedMenu> kMenuBar = {
     { "Archivo", "archivo",
         {
@@ -161,7 +160,10 @@ TEST_F(MainWindowTest, MenuBarTitlesOrderNamesAndEnabledState)
     loadDesignWithPicture();
     ASSERT_TRUE(m_platform.messages().empty())
         << m_platform.messageTexts().join(u'|').toStdString();
-    expectMenuBar(*window().menuBar(), kMenuBar);
+    std::vector<ExpectedMenu> withPicture = kMenuBar;
+    for (ExpectedItem& item : withPicture[2].items)
+        item.enabled = true;
+    expectMenuBar(*window().menuBar(), withPicture);
 
     // Undo and redo name the step and keep their keys.
     QAction* undo = action("deshacer");

@@ -74,15 +74,26 @@ sleep 0.3
 python3 "$here/close_window.py" "$window"
 wait_for 5 bash -c "[[ \$(xdotool search --onlyvisible --name '^ZA VAZo' | wc -l) -gt 1 ]]" \
   || fail "no apareció la pregunta de salida"
-question=$(xdotool search --onlyvisible --name '^ZA VAZo' | grep -vx "$window" | head -n 1)
-xdotool windowfocus --sync "$question" 2>/dev/null || true
-xdotool key --clearmodifiers s
-sleep 0.2
-kill -0 "$pid" 2>/dev/null && xdotool key --clearmodifiers y
+# "Sale de ZA VAZo?", then "Guarda los cambios en EJEMPLO.QSL?" for the moved text: Sí to both.
+for answer in 1 2; do
+  question=$(xdotool search --onlyvisible --name '^ZA VAZo' | grep -vx "$window" | head -n 1)
+  [[ -n "$question" ]] || break
+  xdotool windowfocus --sync "$question" 2>/dev/null || true
+  xdotool key --clearmodifiers s
+  sleep 0.2
+  kill -0 "$pid" 2>/dev/null && xdotool search --onlyvisible --name '^ZA VAZo' | grep -qx "$question" \
+    && xdotool key --clearmodifiers y
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || break
+done
 wait_for 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "el programa no terminó tras responder Sí"
 wait "$pid" || fail "el programa terminó con error: $(cat "$work/out.txt")"
 
 [[ -f "$dump" ]] || fail "no se escribió el diseño al salir"
+# The answer to the save question wrote the project itself, with the same position.
+cmp -s <(tr -d '\r' <"$dump" | grep '^Nombres[XY]=') \
+  <(tr -d '\r' <"$ZAVAZO_HOME/MisQSLs/EJEMPLO.QSL" | grep '^Nombres[XY]=') \
+  || fail "el proyecto guardado no tiene la posición arrastrada"
 [[ -f "$ZAVAZO_HOME/miConfig.ini" ]] || fail "no se escribió miConfig.ini"
 value() { tr -d '\r' <"$dump" | awk -F= -v key="$1" '$1 == key { print $2; exit }'; }
 x=$(value NombresX) y=$(value NombresY)

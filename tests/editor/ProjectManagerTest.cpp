@@ -222,6 +222,17 @@ TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
     EXPECT_FALSE(m_document.isSaved());
 }
 
+// A project loaded by a request goes by its whole path; saving it writes that file.
+TEST_F(Projects, AProjectNamedByItsPathIsSavedThere)
+{
+    m_document.load(m_document.design(), path("FARO.QSL"));
+    m_document.setItemText(ItemKind::Call, "EA4ZY");
+    m_platform.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(text("FARO.QSL").contains("SuCall=EA4ZY\r\n"));
+    EXPECT_EQ(m_platform.messages().size(), 1u);
+}
+
 // When the changes cannot be saved, leaving the project would lose them: stay instead.
 TEST_F(Projects, AFailedSaveAtThePromptKeepsTheProjectOpen)
 {
