@@ -1,8 +1,8 @@
 #include "app/DemoFolder.h"
 
-#include "files/ProgramFolder.h"
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
+#include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
 
 #include <QFileInfo>
@@ -34,7 +34,7 @@ QImage DrawDemoBackground(int width, int height)
     painter.setBrush(sun);
     painter.drawEllipse(QPointF(width * 0.78, height * 0.30), height * 0.16, height * 0.16);
 
-    const QColor hillColors[] = {QColor(60, 110, 70), QColor(40, 85, 55), QColor(28, 62, 40)};
+    const QColor hillColors[] = { QColor(60, 110, 70), QColor(40, 85, 55), QColor(28, 62, 40) };
     for (int layer = 0; layer < 3; ++layer) {
         QPainterPath hill;
         const double base = height * (0.62 + 0.08 * layer);
@@ -88,7 +88,8 @@ bool MakeDemoFolder(const ProgramFolder& folder, QString* error)
         writer.setQuality(92);
         if (!writer.write(DrawDemoBackground())) {
             if (error)
-                *error = QStringLiteral("No se pudo escribir %1: %2").arg(picture, writer.errorString());
+                *error = QStringLiteral("No se pudo escribir %1: %2")
+                             .arg(picture, writer.errorString());
             return false;
         }
     }

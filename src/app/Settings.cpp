@@ -32,8 +32,8 @@ void ReadSettings(const QString& path, Settings& settings)
 
 bool WriteSettings(const QString& path, const Settings& settings, QString* error)
 {
-    const QString text = joinCrLf({kAdifKey + settings.lastAdifFolder,
-                                   kCabrilloKey + settings.lastCabrilloFolder});
+    const QString text = joinCrLf(
+        { kAdifKey + settings.lastAdifFolder, kCabrilloKey + settings.lastCabrilloFolder });
     return writeFileAtomically(path, encodeText(text), error);
 }
 

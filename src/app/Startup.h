@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "files/ProgramFolder.h"
 #include "app/Settings.h"
 #include "design/QslDesign.h"
+#include "files/ProgramFolder.h"
 
 namespace zavazo {
 

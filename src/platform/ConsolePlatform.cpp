@@ -22,7 +22,7 @@ Answer ConsolePlatform::showMessage(const MessageBox& box)
 
 void ConsolePlatform::showAspectWarning(const QString& message)
 {
-    showMessage({message, MessageIcon::Exclamation});
+    showMessage({ message, MessageIcon::Exclamation });
 }
 
 } // namespace zavazo
