@@ -123,6 +123,14 @@ public:
         }
     }
 
+    // Forgets the cards no worker has started.
+    void dropQueued()
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto& queue : m_queues)
+            queue.clear();
+    }
+
 private:
     // Queued cards are only their texts, so a deep queue costs no memory worth the name and
     // keeps every worker busy when several cards in a row fall to the same one.
@@ -288,6 +296,10 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         if (options.abortRequested && options.abortRequested()) {
             if (platform.ask(QStringLiteral("Aborta el proceso?")) == Answer::Yes) {
                 result.aborted = true;
+                // The cards a worker has not started yet are not made: the batch stops
+                // after the ones being drawn now.
+                if (workers)
+                    workers->dropQueued();
                 break;
             }
         }

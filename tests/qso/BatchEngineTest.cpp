@@ -249,6 +249,32 @@ TEST_F(Batch, EscapeAsksAndYesStopsBeforeTheNextCard)
         m_platform.messageTexts(), QStringList({ "Aborta el proceso?", "Aborta el proceso?" }));
 }
 
+// With several workers, Yes also drops the cards they have queued but not started: the batch
+// ends after the cards being drawn, and the report counts exactly the files on disk.
+TEST_F(Batch, YesStopsTheWorkersQueuesToo)
+{
+    const LogEntry model = m_entries.front();
+    m_entries.clear();
+    for (int i = 0; i < 400; ++i) {
+        m_entries.push_back(model);
+        m_entries.back()[LogField::Call] = QStringLiteral("EA%1XYZ").arg(i);
+    }
+    QDir().mkpath(out("para"));
+    DesignRenderer renderer;
+    BatchOptions options;
+    options.outputFolder = out("para");
+    options.jobs = 3;
+    int finished = 0;
+    options.progress = [&finished](int position, const QString&) { finished = position; };
+    options.abortRequested = [&finished] { return finished >= 3; };
+    m_platform.queueAnswer(Answer::Yes);
+    const BatchResult stopped
+        = RunBatch(m_design, renderer, m_entries, LogKind::Adif, m_platform, options);
+    EXPECT_TRUE(stopped.aborted);
+    EXPECT_EQ(stopped.made, QDir(out("para")).entryList(QDir::Files).size());
+    EXPECT_LT(stopped.made, 20) << "the queued cards are not made";
+}
+
 TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
 {
     // A folder where two cards should go: those two cannot be written, the others are.
