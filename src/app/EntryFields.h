@@ -6,6 +6,7 @@
 #include <array>
 
 #include "design/QsoRecord.h"
+#include "editor/CallSignFilter.h"
 
 namespace zavazo {
 
@@ -27,10 +28,7 @@ int EntryFieldMaxLength(EntryField field);
 // ASCII letters count as letters, so "ñ" or "á" never slip in as "N" or "A".
 QChar FilterEntryChar(EntryField field, QChar typed);
 
-struct EntryEdit {
-    QString text;
-    int cursor = 0;
-};
+using EntryEdit = FilteredEdit;
 
 // `before` is the field's text before an edit (a key or a paste), `after` what the edit made
 // of it and `cursor` where the caret was left. Only what the edit inserted passes the filter,

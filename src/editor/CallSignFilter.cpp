@@ -17,7 +17,8 @@ QChar callSignChar(QChar c)
 
 } // namespace
 
-FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int cursor)
+FilteredEdit filterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
+    const std::function<QChar(QChar)>& filter)
 {
     const qsizetype m = before.size();
     const qsizetype n = after.size();
@@ -34,10 +35,10 @@ FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int
         ++prefix;
 
     const qsizetype kept = prefix + suffix;
-    const qsizetype room = std::max<qsizetype>(0, kMaxTypedCallLength - kept);
+    const qsizetype room = std::max<qsizetype>(0, maxLength - kept);
     QString inserted;
     for (qsizetype i = prefix; i < n - suffix && inserted.size() < room; ++i) {
-        const QChar c = callSignChar(after[i]);
+        const QChar c = filter(after[i]);
         if (!c.isNull())
             inserted += c;
     }
@@ -45,6 +46,11 @@ FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int
         return { after, cursor };
     return { after.left(prefix) + inserted + after.right(suffix),
         static_cast<int>(prefix + inserted.size()) };
+}
+
+FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int cursor)
+{
+    return filterTypedEdit(before, after, cursor, kMaxTypedCallLength, callSignChar);
 }
 
 } // namespace zavazo

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
+
+#include <functional>
 
 namespace zavazo {
 
@@ -14,6 +17,14 @@ struct FilteredEdit {
 };
 
 inline constexpr int kMaxTypedCallLength = 12;
+
+// Filters what an edit added to a text box, for the call box here and the entry form's
+// fields: `before` is the text before the edit (a key or a paste), `after` what the edit made
+// of it and `cursor` where the caret was left. Each inserted character goes through
+// `filter` (a null QChar drops it) and no more is kept than leaves the text within
+// `maxLength`; what was there stays as it was, so deleting is always possible.
+FilteredEdit filterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
+    const std::function<QChar(QChar)>& filter);
 
 // `before` is the box's text before the edit, `after` what the edit made of it and
 // `cursor` where the caret was left (just after whatever was typed or pasted).
