@@ -4,8 +4,11 @@
 #include "design/ProjectFile.h"
 #include "files/TextFile.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,10 +25,9 @@ const char* const kItemNames[] = { "Call", "Nombres", "Domicilio", "Otro" };
 // screen (the flush comes right after the paint, in the same pass of the event loop).
 class FirstPaintWatcher : public QObject {
 public:
-    FirstPaintWatcher(MainWindow& window, DeveloperOptions options)
+    explicit FirstPaintWatcher(MainWindow& window)
         : QObject(&window)
         , m_window(window)
-        , m_options(std::move(options))
     {
         window.installEventFilter(this);
     }
@@ -35,33 +37,73 @@ protected:
     {
         if (watched == &m_window && event->type() == QEvent::Paint) {
             m_window.removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { painted(); });
+            QTimer::singleShot(0, this, [] {
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::printf("first-paint %lld\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
         }
         return false;
     }
 
 private:
-    void painted()
+    MainWindow& m_window;
+};
+
+// Writes the geometry once the window has first painted, and again whenever anything the
+// program shows has painted, appeared or gone since: a test driving the program sees its
+// dialogs, menus and message boxes as they come. One write per pass of the event loop, and
+// none when nothing moved, so a drag's many repaints cost little.
+class GeometryWriter : public QObject {
+public:
+    GeometryWriter(MainWindow& window, QString file)
+        : QObject(&window)
+        , m_window(window)
+        , m_file(std::move(file))
     {
-        if (m_options.benchFirstPaint) {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::printf("first-paint %lld\n",
-                static_cast<long long>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-            std::fflush(stdout);
+        qApp->installEventFilter(this);
+    }
+
+    ~GeometryWriter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (m_pending || !watched->isWidgetType()
+            || (type != QEvent::Paint && type != QEvent::Show && type != QEvent::Hide))
+            return false;
+        if (type == QEvent::Paint)
+            m_painted = true;
+        if (m_painted) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] { write(); });
         }
-        if (!m_options.geometryFile.isEmpty()) {
-            QString error;
-            if (!writeFileAtomically(
-                    m_options.geometryFile, DescribeGeometry(m_window).toUtf8(), &error))
-                std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        }
-        if (m_options.benchFirstPaint)
-            QCoreApplication::exit(0);
+        return false;
+    }
+
+private:
+    void write()
+    {
+        m_pending = false;
+        const QString text = DescribeGeometry(m_window);
+        if (text == m_written)
+            return;
+        QString error;
+        if (writeFileAtomically(m_file, text.toUtf8(), &error))
+            m_written = text;
+        else
+            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
     }
 
     MainWindow& m_window;
-    DeveloperOptions m_options;
+    QString m_file;
+    QString m_written;
+    bool m_painted = false;
+    bool m_pending = false;
 };
 
 } // namespace
@@ -79,8 +121,10 @@ DeveloperOptions DeveloperOptions::fromEnvironment()
 void InstallDeveloperOptions(
     const DeveloperOptions& options, MainWindow& window, Platform& platform)
 {
-    if (options.benchFirstPaint || !options.geometryFile.isEmpty())
-        new FirstPaintWatcher(window, options);
+    if (options.benchFirstPaint)
+        new FirstPaintWatcher(window);
+    if (!options.geometryFile.isEmpty())
+        new GeometryWriter(window, options.geometryFile);
     if (!options.dumpFile.isEmpty()) {
         QObject::connect(&window, &MainWindow::quitting, &window, [&window, &platform, options] {
             SaveProject(window.document().design(), options.dumpFile, platform);
@@ -104,6 +148,26 @@ QString DescribeGeometry(MainWindow& window)
         if (name.isEmpty() || name.startsWith(u"qt_") || !widget->isVisible())
             continue;
         line(name, QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    }
+    // Menu titles and the entries of an open menu, by their actions' names.
+    const auto actions = [&line](QWidget* owner, const auto& geometryOf) {
+        for (QAction* action : owner->actions()) {
+            if (!action->objectName().isEmpty() && !action->isSeparator())
+                line(QStringLiteral("menu:") + action->objectName(),
+                    QRect(owner->mapToGlobal(geometryOf(action).topLeft()),
+                        geometryOf(action).size()));
+        }
+    };
+    if (QMenuBar* bar = window.menuBar(); bar->isVisible())
+        actions(bar, [bar](QAction* action) { return bar->actionGeometry(action); });
+    for (QMenu* menu : window.findChildren<QMenu*>()) {
+        if (menu->isVisible())
+            actions(menu, [menu](QAction* action) { return menu->actionGeometry(action); });
+    }
+    // What an open message box says, on one line.
+    for (QMessageBox* box : window.findChildren<QMessageBox*>()) {
+        if (box->isVisible())
+            text += QStringLiteral("message ") + box->text().simplified() + u'\n';
     }
     for (ItemKind item : kItemKinds) {
         line(QStringLiteral("text:") + QString::fromLatin1(kItemNames[static_cast<int>(item)]),

@@ -11,8 +11,9 @@ class Platform;
 // environment. None is needed to use the program.
 //
 //   ZAVAZO_OPEN_PROJECT=<file.QSL>  the project the window opens with
-//   ZAVAZO_DEBUG_GEOMETRY=<file>    once the window is painted: where each named control is
-//                                   on the screen, and where each text is on the card
+//   ZAVAZO_DEBUG_GEOMETRY=<file>    once the window is painted, and again after each change
+//                                   on the screen: where each named control is, and where
+//                                   each text is on the card
 //   ZAVAZO_DEBUG_DUMP=<file>        on a confirmed quit: the design in project format
 //   ZAVAZO_BENCH_FIRST_PAINT=1      prints "first-paint <ns since the epoch>" once the window
 //                                   is on the screen, then ends the program
@@ -30,7 +31,9 @@ void InstallDeveloperOptions(
     const DeveloperOptions& options, MainWindow& window, Platform& platform);
 
 // The geometry lines: "<objectName> x y width height" in global pixels for every visible
-// named widget, then "text:<item> x y width height" in twips for each text on the card.
+// named widget (dialogs included), "menu:<action> x y width height" for the menu titles and
+// the entries of an open menu, "message <text>" for each open message box, then
+// "text:<item> x y width height" in twips for each text on the card.
 QString DescribeGeometry(MainWindow& window);
 
 } // namespace zavazo

@@ -141,7 +141,8 @@ OpenProjectDialog::OpenProjectDialog(
     remove->setObjectName(QStringLiteral("Command2"));
     connect(open, &QPushButton::clicked, this, &OpenProjectDialog::openSelected);
     connect(remove, &QPushButton::clicked, this, &OpenProjectDialog::deleteSelected);
-    connect(m_list, &QListWidget::itemActivated, this, &OpenProjectDialog::openSelected);
+    // Return already presses "Abrir", the default button; a double click opens too.
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &OpenProjectDialog::openSelected);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
@@ -156,8 +157,12 @@ OpenProjectDialog::OpenProjectDialog(
 void OpenProjectDialog::refreshList()
 {
     fillList(m_list, m_folder);
-    if (m_list->count() > 0)
+    if (m_list->count() > 0) {
+        // The first project comes selected, so the keys alone open one: Return, or the
+        // arrows and then Return.
+        m_list->setCurrentRow(0);
         m_list->setFocus();
+    }
 }
 
 QString OpenProjectDialog::selectedName() const

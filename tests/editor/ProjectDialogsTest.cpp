@@ -118,6 +118,8 @@ TEST(OpenProjectDialog, OpenDeleteAndTheirWarnings)
     EXPECT_EQ(open->text(), "Abrir");
     EXPECT_EQ(remove->text(), "Eliminar");
 
+    EXPECT_EQ(list->selectedItems().size(), 1) << "the first project comes selected";
+    list->clearSelection();
     open->click();
     remove->click();
     EXPECT_EQ(platform.messageTexts(),
