@@ -172,7 +172,7 @@ void LogListWindow::makeCards()
     setCommandsEnabled(false);
     m_busy = true;
     m_abortRequested = false;
-    m_finishedNames.clear();
+    QString lastName;
     m_progress->setRange(0, static_cast<int>(rows.size()));
     m_progress->setValue(0);
     m_progressText->clear();
@@ -187,7 +187,7 @@ void LogListWindow::makeCards()
     int lastPosition = 0;
     m_sinceProgress.invalidate();
     options.progress = [&](int position, const QString& fileName) {
-        m_finishedNames.append(fileName);
+        lastName = fileName;
         lastPosition = position;
         if (!m_sinceProgress.isValid() || m_sinceProgress.elapsed() >= kProgressIntervalMs) {
             showProgress(position, fileName);
@@ -204,15 +204,15 @@ void LogListWindow::makeCards()
     const BatchResult result
         = RunBatch(m_document.design(), m_renderer, chosen, m_kind, m_platform, options);
 
-    if (!m_finishedNames.isEmpty())
-        showProgress(lastPosition, m_finishedNames.constLast());
+    if (lastPosition > 0)
+        showProgress(lastPosition, lastName);
     setCommandsEnabled(true);
     m_busy = false;
     m_abortRequested = false;
     m_platform.setBusyPointer(false);
 
     if (result.made > 0)
-        emit lastCardMade(lastWritten(result));
+        emit lastCardMade(result.lastCardPath);
     if (!result.redrawFailure.isEmpty())
         m_platform.error(result.redrawFailure);
     if (result.hideList) {
@@ -229,19 +229,6 @@ void LogListWindow::makeCards()
         m_platform.inform(report);
     else
         m_platform.warn(report);
-}
-
-QString LogListWindow::lastWritten(const BatchResult& result) const
-{
-    const QString folder = m_folder.outputFolder() + u'/';
-    for (qsizetype i = m_finishedNames.size() - 1; i >= 0; --i) {
-        const QString path = folder + m_finishedNames[i];
-        const bool failed = std::any_of(result.failures.cbegin(), result.failures.cend(),
-            [&](const QString& failure) { return failure.startsWith(path + u':'); });
-        if (!failed)
-            return path;
-    }
-    return {};
 }
 
 void LogListWindow::escapePressed()

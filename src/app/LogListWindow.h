@@ -75,7 +75,6 @@ private:
     void updateCount();
     void setCommandsEnabled(bool enabled);
     void showProgress(int position, const QString& fileName);
-    QString lastWritten(const BatchResult& result) const;
 
     LogKind m_kind;
     std::vector<LogEntry> m_entries;
@@ -101,8 +100,6 @@ private:
     bool m_abortRequested = false;
     // The progress shown is at most this old, so a long batch spends its time on cards.
     QElapsedTimer m_sinceProgress;
-    // The cards finished in this batch, in the order they finished.
-    QStringList m_finishedNames;
 };
 
 } // namespace zavazo

@@ -267,10 +267,15 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
 
     int finished = 0;
     std::vector<std::pair<int, QString>> failures;
+    int lastIndex = -1;
     const auto collect = [&](const Finished& done) {
         ++finished;
         if (done.written) {
             ++result.made;
+            if (done.index > lastIndex) {
+                lastIndex = done.index;
+                result.lastCardPath = done.path;
+            }
         } else {
             ++result.failed;
             failures.emplace_back(done.index, done.path + QStringLiteral(": ") + done.error);

@@ -47,6 +47,9 @@ struct BatchResult {
     bool stopped = false; // a check ended it early: no report
     bool hideList = false; // Cancel to the station-call question also hides the list
     bool redrawFailed = false;
+    // The card of the last contact, in list order, that was written ("" when none was),
+    // whatever order the workers finished in.
+    QString lastCardPath;
     // What the failed redraw says, in the layout of its error box ("" for a design without
     // a picture).
     QString redrawFailure;

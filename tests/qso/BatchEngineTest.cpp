@@ -275,6 +275,18 @@ TEST_F(Batch, YesStopsTheWorkersQueuesToo)
     EXPECT_LT(stopped.made, 20) << "the queued cards are not made";
 }
 
+// The window shows the card of the last contact afterwards, whichever worker ended last.
+TEST_F(Batch, TheLastCardIsTheLastContactsInListOrder)
+{
+    for (int jobs : { 1, 3 }) {
+        SCOPED_TRACE(jobs);
+        const QString folder = out(QStringLiteral("ultima%1").arg(jobs));
+        const BatchResult result = run(LogKind::Adif, jobs, folder);
+        EXPECT_EQ(
+            result.lastCardPath, folder + u'/' + CardNameFor(LogKind::Adif, m_entries.back()));
+    }
+}
+
 TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
 {
     // A folder where two cards should go: those two cannot be written, the others are.
