@@ -15,6 +15,7 @@
 #include "render/CardSurface.h"
 #include "render/JpegOutput.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QMenuBar>
@@ -124,8 +125,17 @@ void MainWindow::buildWidgets()
     side->addStretch();
     side->addLayout(lower);
 
+    // Full size is the default: what is seen is what is written, pixel for pixel.
+    auto* fit = new QCheckBox(QStringLiteral("Ver la QSL entera"), central);
+    fit->setObjectName(QStringLiteral("verEntera"));
+    fit->setAccessibleName(fit->text());
+    connect(fit, &QCheckBox::toggled, m_cardView, &CardView::setFitToWindow);
+    auto* cardColumn = new QVBoxLayout;
+    cardColumn->addWidget(m_cardView, 1);
+    cardColumn->addWidget(fit);
+
     auto* layout = new QHBoxLayout(central);
-    layout->addWidget(m_cardView, 1);
+    layout->addLayout(cardColumn, 1);
     layout->addLayout(side);
     setCentralWidget(central);
 }

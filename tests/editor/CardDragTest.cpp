@@ -82,6 +82,31 @@ TEST(CentredTextPosition, PutsTheTextCellsCentreOnThePointer)
     EXPECT_EQ(writeDesignNumber(4000), "4000");
 }
 
+// Fitted to the window the card is shown smaller, but the pointer still says where on the
+// card it is, in the design's twips, and a drag still centres the text there.
+TEST_F(CardDrag, AFittedCardKeepsPositionsExact)
+{
+    cardView->setFitToWindow(true);
+    const double scale = cardView->scale();
+    ASSERT_LT(scale, 1.0);
+    EXPECT_EQ(cardView->canvas()->width(), qRound(1600 * scale));
+    const QPoint shown
+        = inWindow(cardView->canvas(), QPoint(qRound(400 * scale), qRound(300 * scale)));
+    const std::optional<QPointF> twips = cardView->twipsAt(windowHandle()->mapToGlobal(shown));
+    ASSERT_TRUE(twips);
+    EXPECT_NEAR(twips->x(), 400 * 15, 15 / scale);
+    EXPECT_NEAR(twips->y(), 300 * 15, 15 / scale);
+
+    startDragOn(panel->textBox(ItemKind::Nombres));
+    moveTo(shown);
+    release(shown);
+    EXPECT_EQ(renderer.textRect(ItemKind::Nombres).center(), *twips);
+
+    cardView->setFitToWindow(false);
+    EXPECT_EQ(cardView->scale(), 1.0);
+    EXPECT_EQ(cardView->canvas()->width(), 1600);
+}
+
 TEST_F(CardDrag, NothingIsClampedToTheCard)
 {
     // The call's text is wider than the distance to the left edge: X goes negative.
