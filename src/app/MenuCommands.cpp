@@ -8,12 +8,21 @@ namespace zavazo {
 
 void ShowHelp(const ProgramFolder& folder, Platform& platform)
 {
-    const QString path = folder.helpFile();
-    if (!QFileInfo(path).isFile()) {
-        platform.inform(QStringLiteral("Sin Ayuda disponible"));
-        return;
+    ShowHelp(folder, ProgramFolder::installedDataFolders(), platform);
+}
+
+void ShowHelp(const ProgramFolder& folder, const QStringList& dataFolders, Platform& platform)
+{
+    QStringList candidates { folder.helpFile() };
+    for (const QString& data : dataFolders)
+        candidates.append(data + u'/' + fileNamePart(folder.helpFile()));
+    for (const QString& path : candidates) {
+        if (QFileInfo(path).isFile()) {
+            platform.openWithDesktop(path);
+            return;
+        }
     }
-    platform.openWithDesktop(path);
+    platform.inform(QStringLiteral("Sin Ayuda disponible"));
 }
 
 void OpenOutputFolder(const ProgramFolder& folder, Platform& platform)

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <QStringList>
+
 namespace zavazo {
 
 class ProgramFolder;
@@ -9,9 +11,11 @@ class ProgramFolder;
 // The menu commands that only talk to the desktop, apart from the window so tests run them
 // with a scripted platform.
 
-// "Ayuda": the help document of the program folder opened by the desktop, or
-// "Sin Ayuda disponible" when the folder has none.
+// "Ayuda": the help document of the program folder opened by the desktop, else the one of
+// the first installed data folder that has it (by default ProgramFolder's), or
+// "Sin Ayuda disponible" when none has it.
 void ShowHelp(const ProgramFolder& folder, Platform& platform);
+void ShowHelp(const ProgramFolder& folder, const QStringList& dataFolders, Platform& platform);
 
 // "Carpeta de QSLs": the output folder handed to the desktop as it is; the desktop says so
 // itself when it is missing.

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "app/DemoFolder.h"
+
 #include <QFileInfo>
 
 namespace zavazo {
@@ -8,7 +10,11 @@ AppContext StartUp(const ProgramFolder& folder)
 {
     AppContext context;
     context.folder = folder;
+    const bool firstUserStart = folder.root() == ProgramFolder::userDataFolder()
+        && !QFileInfo::exists(folder.projectsFolder());
     folder.ensureFolders(&context.folderError);
+    if (firstUserStart && context.folderError.isEmpty() && MakeDemoFolder(folder))
+        context.demoProject = folder.projectsFolder() + QStringLiteral("/EJEMPLO.QSL");
     if (QFileInfo::exists(folder.settingsFile()))
         ReadSettings(folder.settingsFile(), context.settings);
     return context;
@@ -17,6 +23,20 @@ AppContext StartUp(const ProgramFolder& folder)
 QString RequestTextFromArguments(const QStringList& arguments)
 {
     return arguments.mid(1).join(u' ');
+}
+
+CommandLine ReadCommandLine(const QStringList& arguments)
+{
+    CommandLine line;
+    line.text = RequestTextFromArguments(arguments);
+    if (line.text.isEmpty())
+        return line;
+    // A request's header decides before the file system is asked: a logging program's text
+    // that happens to name a file is still its request.
+    const bool project = !line.text.startsWith(u"DEZEV")
+        && line.text.endsWith(u".QSL", Qt::CaseInsensitive) && QFileInfo(line.text).isFile();
+    line.kind = project ? CommandLine::Kind::OpenProject : CommandLine::Kind::Request;
+    return line;
 }
 
 } // namespace zavazo

@@ -32,8 +32,8 @@ void placeWindow(MainWindow& window)
     window.move(available.center() - QPoint(size.width() / 2, size.height() / 2));
 }
 
-// The developer's way in until "Abrir QSL" exists: the project is read as the request reads
-// it, and the window draws it.
+// A project named on the command line (or by the developer's variable): read as the request
+// reads it, and drawn by the window. A fresh window has no changes to save first.
 void openProject(
     MainWindow& window, const ProgramFolder& folder, Platform& platform, const QString& path)
 {
@@ -65,10 +65,15 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
     const DeveloperOptions options = DeveloperOptions::fromEnvironment();
     InstallDeveloperOptions(options, window, platform);
 
-    // The developer's project is drawn before the first paint, so the painted window (and
-    // the geometry written then) shows it.
-    if (!start.design && !options.openProject.isEmpty())
-        openProject(window, context.folder, platform, options.openProject);
+    // The project asked for is drawn before the first paint, so the painted window (and the
+    // geometry written then) shows it.
+    QString project = start.projectFile;
+    for (const QString& other : { options.openProject, context.demoProject }) {
+        if (project.isEmpty())
+            project = other;
+    }
+    if (!start.design && !project.isEmpty())
+        openProject(window, context.folder, platform, project);
 
     placeWindow(window);
     window.show();

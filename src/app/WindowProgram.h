@@ -14,6 +14,8 @@ struct WindowStart {
     std::optional<QslDesign> design;
     QString projectName;
     QString error;
+    // A project file to open, as the file manager passes it; read as "Abrir QSL" reads one.
+    QString projectFile;
 };
 
 // The windowed program: the application on the display, the program's fonts and Spanish

@@ -71,30 +71,33 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const QString request = zavazo::RequestTextFromArguments(arguments);
+    const zavazo::CommandLine line = zavazo::ReadCommandLine(arguments);
     const QByteArray platformAsked = qgetenv("QT_QPA_PLATFORM");
 
-    if (request.isEmpty()) {
+    if (line.kind != zavazo::CommandLine::Kind::Request) {
         // Qt would end the program with a bare "could not connect to display".
         if (platformAsked.isEmpty() && !zavazo::PrepareWindowPlatform(platformAsked)) {
             std::fprintf(stderr,
                 "ZA VAZo: no hay pantalla para la ventana (DISPLAY o WAYLAND_DISPLAY).\n"
-                "Sin pantalla, las QSLs se hacen con un pedido en la linea de comandos o con "
+                "Sin pantalla, las QSLs se hacen con un pedido en la línea de comandos o con "
                 "zavazo-batch.\n");
             return EXIT_FAILURE;
         }
-        return zavazo::RunMainWindow(argc, argv);
+        zavazo::WindowStart start;
+        if (line.kind == zavazo::CommandLine::Kind::OpenProject)
+            start.projectFile = line.text;
+        return zavazo::RunMainWindow(argc, argv, start);
     }
 
     // A request never shows a window, so it never needs a display: a logging program on a
     // headless box or in a cron job gets its card all the same.
     zavazo::PrepareHeadlessRun();
-    RequestRun run = runRequest(argc, argv, request);
+    RequestRun run = runRequest(argc, argv, line.text);
 
     // A project that could not be loaded is shown to the user who is there to see it.
     if (run.outcome != zavazo::RequestOutcome::Abandoned
         || !zavazo::PrepareWindowPlatform(platformAsked))
         return run.exitStatus;
     return zavazo::RunMainWindow(
-        argc, argv, { std::move(run.design), run.result.projectPath, run.result.reason });
+        argc, argv, { std::move(run.design), run.result.projectPath, run.result.reason, {} });
 }

@@ -32,25 +32,27 @@ const char* const kUsage = R"(Uso:
                [--out CARPETA] [--jobs N] [--swl] [--yes]
   zavazo-batch --demo
 
-  --list        muestra cada QSO del log como la lista de la ventana, uno por linea;
+  --list        muestra cada QSO del log como la lista de la ventana, uno por línea;
                 nunca modifica el log
   --project     proyecto de "MisQSLs" (nombre de archivo) o ruta a un archivo .QSL
   --adif        log ADIF; --cabrillo: log Cabrillo
   --out         carpeta de salida (por defecto "Salida" de la carpeta del programa)
-  --jobs        QSLs hechas a la vez (por defecto, los nucleos de la maquina)
+  --jobs        QSLs hechas a la vez (por defecto, los núcleos de la máquina)
   --swl         tarjeta de SWL ("CONFIRMO SWL CON")
-  --yes         responde Si a las preguntas (por defecto se responde No)
+  --yes         responde Sí a las preguntas (por defecto se responde No)
   --demo        crea el proyecto de ejemplo EJEMPLO.QSL (N0CALL) y su fondo
   --help        esta ayuda
+  --version     la versión del programa
 
-Salida: 0 si se escribieron todas las QSLs; 1 si una comprobacion lo detuvo, el log no
-tiene QSOs o alguna QSL fallo; 2 si los argumentos no son validos.
+Salida: 0 si se escribieron todas las QSLs; 1 si una comprobación lo detuvo, el log no
+tiene QSOs o alguna QSL falló; 2 si los argumentos no son válidos.
 )";
 
 struct Options {
     bool list = false;
     bool demo = false;
     bool help = false;
+    bool version = false;
     bool swl = false;
     bool yes = false;
     QString project;
@@ -85,6 +87,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             options.demo = true;
         } else if (arg == u"--help" || arg == u"-h") {
             options.help = true;
+        } else if (arg == u"--version") {
+            options.version = true;
         } else if (arg == u"--swl") {
             options.swl = true;
         } else if (arg == u"--yes") {
@@ -108,7 +112,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             bool ok = false;
             options.jobs = text.toInt(&ok);
             if (!ok || options.jobs < 1) {
-                *error = QStringLiteral("--jobs espera un numero mayor que 0");
+                *error = QStringLiteral("--jobs espera un número mayor que 0");
                 return std::nullopt;
             }
         } else {
@@ -116,7 +120,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             return std::nullopt;
         }
     }
-    if (options.help || options.demo)
+    if (options.help || options.version || options.demo)
         return options;
     if (options.adif.isEmpty() == options.cabrillo.isEmpty()) {
         *error = QStringLiteral("indique un log: --adif o --cabrillo");
@@ -199,6 +203,10 @@ int main(int argc, char** argv)
     const Options& options = *parsed;
     if (options.help) {
         std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::printf("zavazo-batch (ZA VAZo) %s\n", ZAVAZO_VERSION);
         return kExitOk;
     }
 

@@ -14,11 +14,47 @@ ProgramFolder ProgramFolder::locate()
         return ProgramFolder(QDir::cleanPath(QDir(home).absolutePath()));
 
     const QString exeDir = QCoreApplication::applicationDirPath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir).isWritable())
-        return ProgramFolder(QDir::cleanPath(exeDir));
-
     return ProgramFolder(
-        QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+        QDir::cleanPath(choose(home, exeDir, !exeDir.isEmpty() && QFileInfo(exeDir).isWritable(),
+            isInstalledLayout(exeDir), userDataFolder())));
+}
+
+QString ProgramFolder::userDataFolder()
+{
+    // One folder for every command, whatever each one's application name.
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/zavazo"));
+}
+
+QString ProgramFolder::choose(const QString& homeVariable, const QString& executableFolder,
+    bool executableFolderWritable, bool installed, const QString& userDataFolder)
+{
+    if (!homeVariable.isEmpty())
+        return QDir(homeVariable).absolutePath();
+    if (!executableFolder.isEmpty() && executableFolderWritable && !installed)
+        return executableFolder;
+    return userDataFolder;
+}
+
+bool ProgramFolder::isInstalledLayout(const QString& executableFolder)
+{
+    return !executableFolder.isEmpty()
+        && QFileInfo(executableFolder + QStringLiteral("/../share/zavazo")).isDir();
+}
+
+QStringList ProgramFolder::installedDataFolders()
+{
+    QStringList folders;
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    if (isInstalledLayout(exeDir))
+        folders.append(QDir::cleanPath(exeDir + QStringLiteral("/../share/zavazo")));
+    for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
+             QStringLiteral("zavazo"), QStandardPaths::LocateDirectory)) {
+        const QString clean = QDir::cleanPath(folder);
+        if (!folders.contains(clean))
+            folders.append(clean);
+    }
+    return folders;
 }
 
 bool ProgramFolder::ensureFolders(QString* error) const

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
 
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
@@ -116,6 +120,50 @@ TEST(ProgramStart, WithoutADisplayTheProgramEndsWithStatus1)
         EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
         EXPECT_TRUE(err.contains(QString::fromLatin1(c.stderrHolds))) << err.toStdString();
     }
+}
+
+// A ".QSL" file on the command line, as a file manager passes it, opens the window with that
+// project; a request's text stays a request even when it names a file.
+TEST(ProgramStart, AProjectFileOpensTheWindowAndARequestStaysOne)
+{
+    TempProgramFolder home;
+    ASSERT_TRUE(MakeDemoFolder(home.folder()));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    // Outside "MisQSLs", with a blank and a lower-case extension.
+    const QString project = elsewhere.path() + QStringLiteral("/Mi tarjeta.qsl");
+    writeBytes(project,
+        readBytes(home.path(QStringLiteral("MisQSLs/EJEMPLO.QSL")))
+            .replace("CallX=600", "CallX=4321")
+            .replace("CallY=300", "CallY=2345"));
+    const QString request = QStringLiteral("DEZEV$de=N0CALL$para=EA1XYZ$fecha=05/03/2024$hora=09:07"
+                                           "$modo=SSB$banda=20m$reporte=59$nota=ver.QSL");
+    writeBytes(elsewhere.path() + u'/' + request, "x");
+
+    const auto run = [&](const QStringList& arguments, const QString& geometry) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZAVAZO_HOME"), home.folder().root());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAVAZO_DEBUG_GEOMETRY"), geometry);
+        env.insert(QStringLiteral("ZAVAZO_BENCH_FIRST_PAINT"), QStringLiteral("1"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(elsewhere.path());
+        process->start(QStringLiteral(ZAVAZO_EXE), arguments);
+        EXPECT_TRUE(process->waitForFinished(30000));
+        return process;
+    };
+
+    const QString geometry = elsewhere.path() + QStringLiteral("/geometry.txt");
+    auto window = run({ project }, geometry);
+    EXPECT_EQ(window->exitCode(), 0) << window->readAllStandardError().toStdString();
+    const QString shown = QString::fromUtf8(readBytes(geometry));
+    EXPECT_TRUE(shown.contains(QStringLiteral("\ntext:Call 4321 2345 "))) << shown.toStdString();
+
+    auto asked = run({ request }, elsewhere.path() + QStringLiteral("/none.txt"));
+    EXPECT_EQ(asked->exitCode(), 0) << asked->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("Salida/EA1XYZ_05032024.jpg"))));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/none.txt")));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "TestSupport.h"
 #include "app/Startup.h"
@@ -68,4 +69,44 @@ TEST(Startup, RequestTextIsTheArgumentsAfterTheProgramName)
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());
         EXPECT_EQ(RequestTextFromArguments(c.arguments), c.text);
     }
+}
+
+// Only an existing ".QSL" file opens the window with it; every other text stays a request.
+TEST(Startup, CommandLineOpensAProjectFileOnlyWhenOneIsNamed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + u'/';
+    for (const char* name : { "Mi Tarjeta.QSL", "b.qsl", "c.Qsl", "notas.txt",
+             "DEZEV$de=N0CALL$para=EA1XYZ$nota=ver.QSL" })
+        writeBytes(root + QString::fromUtf8(name), "x");
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("carpeta.QSL")));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+
+    using Kind = CommandLine::Kind;
+    struct Case {
+        QStringList arguments;
+        Kind kind;
+    };
+    const Case cases[] = {
+        { { "zavazo" }, Kind::Window },
+        { { "zavazo", root + "Mi Tarjeta.QSL" }, Kind::OpenProject },
+        // Unquoted, a path with a blank comes in two arguments; joined it names the file.
+        { { "zavazo", root + "Mi", "Tarjeta.QSL" }, Kind::OpenProject },
+        { { "zavazo", root + "b.qsl" }, Kind::OpenProject },
+        { { "zavazo", "c.Qsl" }, Kind::OpenProject },
+        { { "zavazo", root + "falta.QSL" }, Kind::Request },
+        { { "zavazo", root + "carpeta.QSL" }, Kind::Request },
+        { { "zavazo", root + "notas.txt" }, Kind::Request },
+        { { "zavazo", "DEZEV$de=N0CALL$para=EA1XYZ$nota=ver.QSL" }, Kind::Request },
+        { { "zavazo", "DEZEV$de=N0CALL$para=EA1XYZ" }, Kind::Request },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(u'|').toStdString());
+        const CommandLine line = ReadCommandLine(c.arguments);
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.text, RequestTextFromArguments(c.arguments));
+    }
+    QDir::setCurrent(previous);
 }

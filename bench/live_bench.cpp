@@ -1,0 +1,95 @@
+// zavazo-live's work per contact, without the sockets: a WSJT-X "QSO Logged" datagram
+// decoded and its card made, filled and written durably into "Salida", with the project's
+// drawing kept between cards. The demo project's card is 1600 x 1000.
+
+#include <benchmark/benchmark.h>
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QGuiApplication>
+
+#include "app/DemoFolder.h"
+#include "files/DebugLog.h"
+#include "files/ProgramFolder.h"
+#include "platform/ConsolePlatform.h"
+#include "qso/LiveCardMaker.h"
+#include "qso/LiveFeeds.h"
+#include "render/Fonts.h"
+
+#include <QTemporaryDir>
+
+using namespace zavazo;
+
+namespace {
+
+QByteArray qsoLogged(int n)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_5_4);
+    // A call and minute of its own per contact, so that none is taken as a repeat.
+    const QDateTime on = QDateTime(QDate(2024, 3, 5), QTime(0, 0), Qt::UTC).addSecs(60 * n);
+    const QByteArray call = "EA" + QByteArray::number(n) + "X";
+    out << quint32(0xADBCCBDA) << quint32(3) << quint32(5) << QByteArray("WSJT-X") << on << call
+        << QByteArray("IN80") << quint64(14074000) << QByteArray("FT8") << QByteArray("-10")
+        << QByteArray("-12") << QByteArray("100") << QByteArray("") << QByteArray("") << on
+        << QByteArray("") << QByteArray("N0CALL") << QByteArray("JN11") << QByteArray("")
+        << QByteArray("") << QByteArray("");
+    return bytes;
+}
+
+struct Setup {
+    QTemporaryDir dir;
+    ProgramFolder folder { dir.path() };
+    ConsolePlatform platform;
+    LiveCardMaker maker { folder, platform, DebugLog(folder.debugLogFile()) };
+    Setup() { MakeDemoFolder(folder); }
+};
+
+void BM_DatagramToCard(benchmark::State& state)
+{
+    Setup setup;
+    int n = 0;
+    // The first card draws the project; the figure is for the cards after it.
+    setup.maker.handle(DecodeWsjtxDatagram(qsoLogged(n++)).contacts.at(0));
+    for (auto _ : state) {
+        const LiveDecode decode = DecodeWsjtxDatagram(qsoLogged(n++));
+        const LiveCardResult result = setup.maker.handle(decode.contacts.at(0));
+        if (result.outcome != LiveCardOutcome::Written)
+            state.SkipWithError("card not written");
+    }
+}
+BENCHMARK(BM_DatagramToCard)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+void BM_BurstOf1000(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto setup = std::make_unique<Setup>();
+        std::vector<QByteArray> burst;
+        for (int n = 0; n < 1000; ++n)
+            burst.push_back(qsoLogged(n));
+        state.ResumeTiming();
+        for (const QByteArray& datagram : burst)
+            setup->maker.handle(DecodeWsjtxDatagram(datagram).contacts.at(0));
+        state.PauseTiming();
+        setup.reset();
+        state.ResumeTiming();
+    }
+    state.counters["cards/s"]
+        = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_BurstOf1000)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerProgramFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

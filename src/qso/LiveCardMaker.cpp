@@ -1,0 +1,205 @@
+#include "qso/LiveCardMaker.h"
+
+#include "design/ProjectFile.h"
+#include "files/TextFile.h"
+#include "qso/OutputNames.h"
+#include "render/JpegOutput.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zavazo {
+
+namespace {
+
+// The first line holding "SuCall=", with every copy of the key removed, as the request reads it.
+std::optional<QString> stationCallOf(const QByteArray& bytes)
+{
+    const QString key = QStringLiteral("SuCall=");
+    for (const QString& line : splitLines(decodeText(bytes))) {
+        if (line.contains(key))
+            return QString(line).remove(key);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LiveCardMaker::LiveCardMaker(
+    ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject)
+    : m_folder(std::move(folder))
+    , m_platform(platform)
+    , m_log(std::move(log))
+    , m_fixedProject(std::move(fixedProject))
+{
+    m_clock.start();
+}
+
+LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
+{
+    const QString idKey
+        = contact.id.isEmpty() ? QString() : contact.stationCall + u'\x1f' + contact.id;
+    switch (contact.action) {
+    case LiveAction::Delete:
+        return remove(idKey);
+    case LiveAction::Replace:
+        if (!m_cardsById.contains(idKey))
+            break;
+        {
+            // The edited contact may have another call or date, hence another name: the old
+            // card goes unless another contact of this run has its card under that name.
+            const QString oldPath = m_cardsById.value(idKey);
+            LiveCardResult made = make(contact);
+            if (made.outcome == LiveCardOutcome::Written) {
+                forget(idKey);
+                if (oldPath != made.cardPath && m_holders.value(oldPath) == 0)
+                    QFile::remove(oldPath);
+                m_cardsById.insert(idKey, made.cardPath);
+            }
+            return made;
+        }
+    case LiveAction::Make:
+        if (isDuplicate(contact))
+            return { LiveCardOutcome::Duplicate, {}, {} };
+        break;
+    }
+    LiveCardResult made = make(contact);
+    if (made.outcome == LiveCardOutcome::Written && !idKey.isEmpty()) {
+        forget(idKey);
+        m_cardsById.insert(idKey, made.cardPath);
+    }
+    return made;
+}
+
+bool LiveCardMaker::isDuplicate(const LiveContact& contact)
+{
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_recent.begin(); it != m_recent.end();) {
+        if (now - it.value() > kDuplicateSeconds * 1000)
+            it = m_recent.erase(it);
+        else
+            ++it;
+    }
+    const QString key = LiveContactKey(contact);
+    if (m_recent.contains(key))
+        return true;
+    m_recent.insert(key, now);
+    return false;
+}
+
+void LiveCardMaker::forget(const QString& idKey)
+{
+    const auto it = m_cardsById.find(idKey);
+    if (it == m_cardsById.end())
+        return;
+    if (--m_holders[it.value()] <= 0)
+        m_holders.remove(it.value());
+    m_cardsById.erase(it);
+}
+
+LiveCardResult LiveCardMaker::remove(const QString& idKey)
+{
+    if (idKey.isEmpty() || !m_cardsById.contains(idKey))
+        return { LiveCardOutcome::NotOurs, {}, {} };
+    const QString path = m_cardsById.value(idKey);
+    forget(idKey);
+    if (m_holders.value(path) > 0)
+        return { LiveCardOutcome::Deleted, path, {} };
+    if (QFile::exists(path) && !QFile::remove(path)) {
+        const QString reason = QStringLiteral("No se pudo borrar la QSL %1").arg(path);
+        m_log.write(reason);
+        return { LiveCardOutcome::Failed, path, reason };
+    }
+    m_log.write(QStringLiteral("QSL borrada: ") + path);
+    return { LiveCardOutcome::Deleted, path, {} };
+}
+
+QString LiveCardMaker::projectFor(const QString& stationCall, QString* error) const
+{
+    if (!m_fixedProject.isEmpty())
+        return m_fixedProject;
+    const QDir projects(m_folder.projectsFolder());
+    const QStringList files
+        = projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = projects.filePath(name);
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            continue;
+        const auto bytes = readWholeFile(path, error);
+        if (!bytes)
+            continue;
+        if (stationCallOf(*bytes) == stationCall)
+            return path;
+    }
+    return {};
+}
+
+const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    const auto kept = m_drawn.constFind(path);
+    if (kept != m_drawn.constEnd() && kept->modified == info.lastModified()
+        && kept->size == info.size())
+        return &kept->base;
+
+    QslDesign design;
+    DesignRenderer::Result drawn;
+    QString loadError;
+    const LoadResult loaded = LoadProject(
+        design, path, m_folder, m_platform,
+        [&](QslDesign& loadedDesign) { drawn = m_renderer.RedrawDesign(loadedDesign); },
+        &loadError);
+    if (loaded != LoadResult::Loaded || !drawn.ok()) {
+        *error = QStringLiteral("No se pudo cargar el proyecto %1").arg(path);
+        if (!loadError.isEmpty())
+            *error += QStringLiteral(": ") + loadError;
+        else if (drawn.failure)
+            *error += QStringLiteral(": ") + drawn.failure->message().trimmed();
+        m_drawn.remove(path);
+        m_lastProject.clear();
+        return nullptr;
+    }
+    m_lastProject.clear();
+    Drawn entry { info.lastModified(), info.size(), m_renderer.surface().image() };
+    return &m_drawn.insert(path, std::move(entry))->base;
+}
+
+LiveCardResult LiveCardMaker::make(const LiveContact& contact)
+{
+    QString error;
+    const QString project = projectFor(contact.stationCall, &error);
+    if (project.isEmpty()) {
+        const QString reason
+            = QStringLiteral("No hay proyecto en MisQSLs para %1").arg(contact.stationCall);
+        m_log.write(reason + QStringLiteral(" (QSO con ") + contact.record.CallSign + u')');
+        return { LiveCardOutcome::NoProject, {}, reason };
+    }
+    error.clear();
+    const QImage* base = drawnProject(project, &error);
+    if (!base) {
+        m_log.write(error);
+        return { LiveCardOutcome::Failed, {}, error };
+    }
+    // restoreCard puts back only the rows the last fill touched, which holds only while the
+    // surface still holds this project's drawing.
+    if (project == m_lastProject)
+        m_renderer.surface().restoreCard(*base);
+    else
+        m_renderer.surface().setCard(*base);
+    m_lastProject = project;
+    m_renderer.FillQsoData(contact.record);
+
+    const QString fileName = RequestCardName(contact.record.CallSign, contact.record.Date);
+    const QString cardPath = m_folder.outputFolder() + u'/' + fileName;
+    const bool written = SaveCard(
+        m_renderer.surface().image(), m_folder, fileName,
+        [&](const QString& message) { m_log.write(message); }, &error);
+    if (!written)
+        return { LiveCardOutcome::Failed, cardPath, error };
+    ++m_holders[cardPath];
+    return { LiveCardOutcome::Written, cardPath, {} };
+}
+
+} // namespace zavazo

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include "design/QslDesign.h"
+#include "files/DebugLog.h"
+#include "files/ProgramFolder.h"
+#include "qso/LiveFeeds.h"
+#include "render/DesignRenderer.h"
+
+namespace zavazo {
+
+class Platform;
+
+enum class LiveCardOutcome {
+    Written, // the card is in "Salida"
+    Duplicate, // the same contact came a moment ago by another message type
+    NoProject, // no project has the contact's station call
+    Failed, // the project could not be loaded or drawn, or the card not written
+    Deleted, // the card this run made for the id was removed
+    NotOurs, // a delete for an id this run made no card for: nothing touched
+};
+
+struct LiveCardResult {
+    LiveCardOutcome outcome = LiveCardOutcome::Failed;
+    QString cardPath;
+    QString reason;
+};
+
+// Makes the card of each contact a logger reports, as the request makes its card: the
+// project whose "SuCall=" is the contact's station call (or one fixed project), the name
+// RequestCardName gives, a durable save and "QSL guardada en: " in the diagnostic log.
+// Each project is loaded and drawn once and kept while its file stays the same; every card
+// starts from a copy of that drawing, as the batch's do.
+class LiveCardMaker {
+public:
+    // Two reports of one contact within this many seconds give one card.
+    static constexpr int kDuplicateSeconds = 120;
+
+    // `fixedProject`: a project file for every contact, whatever its station; "" to choose
+    // by station call.
+    LiveCardMaker(
+        ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject = {});
+
+    LiveCardResult handle(const LiveContact& contact);
+
+    // The last card made (for a preview).
+    const QImage& lastCard() const { return m_renderer.surface().image(); }
+
+private:
+    struct Drawn {
+        QDateTime modified;
+        qint64 size = -1;
+        QImage base;
+    };
+
+    QString projectFor(const QString& stationCall, QString* error) const;
+    const QImage* drawnProject(const QString& path, QString* error);
+    LiveCardResult make(const LiveContact& contact);
+    LiveCardResult remove(const QString& idKey);
+    void forget(const QString& idKey);
+    bool isDuplicate(const LiveContact& contact);
+
+    ProgramFolder m_folder;
+    Platform& m_platform;
+    DebugLog m_log;
+    QString m_fixedProject;
+    DesignRenderer m_renderer;
+    QHash<QString, Drawn> m_drawn;
+    // The project whose drawing the surface holds, filled with one contact.
+    QString m_lastProject;
+    // Cards this run made, by the logger's id, and how many contacts of this run have their
+    // card under each path: a delete removes a file only when no other contact still has
+    // its card there (two contacts with one call on one day share the request's name).
+    QHash<QString, QString> m_cardsById;
+    QHash<QString, int> m_holders;
+    QHash<QString, qint64> m_recent;
+    QElapsedTimer m_clock;
+};
+
+} // namespace zavazo

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Debian package made from this build: what it holds and depends on, and its commands run
+# from a root unpacked with dpkg -x, where a first request finds the example project and
+# writes its card. Exit 77 (skip) without cpack or dpkg-deb.
+#   PackageTest.sh BUILD_DIR
+set -euo pipefail
+build=$1
+for tool in cpack dpkg-deb; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool no está instalado" >&2
+    exit 77
+  fi
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FALLO: $*" >&2; exit 1; }
+
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >/dev/null) \
+  || fail "cpack"
+deb=$(ls "$work"/out/zavazo_*.deb)
+contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+for file in ./usr/bin/zavazo ./usr/bin/zavazo-batch ./usr/share/zavazo/AyudaKVQSLs.pdf \
+  ./usr/share/applications/io.github.zavazo.ZaVazo.desktop ./usr/share/mime/packages/zavazo.xml; do
+  grep -qxF "$file" <<<"$contents" || fail "el paquete no tiene $file"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6widgets6 libturbojpeg0 fonts-wine fonts-open-sans; do
+  [[ $depends == *"$package"* ]] || fail "Depends no nombra $package: $depends"
+done
+! grep -q 'libQt6\|libturbojpeg' <<<"$contents" || fail "el paquete lleva bibliotecas"
+
+dpkg-deb -x "$deb" "$work/root"
+export HOME="$work/home" QT_QPA_PLATFORM=offscreen
+unset XDG_DATA_HOME ZAVAZO_HOME
+"$work/root/usr/bin/zavazo-batch" --help | grep -q 'núcleos' || fail "zavazo-batch --help"
+card=$(DISPLAY= WAYLAND_DISPLAY= "$work/root/usr/bin/zavazo" \
+  'DEZEV$de=N0CALL$para=EA1XYZ$fecha=05/03/2024$hora=09:07$modo=SSB$banda=20m$reporte=59') \
+  || fail "el pedido no hizo la QSL"
+[[ $card == "$HOME/.local/share/zavazo/Salida/EA1XYZ_05032024.jpg" && -s $card ]] \
+  || fail "QSL en $card"
+echo "paquete correcto: $(basename "$deb")"

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "files/DebugLog.h"
+#include "platform/ScriptedPlatform.h"
+#include "qso/LiveCardMaker.h"
+#include "qso/LiveFeeds.h"
+
+using namespace zavazo;
+
+namespace {
+
+const QDateTime kTimeOff(QDate(2024, 3, 5), QTime(9, 8, 15), Qt::UTC);
+const QDateTime kTimeOn(QDate(2024, 3, 5), QTime(9, 7, 30), Qt::UTC);
+
+// A WSJT-X message as the senders write it: QDataStream, big-endian, strings as UTF-8 byte
+// arrays.
+class WsjtxMessage {
+public:
+    WsjtxMessage(quint32 type, quint32 magic = 0xADBCCBDA)
+        : m_out(&m_bytes, QIODevice::WriteOnly)
+    {
+        m_out.setVersion(QDataStream::Qt_5_4);
+        m_out << magic << quint32(3) << type;
+        text("WSJT-X");
+    }
+    WsjtxMessage& text(const QString& value)
+    {
+        m_out << value.toUtf8();
+        return *this;
+    }
+    WsjtxMessage& when(const QDateTime& value)
+    {
+        m_out << value;
+        return *this;
+    }
+    WsjtxMessage& number(quint64 value)
+    {
+        m_out << value;
+        return *this;
+    }
+    QByteArray bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+    QDataStream m_out;
+};
+
+// Type 5 up to the propagation mode; `newer` adds satellite name, satellite mode and the
+// receive frequency; `stopAfterMyGrid` ends where JTDX ends, with the times marked local.
+QByteArray qsoLogged(const QString& call, bool newer = false, bool jtdx = false)
+{
+    WsjtxMessage m(5);
+    const auto stamp = [&](QDateTime t) {
+        if (jtdx)
+            t = QDateTime(t.date(), t.time(), Qt::LocalTime);
+        return t;
+    };
+    m.when(stamp(kTimeOff)).text(call).text("IN80").number(14074000).text("FT8").text("-10");
+    m.text("-12").text("100").text(jtdx ? "" : "tnx").text("Pepe").when(stamp(kTimeOn));
+    m.text("").text("N0CALL").text("JN11");
+    if (!jtdx) {
+        m.text("").text("").text("SAT");
+        if (newer)
+            m.text("AO-91").text("U/V").number(435000000);
+    }
+    return m.bytes();
+}
+
+QByteArray loggedAdif(const QString& adif)
+{
+    return WsjtxMessage(12).text(adif).bytes();
+}
+
+const QString kAdifOfPair = QStringLiteral(
+    "<adif_ver:5>3.1.0<programid:6>WSJT-X<EOH>\n<call:6>EA1XYZ <gridsquare:4>IN80 <mode:3>FT8 "
+    "<rst_sent:3>-10 <rst_rcvd:3>-12 <qso_date:8>20240305 <time_on:6>090730 "
+    "<qso_date_off:8>20240305 <time_off:6>090815 <band:3>20m <freq:9>14.074000 "
+    "<station_callsign:6>N0CALL <my_gridsquare:4>JN11 <EOR>");
+
+TEST(LiveWsjtx, QsoLoggedFullNewerAndJtdx)
+{
+    const LiveDecode full = DecodeWsjtxDatagram(qsoLogged("EA1XYZ", true));
+    ASSERT_EQ(full.verdict, LiveVerdict::Contacts);
+    ASSERT_EQ(full.contacts.size(), 1u);
+    const LiveContact& c = full.contacts[0];
+    EXPECT_EQ(c.stationCall, "N0CALL");
+    EXPECT_EQ(c.record,
+        (QsoRecord { "EA1XYZ", "05/03/2024", "09:07", "FT8", "20m", "-10", "AO-91", "tnx" }));
+
+    const LiveDecode jtdx = DecodeWsjtxDatagram(qsoLogged("EA1XYZ", false, true));
+    ASSERT_EQ(jtdx.verdict, LiveVerdict::Contacts);
+    ASSERT_EQ(jtdx.contacts.size(), 1u);
+    // JTDX's "local" is UTC: the minute is the one it logged, whatever the machine's zone.
+    EXPECT_EQ(jtdx.contacts[0].record.Time, "09:07");
+    EXPECT_EQ(jtdx.contacts[0].stationCall, "N0CALL");
+
+    // A time with an offset from UTC is brought to UTC.
+    WsjtxMessage offset(5);
+    const QDateTime onAtPlusOne = kTimeOn.toOffsetFromUtc(3600);
+    offset.when(kTimeOff).text("EA1XYZ").text("").number(7074000).text("FT8").text("-1");
+    offset.text("-2").text("").text("").text("").when(onAtPlusOne);
+    const LiveDecode shifted = DecodeWsjtxDatagram(offset.bytes());
+    ASSERT_EQ(shifted.contacts.size(), 1u);
+    EXPECT_EQ(shifted.contacts[0].record.Time, "09:07");
+    EXPECT_EQ(shifted.contacts[0].record.Band, "40m");
+
+    // Type 12 of the same contact: another message, the same contact.
+    const LiveDecode adif = DecodeWsjtxDatagram(loggedAdif(kAdifOfPair));
+    ASSERT_EQ(adif.verdict, LiveVerdict::Contacts);
+    ASSERT_EQ(adif.contacts.size(), 1u);
+    EXPECT_EQ(adif.contacts[0].stationCall, "N0CALL");
+    EXPECT_EQ(adif.contacts[0].record.Band, "20m");
+    EXPECT_EQ(LiveContactKey(adif.contacts[0]), LiveContactKey(c));
+}
+
+TEST(LiveWsjtx, VerdictsOfOtherMessages)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        LiveVerdict expected;
+    };
+    QByteArray hugeString = WsjtxMessage(5).when(kTimeOff).bytes();
+    hugeString.append(QByteArray::fromHex("7fffffff"));
+    const Case cases[] = {
+        { "empty", QByteArray(), LiveVerdict::Malformed },
+        { "wrong magic", WsjtxMessage(5, 0xCAFEBABE).bytes(), LiveVerdict::Malformed },
+        { "heartbeat", WsjtxMessage(0).text("2.6").text("").bytes(), LiveVerdict::Other },
+        { "type from the future", WsjtxMessage(77).bytes(), LiveVerdict::Unknown },
+        { "type 5 without fields", WsjtxMessage(5).bytes(), LiveVerdict::Malformed },
+        { "string longer than the datagram", hugeString, LiveVerdict::Malformed },
+        { "type 12 cut short", loggedAdif(kAdifOfPair).chopped(20), LiveVerdict::Malformed },
+        { "oversized", QByteArray(kMaxLiveDatagram + 1, 'x'), LiveVerdict::Oversized },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LiveDecode decode = DecodeWsjtxDatagram(c.bytes);
+        EXPECT_EQ(decode.verdict, c.expected);
+        EXPECT_TRUE(decode.contacts.empty());
+    }
+}
+
+// Every prefix of a real type 5: a cut inside a field is malformed, a cut between optional
+// fields still names the right contact, and the whole datagram less one byte is never read.
+TEST(LiveWsjtx, EveryTruncationOfQsoLogged)
+{
+    const QByteArray whole = qsoLogged("EA1XYZ", true);
+    int readable = 0;
+    for (qsizetype n = 0; n < whole.size(); ++n) {
+        const LiveDecode decode = DecodeWsjtxDatagram(whole.left(n));
+        if (decode.verdict == LiveVerdict::Contacts) {
+            ++readable;
+            ASSERT_EQ(decode.contacts.size(), 1u);
+            EXPECT_EQ(decode.contacts[0].record.CallSign, "EA1XYZ");
+        } else {
+            EXPECT_EQ(decode.verdict, LiveVerdict::Malformed) << n;
+        }
+    }
+    EXPECT_GT(readable, 0);
+    EXPECT_NE(DecodeWsjtxDatagram(whole.chopped(1)).verdict, LiveVerdict::Contacts);
+}
+
+QString n1mm(const QString& root, const QString& fields)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root + ">" + fields + "</" + root
+        + ">";
+}
+
+TEST(LiveN1mm, ContactMessages)
+{
+    const QString fields = "<app>N1MM</app><contestname>CQ-WW-SSB</contestname>"
+                           "<timestamp>2024-10-26 23:59:41</timestamp><mycall>N0CALL</mycall>"
+                           "<band>3,5</band><rxfreq>379800</rxfreq><txfreq>379800</txfreq>"
+                           "<operator>N0OP</operator><mode>SSB</mode><call>EA1XYZ</call>"
+                           "<snt>59</snt><rcv>59</rcv><comment>hola</comment>"
+                           "<ID>a1b2c3</ID>";
+    const LiveDecode info = DecodeN1mmDatagram(n1mm("contactinfo", fields).toUtf8());
+    ASSERT_EQ(info.verdict, LiveVerdict::Contacts);
+    ASSERT_EQ(info.contacts.size(), 1u);
+    const LiveContact& c = info.contacts[0];
+    EXPECT_EQ(c.action, LiveAction::Make);
+    EXPECT_EQ(c.id, "a1b2c3");
+    EXPECT_EQ(c.stationCall, "N0CALL");
+    EXPECT_EQ(
+        c.record, (QsoRecord { "EA1XYZ", "26/10/2024", "23:59", "SSB", "80m", "59", "", "hola" }));
+
+    // No band: the transmit frequency, in tens of hertz.
+    QString noBand = fields;
+    noBand.replace("<band>3,5</band>", "<band></band>").replace("379800", "1407400");
+    const LiveDecode byFrequency = DecodeN1mmDatagram(n1mm("contactreplace", noBand).toUtf8());
+    ASSERT_EQ(byFrequency.contacts.size(), 1u);
+    EXPECT_EQ(byFrequency.contacts[0].action, LiveAction::Replace);
+    EXPECT_EQ(byFrequency.contacts[0].record.Band, "20m");
+
+    const LiveDecode removed = DecodeN1mmDatagram(n1mm("contactdelete",
+        "<timestamp>2024-10-26 23:59:41</timestamp><call>EA1XYZ</call>"
+        "<ID>a1b2c3</ID><mycall>N0CALL</mycall>")
+                                                      .toUtf8());
+    ASSERT_EQ(removed.contacts.size(), 1u);
+    EXPECT_EQ(removed.contacts[0].action, LiveAction::Delete);
+    EXPECT_EQ(removed.contacts[0].id, "a1b2c3");
+
+    struct Case {
+        const char* name;
+        QString text;
+        LiveVerdict expected;
+    };
+    const Case cases[] = {
+        { "radio info", n1mm("RadioInfo", "<Freq>1407400</Freq>"), LiveVerdict::Other },
+        { "unknown root", n1mm("whatever", ""), LiveVerdict::Unknown },
+        { "not XML", "hola", LiveVerdict::Malformed },
+        { "cut", n1mm("contactinfo", fields).left(200), LiveVerdict::Malformed },
+        { "no call", n1mm("contactinfo", "<timestamp>2024-10-26 23:59:41</timestamp>"),
+            LiveVerdict::Malformed },
+        { "delete without id", n1mm("contactdelete", "<call>X</call>"), LiveVerdict::Malformed },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const LiveDecode decode = DecodeN1mmDatagram(k.text.toUtf8());
+        EXPECT_EQ(decode.verdict, k.expected);
+        EXPECT_TRUE(decode.contacts.empty());
+    }
+}
+
+TEST(LiveAdif, RecordsOfOneDatagram)
+{
+    const LiveDecode two = DecodeAdifDatagram(
+        "<call:5>EA1AA<qso_date:8>20240305<time_on:4>0907<mode:3>FT8<freq:6>7.0740"
+        "<rst_sent:3>-05<operator:6>N0CALL<eor>\n"
+        "<call:5>EA2BB<qso_date:8>20240305<time_on:4>0909<mode:2>CW<band:3>40M"
+        "<rst_sent:3>599<station_callsign:6>N0CALL<comment:3>73!<eor>\n");
+    ASSERT_EQ(two.verdict, LiveVerdict::Contacts);
+    ASSERT_EQ(two.contacts.size(), 2u);
+    EXPECT_EQ(two.contacts[0].stationCall, "N0CALL");
+    EXPECT_EQ(two.contacts[0].record.Band, "40m");
+    EXPECT_EQ(two.contacts[1].record,
+        (QsoRecord { "EA2BB", "05/03/2024", "09:09", "CW", "40m", "599", "", "73!" }));
+    EXPECT_EQ(DecodeAdifDatagram("no es ADIF").verdict, LiveVerdict::Malformed);
+}
+
+// Random and mangled bytes: every decoder answers, whatever it gets.
+TEST(LiveFeedsFuzz, RandomAndMutatedBytes)
+{
+    QRandomGenerator random(20241026);
+    const QByteArray seeds[] = { qsoLogged("EA1XYZ", true), loggedAdif(kAdifOfPair),
+        n1mm("contactinfo",
+            "<timestamp>2024-10-26 23:59:41</timestamp><call>EA1XYZ</call><ID>1</ID>")
+            .toUtf8(),
+        kAdifOfPair.toUtf8() };
+    using Decoder = LiveDecode (*)(QByteArrayView);
+    const Decoder decoders[] = { DecodeWsjtxDatagram, DecodeN1mmDatagram, DecodeAdifDatagram };
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray bytes;
+        if (round % 2 == 0) {
+            bytes.resize(random.bounded(400));
+            for (char& b : bytes)
+                b = static_cast<char>(random.bounded(256));
+        } else {
+            bytes = seeds[random.bounded(4)];
+            for (int flips = random.bounded(1, 6); flips > 0; --flips)
+                bytes[random.bounded(bytes.size())] = static_cast<char>(random.bounded(256));
+            bytes.truncate(random.bounded(bytes.size() + 1));
+        }
+        for (Decoder decode : decoders) {
+            const LiveDecode result = decode(bytes);
+            for (const LiveContact& contact : result.contacts)
+                EXPECT_EQ(result.verdict, LiveVerdict::Contacts) << contact.record.CallSign.size();
+        }
+    }
+}
+
+// The cards, made in a program folder of its own with the demo project (N0CALL).
+class LiveCards : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(MakeDemoFolder(m_home.folder()));
+    }
+    QStringList cards() const
+    {
+        return QDir(m_home.folder().outputFolder()).entryList(QDir::Files);
+    }
+    QString log() const
+    {
+        return QString::fromUtf8(test::readBytes(m_home.folder().debugLogFile()));
+    }
+
+    LiveContact contact(const QString& call, const QString& id = {},
+        LiveAction action = LiveAction::Make, const QString& station = "N0CALL") const
+    {
+        LiveContact c;
+        c.action = action;
+        c.stationCall = station;
+        c.id = id;
+        c.record = { call, "05/03/2024", "09:07", "FT8", "20m", "-10", "", "" };
+        return c;
+    }
+
+    test::TempProgramFolder m_home;
+    ScriptedPlatform m_platform;
+};
+
+TEST_F(LiveCards, PairGivesOneCardNamedAsTheRequestNamesIt)
+{
+    LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
+    const LiveContact fromFields = DecodeWsjtxDatagram(qsoLogged("EA1XYZ/P")).contacts.at(0);
+    QString adif = kAdifOfPair;
+    adif.replace("<call:6>EA1XYZ", "<call:8>EA1XYZ/P");
+    const LiveContact fromAdif = DecodeWsjtxDatagram(loggedAdif(adif)).contacts.at(0);
+
+    const LiveCardResult first = maker.handle(fromFields);
+    ASSERT_EQ(first.outcome, LiveCardOutcome::Written) << first.reason.toStdString();
+    EXPECT_EQ(first.cardPath, m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
+    EXPECT_EQ(maker.handle(fromAdif).outcome, LiveCardOutcome::Duplicate);
+    EXPECT_EQ(cards(), QStringList { "EA1XYZ_P_05032024.jpg" });
+    EXPECT_TRUE(log().contains("QSL guardada en: " + first.cardPath));
+    EXPECT_FALSE(QImage(first.cardPath).isNull());
+
+    EXPECT_EQ(maker.handle(contact("EA2BB", {}, LiveAction::Make, "OTRO")).outcome,
+        LiveCardOutcome::NoProject);
+}
+
+// The drawing is kept and filled per card: a card made after another one is the card a fresh
+// start makes for the same contact, byte for byte.
+TEST_F(LiveCards, KeptDrawingGivesTheSameCardAsAFreshOne)
+{
+    const DebugLog log(m_home.folder().debugLogFile());
+    LiveContact longOne = contact("EA1XYZ/QRP");
+    longOne.record.Notes = "Una nota larga que llena la fila de notas del recuadro";
+    longOne.record.Satellite = "AO-91";
+    const LiveContact shortOne = contact("K1A");
+
+    LiveCardMaker kept(m_home.folder(), m_platform, log);
+    ASSERT_EQ(kept.handle(longOne).outcome, LiveCardOutcome::Written);
+    const LiveCardResult second = kept.handle(shortOne);
+    ASSERT_EQ(second.outcome, LiveCardOutcome::Written);
+    const QByteArray afterAnother = test::readBytes(second.cardPath);
+
+    LiveCardMaker fresh(m_home.folder(), m_platform, log);
+    ASSERT_EQ(fresh.handle(shortOne).cardPath, second.cardPath);
+    EXPECT_FALSE(afterAnother.isEmpty());
+    EXPECT_EQ(test::readBytes(second.cardPath), afterAnother);
+}
+
+TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
+{
+    LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
+    const QString salida = m_home.folder().outputFolder();
+    test::writeBytes(salida + "/AJENA_05032024.jpg", "not ours");
+
+    ASSERT_EQ(maker.handle(contact("EA1XY", "7")).outcome, LiveCardOutcome::Written);
+    // The logger corrects the call: the old card goes, the new one comes.
+    ASSERT_EQ(maker.handle(contact("EA1XYZ", "7", LiveAction::Replace)).outcome,
+        LiveCardOutcome::Written);
+    EXPECT_EQ(cards(), (QStringList { "AJENA_05032024.jpg", "EA1XYZ_05032024.jpg" }));
+
+    EXPECT_EQ(
+        maker.handle(contact("AJENA", "99", LiveAction::Delete)).outcome, LiveCardOutcome::NotOurs);
+    EXPECT_EQ(
+        maker.handle(contact("EA1XYZ", "7", LiveAction::Delete)).outcome, LiveCardOutcome::Deleted);
+    EXPECT_EQ(cards(), QStringList { "AJENA_05032024.jpg" });
+    EXPECT_EQ(test::readBytes(salida + "/AJENA_05032024.jpg"), "not ours");
+
+    // A card that another contact of this run also wrote under the same name stays.
+    ASSERT_EQ(maker.handle(contact("EA9ZZ")).outcome, LiveCardOutcome::Written);
+    ASSERT_EQ(maker.handle(contact("EA9ZZ", "8")).outcome, LiveCardOutcome::Duplicate);
+    LiveContact later = contact("EA9ZZ", "9");
+    later.record.Time = "21:00";
+    ASSERT_EQ(maker.handle(later).outcome, LiveCardOutcome::Written);
+    EXPECT_EQ(
+        maker.handle(contact("EA9ZZ", "9", LiveAction::Delete)).outcome, LiveCardOutcome::Deleted);
+    EXPECT_TRUE(cards().contains("EA9ZZ_05032024.jpg"));
+}
+
+TEST_F(LiveCards, HostileCallsStayInsideSalida)
+{
+    LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
+    const QStringList rootBefore = QDir(m_home.folder().root()).entryList(QDir::AllEntries);
+    const QStringList tmpBefore = QDir("/tmp").entryList({ "x*" }, QDir::AllEntries);
+    for (const QString call : { "../../evil", "..", "/tmp/x", "..\\..\\y" }) {
+        SCOPED_TRACE(call.toStdString());
+        const LiveCardResult made = maker.handle(contact(call));
+        ASSERT_EQ(made.outcome, LiveCardOutcome::Written) << made.reason.toStdString();
+        EXPECT_EQ(QFileInfo(made.cardPath).absolutePath(),
+            QFileInfo(m_home.folder().outputFolder()).absoluteFilePath());
+    }
+    EXPECT_EQ(cards().size(), 4);
+    QStringList rootAfter = QDir(m_home.folder().root()).entryList(QDir::AllEntries);
+    rootAfter.removeAll("KVQSLsDebug.txt");
+    EXPECT_EQ(rootAfter, rootBefore);
+    EXPECT_EQ(QDir("/tmp").entryList({ "x*" }, QDir::AllEntries), tmpBefore);
+}
+
+} // namespace
