@@ -38,8 +38,8 @@ LiveCardMaker::LiveCardMaker(
 
 LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
 {
-    const QString idKey
-        = contact.id.isEmpty() ? QString() : contact.stationCall + u'\x1f' + contact.id;
+    // N1MM's ids are GUIDs, and its delete message names no station: the id alone is the key.
+    const QString& idKey = contact.id;
     switch (contact.action) {
     case LiveAction::Delete:
         return remove(idKey);

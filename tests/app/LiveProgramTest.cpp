@@ -171,7 +171,11 @@ TEST_F(LiveProgram, N1mmInsertReplaceDeleteOfOneId)
     send(m_n1mm, n1mm("contactreplace", "EA1XYZ", "abc"));
     ASSERT_EQ(waitForCards(2).size(), 2);
     EXPECT_EQ(cards(), QStringList { "EA1XYZ_26102024.jpg" });
-    send(m_n1mm, n1mm("contactdelete", "EA1XYZ", "abc"));
+    // A delete as N1MM sends it: no own call, only the ID.
+    send(m_n1mm,
+        "<?xml version=\"1.0\"?><contactdelete><timestamp>2024-10-26 23:59:41</timestamp>"
+        "<call>EA1XYZ</call><contestnr>1</contestnr><StationName>PC</StationName>"
+        "<ID>abc</ID></contactdelete>");
     // The next contact shows that the delete has been served.
     send(m_n1mm, n1mm("contactinfo", "EA3CC", "def"));
     ASSERT_EQ(waitForCards(3).size(), 3);
