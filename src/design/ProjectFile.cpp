@@ -225,6 +225,16 @@ QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
     return folder.projectsFolder() + u'/' + projectName;
 }
 
+std::optional<QString> ProjectStationCall(const QByteArray& projectBytes)
+{
+    const QString key = QStringLiteral("SuCall=");
+    for (const QString& line : splitLines(decodeText(projectBytes))) {
+        if (line.contains(key))
+            return QString(line).remove(key);
+    }
+    return std::nullopt;
+}
+
 QStringList ListProjectFiles(const ProgramFolder& folder)
 {
     QDir projects(folder.projectsFolder());

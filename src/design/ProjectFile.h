@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 #include "design/QslDesign.h"
 #include "files/ProgramFolder.h"
@@ -25,6 +27,11 @@ QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 // The project files of the projects folder ("*.QSL" in any letter case), sorted by name
 // without regard to case, as the project dialogs list them.
 QStringList ListProjectFiles(const ProgramFolder& folder);
+
+// The station call a project file is for: its first line holding "SuCall=", with every copy
+// of the key removed, as the request and the live cards find a project. Nothing when the
+// file has no such line.
+std::optional<QString> ProjectStationCall(const QByteArray& projectBytes);
 
 // Writes the 36 lines of the design, plus "Caja=" when a scheme is set, atomically: a failed
 // save leaves the old file whole. A failure is shown through the platform and returns false

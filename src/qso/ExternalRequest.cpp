@@ -42,18 +42,6 @@ QString noteValue(const QString& request)
     return request.mid(at + marker.size(), kMaxValueLength);
 }
 
-// The first line holding "SuCall=", with every copy of the key removed; nothing when the
-// file has no such line.
-std::optional<QString> stationCallOf(const QByteArray& bytes)
-{
-    const QString key = QStringLiteral("SuCall=");
-    for (const QString& line : splitLines(decodeText(bytes))) {
-        if (line.contains(key))
-            return QString(line).remove(key);
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 QString ExternalRequest::requiredFieldList() const
@@ -137,7 +125,7 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
             return { RequestOutcome::Abandoned, {}, path,
                 QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error) };
         }
-        if (stationCallOf(*bytes) == stationCall) {
+        if (ProjectStationCall(*bytes) == stationCall) {
             projectPath = path;
             break;
         }

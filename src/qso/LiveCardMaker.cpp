@@ -11,21 +11,6 @@
 
 namespace zavazo {
 
-namespace {
-
-// The first line holding "SuCall=", with every copy of the key removed, as the request reads it.
-std::optional<QString> stationCallOf(const QByteArray& bytes)
-{
-    const QString key = QStringLiteral("SuCall=");
-    for (const QString& line : splitLines(decodeText(bytes))) {
-        if (line.contains(key))
-            return QString(line).remove(key);
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 LiveCardMaker::LiveCardMaker(
     ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject)
     : m_folder(std::move(folder))
@@ -130,7 +115,7 @@ QString LiveCardMaker::projectFor(const QString& stationCall, QString* error) co
         const auto bytes = readWholeFile(path, error);
         if (!bytes)
             continue;
-        if (stationCallOf(*bytes) == stationCall)
+        if (ProjectStationCall(*bytes) == stationCall)
             return path;
     }
     return {};
