@@ -5,8 +5,12 @@ namespace zavazo {
 Answer ConsolePlatform::showMessage(const MessageBox& box)
 {
     Answer answer = Answer::Ok;
-    if (box.buttons != MessageButtons::Ok)
-        answer = m_answerYes ? Answer::Yes : box.defaultButton;
+    if (box.buttons != MessageButtons::Ok) {
+        // A default that is not one of the box's buttons (Ok on a question) stands for No.
+        const bool known = box.defaultButton == Answer::Yes || box.defaultButton == Answer::No
+            || (box.defaultButton == Answer::Cancel && box.buttons == MessageButtons::YesNoCancel);
+        answer = m_answerYes ? Answer::Yes : known ? box.defaultButton : Answer::No;
+    }
 
     QString text = box.text.trimmed();
     if (box.buttons != MessageButtons::Ok) {

@@ -54,6 +54,9 @@ TEST(ConsolePlatformTest, AnswersEachKindOfQuestionAndWritesItOut)
         { "answering yes overrides the default",
             { "¿Guardar?", MessageIcon::Question, MessageButtons::YesNoCancel, Answer::Cancel },
             true, Answer::Yes, "¿Guardar? → Sí\n" },
+        // A question built without a default button answers No, the safe answer.
+        { "yes/no without a default", { "¿Borrar?", MessageIcon::Question, MessageButtons::YesNo },
+            false, Answer::No, "¿Borrar? → No\n" },
         { "surrounding blanks dropped", { "  Aviso\r\n", MessageIcon::Exclamation }, false,
             Answer::Ok, "Aviso\n" },
     };
