@@ -13,28 +13,28 @@ namespace zavazo {
 
 namespace {
 
-struct ItemSpec {
+struct MenuEntryLayout {
     const char* caption; // nullptr for a separator
     const char* name;
     std::optional<MenuCommand> command = std::nullopt;
     bool needsPicture = false;
 };
 
-struct MenuSpec {
+struct MenuLayout {
     const char* title;
     const char* name;
-    std::vector<ItemSpec> items;
+    std::vector<MenuEntryLayout> items;
 };
 
-ItemSpec separator(const char* name)
+MenuEntryLayout separator(const char* name)
 {
     return { nullptr, name };
 }
 
-const std::vector<MenuSpec>& menuTable()
+const std::vector<MenuLayout>& menuTable()
 {
     // The imports read a log into cards drawn on the picture.
-    static const std::vector<MenuSpec> table = {
+    static const std::vector<MenuLayout> table = {
         { "Archivo", "archivo",
             {
                 { "Nueva QSL", "nueva", MenuCommand::NewQsl },
@@ -76,9 +76,9 @@ MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand
     , m_implemented(std::move(implemented))
 {
     bool first = true;
-    for (const MenuSpec& spec : menuTable()) {
-        QMenu* menu = addMenu(bar, spec.title, spec.name);
-        for (const ItemSpec& item : spec.items) {
+    for (const MenuLayout& layout : menuTable()) {
+        QMenu* menu = addMenu(bar, layout.title, layout.name);
+        for (const MenuEntryLayout& item : layout.items) {
             QAction* action = item.caption ? menu->addAction(QString::fromUtf8(item.caption))
                                            : menu->addSeparator();
             action->setObjectName(QString::fromUtf8(item.name));

@@ -72,20 +72,20 @@ public:
         return raw->isNull() ? QString() : QString::fromUtf8(*raw);
     }
 
-    // A QDateTime: Julian day (64 bits), milliseconds of the day, time spec (0 local, 1 UTC,
+    // A QDateTime: Julian day (64 bits), milliseconds of the day, zone kind (0 local, 1 UTC,
     // 2 offset with its seconds). Local times are taken as UTC (JTDX marks UTC as local);
     // offset times are brought to UTC; a null date-time stays null.
     std::optional<QDateTime> dateTime()
     {
         const auto day = unsignedNumber(8);
         const auto ms = unsignedNumber(4);
-        const auto spec = unsignedNumber(1);
-        if (!day || !ms || !spec)
+        const auto zone = unsignedNumber(1);
+        if (!day || !ms || !zone)
             return std::nullopt;
-        if (*spec > 2)
+        if (*zone > 2)
             return std::nullopt;
         qint32 offset = 0;
-        if (*spec == 2) {
+        if (*zone == 2) {
             const auto seconds = unsignedNumber(4);
             if (!seconds)
                 return std::nullopt;
@@ -199,8 +199,8 @@ QDateTime n1mmTimestamp(const QString& text)
     QDateTime when = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
         when = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm"));
-    when.setTimeSpec(Qt::UTC);
-    return when;
+    // The logger writes UTC; the clock reading is taken as it stands.
+    return when.isValid() ? QDateTime(when.date(), when.time(), Qt::UTC) : when;
 }
 
 // "14" or "3,5" (MHz, with either decimal mark), else a frequency in tens of hertz.
