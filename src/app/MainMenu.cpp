@@ -18,6 +18,7 @@ struct MenuEntryLayout {
     const char* name;
     std::optional<MenuCommand> command = std::nullopt;
     bool needsPicture = false;
+    bool checkable = false;
 };
 
 struct MenuLayout {
@@ -50,6 +51,10 @@ const std::vector<MenuLayout>& menuTable()
                 { "de ADIF", "deadif", MenuCommand::ImportAdif, true },
                 { "de Cabrillo", "deca", MenuCommand::ImportCabrillo, true },
                 { "de a una", "dau", MenuCommand::ImportOne, true },
+                separator("DIVV"),
+                // Cards from the loggers on the network, with the projects of "MisQSLs":
+                // on until unchecked, whatever the editor holds.
+                { "en vivo", "envivo", MenuCommand::ImportLive, false, true },
             } },
         { "Ayuda", "ayuda",
             {
@@ -82,6 +87,7 @@ MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand
             QAction* action = item.caption ? menu->addAction(QString::fromUtf8(item.caption))
                                            : menu->addSeparator();
             action->setObjectName(QString::fromUtf8(item.name));
+            action->setCheckable(item.checkable);
             if (!item.command)
                 continue;
             const MenuCommand command = *item.command;

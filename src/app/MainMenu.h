@@ -21,6 +21,7 @@ enum class MenuCommand {
     ImportAdif,
     ImportCabrillo,
     ImportOne,
+    ImportLive,
     Help,
     About,
 };

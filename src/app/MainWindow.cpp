@@ -2,6 +2,7 @@
 
 #include "app/EntryForm.h"
 #include "app/ImportCommands.h"
+#include "app/LiveCards.h"
 #include "app/MainMenu.h"
 #include "app/MenuCommands.h"
 #include "app/PictureFrame.h"
@@ -18,8 +19,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace zavazo {
@@ -38,6 +41,7 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::ImportAdif,
     MenuCommand::ImportCabrillo,
     MenuCommand::ImportOne,
+    MenuCommand::ImportLive,
     MenuCommand::Quit,
     MenuCommand::Help,
     MenuCommand::About,
@@ -109,6 +113,22 @@ void MainWindow::buildWidgets()
     m_imports = new ImportCommands(m_document, m_renderer, m_platform, m_folder, m_settings, this);
     connect(m_imports, &ImportCommands::lastCardMade, this, &MainWindow::showCardFile);
 
+    m_live = new LiveCards(m_folder, m_platform, this);
+    m_liveStatus = new QLabel(this);
+    m_liveStatus->setObjectName(QStringLiteral("estadoVivo"));
+    m_liveStatus->hide();
+    statusBar()->addPermanentWidget(m_liveStatus);
+    statusBar()->hide();
+    connect(m_live, &LiveCards::statusChanged, this, [this](const QString& line) {
+        m_liveStatus->setText(line);
+        m_liveStatus->setVisible(!line.isEmpty());
+        statusBar()->setVisible(!line.isEmpty());
+    });
+    connect(m_live, &LiveCards::cardMade, this, [this](const QImage& card) { showCard(card); });
+    // A contact without a card says so for a while; the counts stay beside it.
+    connect(m_live, &LiveCards::problem, this,
+        [this](const QString& reason) { statusBar()->showMessage(reason, 15000); });
+
     // The card takes what is left; the controls keep their size at the right.
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_pictureFrame);
@@ -178,6 +198,9 @@ void MainWindow::runCommand(MenuCommand command)
     case MenuCommand::ImportOne:
         m_entryForm->open();
         break;
+    case MenuCommand::ImportLive:
+        setLive(m_menu->action(MenuCommand::ImportLive)->isChecked());
+        break;
     }
 }
 
@@ -229,11 +252,26 @@ void MainWindow::makeCard()
 
 void MainWindow::showCardFile(const QString& path)
 {
-    const QImage card = CardSurface::readPicture(path);
+    showCard(CardSurface::readPicture(path));
+}
+
+void MainWindow::showCard(const QImage& card)
+{
     if (card.isNull())
         return;
     m_cardView->setCard(card);
     refreshThumbnail();
+}
+
+void MainWindow::setLive(bool on)
+{
+    const bool listening = m_live->setListening(on) && on;
+    m_menu->action(MenuCommand::ImportLive)->setChecked(listening);
+}
+
+QString MainWindow::liveStatus() const
+{
+    return m_liveStatus->isHidden() ? QString() : m_liveStatus->text();
 }
 
 void MainWindow::refreshThumbnail()

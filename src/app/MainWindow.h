@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QLabel;
 class QPushButton;
 
 namespace zavazo {
@@ -22,6 +23,7 @@ class CardView;
 class EditorPanel;
 class EntryForm;
 class ImportCommands;
+class LiveCards;
 class MainMenu;
 class PictureFrame;
 class Platform;
@@ -46,6 +48,9 @@ public:
     MainMenu& menu() const { return *m_menu; }
     EntryForm& entryForm() const { return *m_entryForm; }
     ImportCommands& imports() const { return *m_imports; }
+    LiveCards& liveCards() const { return *m_live; }
+    // What the live cards say at the bottom of the window ("" when they are off).
+    QString liveStatus() const;
 
     // The whole card in small, as the frame "Miniatura" shows it now.
     QImage thumbnail() const;
@@ -72,6 +77,8 @@ private:
     void redraw();
     void makeCard();
     void showCardFile(const QString& path);
+    void showCard(const QImage& card);
+    void setLive(bool on);
     void refreshThumbnail();
     void refreshThumbnailAfterDrag();
     bool confirmQuit();
@@ -96,6 +103,8 @@ private:
     // The contact typed in last: every redraw prints it into the box.
     EntryForm* m_entryForm = nullptr;
     ImportCommands* m_imports = nullptr;
+    LiveCards* m_live = nullptr;
+    QLabel* m_liveStatus = nullptr;
     // While a text is dragged the thumbnail waits; this looks again until the drag is over.
     QTimer m_thumbnailTimer;
     std::optional<bool> m_editorEnabled;

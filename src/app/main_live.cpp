@@ -1,17 +1,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHostAddress>
-#include <QNetworkDatagram>
 #include <QSocketNotifier>
 #include <QStringList>
-#include <QTimer>
-#include <QUdpSocket>
 
 #include <csignal>
 #include <cstdio>
-#include <deque>
-#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +16,7 @@
 #include "platform/ConsolePlatform.h"
 #include "qso/LiveCardMaker.h"
 #include "qso/LiveFeeds.h"
+#include "qso/LiveListener.h"
 #include "render/Fonts.h"
 
 namespace {
@@ -29,12 +24,6 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-// Datagrams waiting for their card, bounded in number and in bytes. A burst beyond either
-// is dropped and counted: at the batch's pace the queue is about a minute of cards, and a
-// logger never sends that many at once.
-constexpr std::size_t kQueueBound = 10000;
-constexpr qsizetype kQueueBytes = 32 * 1024 * 1024;
 
 const char* const kUsage = R"(Uso:
   zavazo-live [--project PROYECTO] [--bind DIRECCIÓN] [--wsjtx PUERTO|off]
@@ -56,24 +45,11 @@ Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QS
 Termina con Ctrl+C o SIGTERM, después de la QSL en curso.
 )";
 
-enum class Feed { Wsjtx, N1mm, Adif };
-
-struct Listener {
-    Feed feed;
-    QString name;
-    int port = -1; // -1: off
-    std::unique_ptr<QUdpSocket> socket;
-};
-
 struct Options {
     bool help = false;
     bool verbose = false;
     QString project;
-    QString bind = QStringLiteral("127.0.0.1");
-    QString multicast;
-    int wsjtx = 2237;
-    int n1mm = 12060;
-    int adif = 2333;
+    zavazo::LiveListenOptions listen;
 };
 
 int usageError(const QString& message)
@@ -119,15 +95,15 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         else if (arg == u"--project")
             ok = value(options.project);
         else if (arg == u"--bind")
-            ok = value(options.bind);
+            ok = value(options.listen.bind);
         else if (arg == u"--multicast")
-            ok = value(options.multicast);
+            ok = value(options.listen.multicast);
         else if (arg == u"--wsjtx")
-            ok = port(options.wsjtx);
+            ok = port(options.listen.wsjtx);
         else if (arg == u"--n1mm")
-            ok = port(options.n1mm);
+            ok = port(options.listen.n1mm);
         else if (arg == u"--adif")
-            ok = port(options.adif);
+            ok = port(options.listen.adif);
         else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
@@ -135,18 +111,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         if (!ok)
             return std::nullopt;
     }
-    if (!options.help && QHostAddress(options.bind).isNull()) {
-        *error = QStringLiteral("--bind espera una dirección IP: %1").arg(options.bind);
+    if (!options.help && !zavazo::CheckLiveListenOptions(options.listen, error))
         return std::nullopt;
-    }
-    if (!options.multicast.isEmpty() && !QHostAddress(options.multicast).isMulticast()) {
-        *error = QStringLiteral("--multicast espera un grupo multicast: %1").arg(options.multicast);
-        return std::nullopt;
-    }
-    if (options.wsjtx < 0 && options.n1mm < 0 && options.adif < 0) {
-        *error = QStringLiteral("todas las escuchas están apagadas");
-        return std::nullopt;
-    }
     return options;
 }
 
@@ -171,160 +137,66 @@ void onSignal(int)
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// Serves the queue one datagram per turn of the event loop, so that sockets and signals are
-// heard between cards.
-class LiveRun {
+// The terminal's side of the listener: one status line kept up to date, each card's path on
+// standard output, each datagram with --verbose.
+class LiveConsole {
 public:
-    LiveRun(const Options& options, zavazo::LiveCardMaker& maker)
-        : m_options(options)
-        , m_maker(maker)
+    LiveConsole(zavazo::LiveListener& listener, bool verbose)
+        : m_listener(listener)
         , m_terminal(isatty(fileno(stderr)))
     {
-    }
-
-    bool listen(std::vector<Listener>& listeners)
-    {
-        const QHostAddress address(m_options.bind);
-        for (Listener& listener : listeners) {
-            if (listener.port < 0)
-                continue;
-            listener.socket = std::make_unique<QUdpSocket>();
-            const bool multicast = listener.feed == Feed::Wsjtx && !m_options.multicast.isEmpty();
-            const QHostAddress where = multicast ? QHostAddress(QHostAddress::AnyIPv4) : address;
-            // Sharing the port is only for a multicast group; a second listener on a plain
-            // port would take half the datagrams, so binding it fails instead.
-            const auto mode = multicast ? QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint
-                                        : QUdpSocket::DefaultForPlatform;
-            if (!listener.socket->bind(where, static_cast<quint16>(listener.port), mode)) {
-                std::fprintf(stderr, "No se puede escuchar %s en %s:%d: %s\n",
-                    listener.name.toUtf8().constData(), where.toString().toUtf8().constData(),
-                    listener.port, listener.socket->errorString().toUtf8().constData());
-                return false;
-            }
-            if (multicast
-                && !listener.socket->joinMulticastGroup(QHostAddress(m_options.multicast))) {
-                std::fprintf(stderr, "No se puede unir al grupo %s: %s\n",
-                    m_options.multicast.toUtf8().constData(),
-                    listener.socket->errorString().toUtf8().constData());
-                return false;
-            }
-            m_where.append(
-                QStringLiteral("%1 %2:%3")
-                    .arg(listener.name, multicast ? m_options.multicast : where.toString())
-                    .arg(listener.socket->localPort()));
-            QUdpSocket* socket = listener.socket.get();
-            const Feed feed = listener.feed;
-            QObject::connect(socket, &QUdpSocket::readyRead, socket, [this, socket, feed] {
-                while (socket->hasPendingDatagrams()) {
-                    QNetworkDatagram datagram
-                        = socket->receiveDatagram(zavazo::kMaxLiveDatagram + 1);
-                    if (m_queue.size() >= kQueueBound
-                        || m_queuedBytes + datagram.data().size() > kQueueBytes) {
-                        ++m_dropped;
-                        continue;
-                    }
-                    m_queuedBytes += datagram.data().size();
-                    m_queue.push_back({ feed, datagram.data() });
-                }
-                schedule();
+        QObject::connect(&listener, &zavazo::LiveListener::cardMade, [](const QString& path) {
+            std::printf("%s\n", path.toLocal8Bit().constData());
+            std::fflush(stdout);
+        });
+        QObject::connect(
+            &listener, &zavazo::LiveListener::cardFailed, [this](const QString& reason) {
+                clearStatus();
+                std::fprintf(stderr, "%s\n", reason.toUtf8().constData());
             });
+        QObject::connect(&listener, &zavazo::LiveListener::statusChanged, [this] { showStatus(); });
+        if (verbose) {
+            QObject::connect(&listener, &zavazo::LiveListener::decoded,
+                [this](const zavazo::LiveDecode& decode) { printDatagram(decode); });
         }
-        // One line that says where we listen, also when nobody watches the terminal.
-        std::fprintf(
-            stderr, "Escuchando %s\n", m_where.join(QStringLiteral(" · ")).toUtf8().constData());
-        std::fflush(stderr);
-        return true;
     }
 
-    void stop()
+    // One line that says where we listen, also when nobody watches the terminal.
+    void started()
     {
-        m_stopping = true;
-        QCoreApplication::quit();
+        std::fprintf(stderr, "Escuchando %s\n",
+            m_listener.where().join(QStringLiteral(" · ")).toUtf8().constData());
+        std::fflush(stderr);
     }
 
     void finish()
     {
         if (m_terminal)
             std::fputc('\n', stderr);
-        std::fprintf(stderr, "%s\n", summary().toUtf8().constData());
-        if (!m_queue.empty())
-            std::fprintf(stderr, "%zu datagramas sin atender al terminar\n", m_queue.size());
+        QString line = QStringLiteral("%1 QSLs · %2 ignorados")
+                           .arg(m_listener.made())
+                           .arg(m_listener.ignored());
+        if (m_listener.dropped() > 0)
+            line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_listener.dropped());
+        std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+        if (m_listener.pending() > 0)
+            std::fprintf(stderr, "%zu datagramas sin atender al terminar\n", m_listener.pending());
     }
 
 private:
-    struct Pending {
-        Feed feed;
-        QByteArray bytes;
-    };
-
-    void schedule()
+    void printDatagram(const zavazo::LiveDecode& decode)
     {
-        if (m_scheduled || m_queue.empty() || m_stopping)
-            return;
-        m_scheduled = true;
-        QTimer::singleShot(0, [this] {
-            m_scheduled = false;
-            serveOne();
-            schedule();
-        });
-    }
-
-    void serveOne()
-    {
-        if (m_queue.empty() || m_stopping)
-            return;
-        const Pending pending = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_queuedBytes -= pending.bytes.size();
-        const zavazo::LiveDecode decode = pending.feed == Feed::Wsjtx
-            ? zavazo::DecodeWsjtxDatagram(pending.bytes)
-            : pending.feed == Feed::N1mm ? zavazo::DecodeN1mmDatagram(pending.bytes)
-                                         : zavazo::DecodeAdifDatagram(pending.bytes);
-        if (decode.verdict == zavazo::LiveVerdict::Malformed
-            || decode.verdict == zavazo::LiveVerdict::Unknown
-            || decode.verdict == zavazo::LiveVerdict::Oversized)
-            ++m_ignored;
-        if (m_options.verbose) {
-            QStringList calls;
-            for (const auto& contact : decode.contacts)
-                calls.append(contact.record.CallSign);
-            const char* verdict = decode.verdict == zavazo::LiveVerdict::Contacts ? ""
-                : decode.verdict == zavazo::LiveVerdict::Other                    ? " (sin QSO)"
-                : decode.verdict == zavazo::LiveVerdict::Unknown                  ? " (desconocido)"
-                : decode.verdict == zavazo::LiveVerdict::Oversized ? " (demasiado grande)"
-                                                                   : " (mal formado)";
-            clearStatus();
-            std::fprintf(stderr, "%s%s %s\n", decode.kind.toUtf8().constData(), verdict,
-                calls.join(u' ').toUtf8().constData());
-        }
-        for (const zavazo::LiveContact& contact : decode.contacts) {
-            const zavazo::LiveCardResult result = m_maker.handle(contact);
-            switch (result.outcome) {
-            case zavazo::LiveCardOutcome::Written:
-                ++m_made;
-                std::printf("%s\n", result.cardPath.toLocal8Bit().constData());
-                std::fflush(stdout);
-                break;
-            case zavazo::LiveCardOutcome::Failed:
-            case zavazo::LiveCardOutcome::NoProject:
-                clearStatus();
-                std::fprintf(stderr, "%s\n", result.reason.toUtf8().constData());
-                break;
-            case zavazo::LiveCardOutcome::Deleted:
-            case zavazo::LiveCardOutcome::Duplicate:
-            case zavazo::LiveCardOutcome::NotOurs:
-                break;
-            }
-        }
-        showStatus();
-    }
-
-    QString summary() const
-    {
-        QString line = QStringLiteral("%1 QSLs · %2 ignorados").arg(m_made).arg(m_ignored);
-        if (m_dropped > 0)
-            line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_dropped);
-        return line;
+        QStringList calls;
+        for (const auto& contact : decode.contacts)
+            calls.append(contact.record.CallSign);
+        const char* verdict = decode.verdict == zavazo::LiveVerdict::Contacts ? ""
+            : decode.verdict == zavazo::LiveVerdict::Other                    ? " (sin QSO)"
+            : decode.verdict == zavazo::LiveVerdict::Unknown                  ? " (desconocido)"
+            : decode.verdict == zavazo::LiveVerdict::Oversized ? " (demasiado grande)"
+                                                               : " (mal formado)";
+        clearStatus();
+        std::fprintf(stderr, "%s%s %s\n", decode.kind.toUtf8().constData(), verdict,
+            calls.join(u' ').toUtf8().constData());
     }
 
     void clearStatus()
@@ -335,25 +207,14 @@ private:
 
     void showStatus()
     {
-        if (!m_terminal)
+        if (!m_terminal || !m_listener.isListening())
             return;
-        std::fprintf(stderr, "\rEscuchando %s · %s\033[K",
-            m_where.join(QStringLiteral(" · ")).toUtf8().constData(),
-            summary().toUtf8().constData());
+        std::fprintf(stderr, "\r%s\033[K", m_listener.statusLine().toUtf8().constData());
         std::fflush(stderr);
     }
 
-    const Options& m_options;
-    zavazo::LiveCardMaker& m_maker;
+    zavazo::LiveListener& m_listener;
     const bool m_terminal;
-    QStringList m_where;
-    std::deque<Pending> m_queue;
-    qsizetype m_queuedBytes = 0;
-    bool m_scheduled = false;
-    bool m_stopping = false;
-    int m_made = 0;
-    int m_ignored = 0;
-    long m_dropped = 0;
 };
 
 } // namespace
@@ -404,23 +265,25 @@ int main(int argc, char** argv)
     zavazo::ConsolePlatform platform;
     zavazo::LiveCardMaker maker(
         context.folder, platform, zavazo::DebugLog(context.folder.debugLogFile()), project);
-    LiveRun run(options, maker);
+    zavazo::LiveListener listener(maker);
+    LiveConsole console(listener, options.verbose);
 
+    // A card in progress is finished first: the signal is only read between two turns.
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;
         [[maybe_unused]] const auto read = ::read(g_signalPipe[0], &byte, 1);
-        run.stop();
+        listener.stop();
+        QCoreApplication::quit();
     });
 
-    std::vector<Listener> listeners;
-    listeners.push_back({ Feed::Wsjtx, QStringLiteral("WSJT-X"), options.wsjtx, nullptr });
-    listeners.push_back({ Feed::N1mm, QStringLiteral("N1MM"), options.n1mm, nullptr });
-    listeners.push_back({ Feed::Adif, QStringLiteral("ADIF"), options.adif, nullptr });
-    if (!run.listen(listeners))
+    if (!listener.start(options.listen, &error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return kExitFailed;
+    }
+    console.started();
 
     QCoreApplication::exec();
-    run.finish();
+    console.finish();
     return kExitOk;
 }

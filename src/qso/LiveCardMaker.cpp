@@ -121,12 +121,20 @@ QString LiveCardMaker::projectFor(const QString& stationCall, QString* error) co
     return {};
 }
 
-const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
+LiveCardMaker::FileStamp LiveCardMaker::stampOf(const QString& path)
 {
     const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return { info.lastModified(), info.size() };
+}
+
+const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
+{
+    const FileStamp project = stampOf(path);
     const auto kept = m_drawn.constFind(path);
-    if (kept != m_drawn.constEnd() && kept->modified == info.lastModified()
-        && kept->size == info.size())
+    if (kept != m_drawn.constEnd() && kept->project == project
+        && kept->picture == stampOf(kept->picturePath))
         return &kept->base;
 
     QslDesign design;
@@ -147,7 +155,8 @@ const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
         return nullptr;
     }
     m_lastProject.clear();
-    Drawn entry { info.lastModified(), info.size(), m_renderer.surface().image() };
+    Drawn entry { project, design.imagePath(), stampOf(design.imagePath()),
+        m_renderer.surface().image() };
     return &m_drawn.insert(path, std::move(entry))->base;
 }
 

@@ -34,7 +34,8 @@ struct LiveCardResult {
 // Makes the card of each contact a logger reports, as the request makes its card: the
 // project whose "SuCall=" is the contact's station call (or one fixed project), the name
 // RequestCardName gives, a durable save and "QSL guardada en: " in the diagnostic log.
-// Each project is loaded and drawn once and kept while its file stays the same; every card
+// Each project is loaded and drawn once and kept while its file and its picture stay the
+// same; every card
 // starts from a copy of that drawing, as the batch's do.
 class LiveCardMaker {
 public:
@@ -52,11 +53,20 @@ public:
     const QImage& lastCard() const { return m_renderer.surface().image(); }
 
 private:
-    struct Drawn {
+    // A file as it was when the drawing was made: a change of either file (a picture
+    // replaced in "Fondos" under the same name) draws the project again.
+    struct FileStamp {
         QDateTime modified;
         qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Drawn {
+        FileStamp project;
+        QString picturePath;
+        FileStamp picture;
         QImage base;
     };
+    static FileStamp stampOf(const QString& path);
 
     QString projectFor(const QString& stationCall, QString* error) const;
     const QImage* drawnProject(const QString& path, QString* error);

@@ -37,6 +37,12 @@ if [[ $man_pages == ON ]]; then
   grep -q 'núcleos de la máquina' "$share/man/man1/zavazo-batch.1" \
     || fail "la página de manual de zavazo-batch no tiene la ayuda"
 fi
+# The window program's page is written by hand and installed whatever the build has.
+grep -q 'DEZEV' "$share/man/man1/zavazo.1" || fail "falta la página de manual de zavazo"
+if command -v man >/dev/null; then
+  MANWIDTH=80 man -l "$share/man/man1/zavazo.1" 2>&1 >/dev/null | grep . \
+    && fail "la página de manual de zavazo tiene errores"
+fi
 
 # The project type: shared-mime-info takes the file and gives "*.qsl" the type.
 if command -v update-mime-database >/dev/null; then

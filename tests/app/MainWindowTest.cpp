@@ -12,10 +12,13 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <memory>
 
 #include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "app/LiveCards.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
@@ -64,6 +67,8 @@ const std::vector<ExpectedMenu> kMenuBar = {
             { "de ADIF", "deadif", false },
             { "de Cabrillo", "deca", false },
             { "de a una", "dau", false },
+            { "", "DIVV" },
+            { "en vivo", "envivo", true },
         } },
     { "Ayuda", "ayuda",
         {
@@ -495,3 +500,68 @@ TEST_F(MainWindowTest, EveryControlIsInsideTheWindowAt1280x720)
 }
 
 } // namespace
+
+// "en vivo": a contact sent by a logger becomes a card in "Salida", shown in the window, and
+// the status line counts it; unchecked, the port is free again.
+TEST_F(MainWindowTest, LiveEntryMakesCardsFromTheNetworkAndShowsThem)
+{
+    ASSERT_TRUE(MakeDemoFolder(m_home.folder()));
+    LiveListenOptions options;
+    options.wsjtx = -1;
+    options.n1mm = -1;
+    options.adif = 0;
+    window().liveCards().setOptions(options);
+    QAction* live = findAction(window(), "envivo");
+    ASSERT_TRUE(live && live->isCheckable());
+
+    live->trigger();
+    ASSERT_TRUE(live->isChecked());
+    const QRegularExpression where(QStringLiteral("^Escuchando ADIF 127.0.0.1:(\\d+) · 0 QSLs$"));
+    const auto match = where.match(window().liveStatus());
+    ASSERT_TRUE(match.hasMatch()) << window().liveStatus().toStdString();
+    const quint16 port = match.captured(1).toUShort();
+
+    const QByteArray adif = "<call:5>EA1XY<qso_date:8>20240305<time_on:4>0930<band:3>20m"
+                            "<mode:3>SSB<rst_sent:2>59<station_callsign:6>N0CALL<eor>";
+    QUdpSocket sender;
+    ASSERT_EQ(sender.writeDatagram(adif, QHostAddress::LocalHost, port), adif.size());
+    const QString card = m_home.folder().outputFolder() + QStringLiteral("/EA1XY_05032024.jpg");
+    QTRY_VERIFY_WITH_TIMEOUT(window().liveStatus().endsWith(QStringLiteral("· 1 QSLs")), 10000);
+    ASSERT_TRUE(QFileInfo::exists(card));
+    EXPECT_EQ(window().cardView().card().size(), QImage(card).size());
+    EXPECT_TRUE(m_platform.messages().empty());
+
+    live->trigger();
+    EXPECT_FALSE(live->isChecked());
+    EXPECT_TRUE(window().liveStatus().isEmpty());
+    QUdpSocket again;
+    EXPECT_TRUE(again.bind(QHostAddress::LocalHost, port));
+    again.close();
+
+    // The window goes while it listens: the listener closes without speaking to the
+    // status line, which is gone by then.
+    live->trigger();
+    EXPECT_TRUE(live->isChecked());
+}
+
+TEST_F(MainWindowTest, LiveEntryThatCannotListenSaysWhyAndStaysOff)
+{
+    QUdpSocket taken;
+    ASSERT_TRUE(taken.bind(QHostAddress::LocalHost, 0));
+    LiveListenOptions options;
+    options.wsjtx = taken.localPort();
+    options.n1mm = 0;
+    options.adif = -1;
+    window().liveCards().setOptions(options);
+    QAction* live = findAction(window(), "envivo");
+    ASSERT_TRUE(live);
+
+    live->trigger();
+    EXPECT_FALSE(live->isChecked());
+    EXPECT_FALSE(window().liveCards().isListening());
+    ASSERT_EQ(m_platform.messages().size(), 1);
+    EXPECT_TRUE(
+        m_platform.messages()[0].text.contains(QStringLiteral("el puerto ya lo usa otro programa")))
+        << m_platform.messages()[0].text.toStdString();
+    EXPECT_TRUE(window().liveStatus().isEmpty());
+}

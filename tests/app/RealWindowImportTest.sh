@@ -49,6 +49,25 @@ list=$(xdotool search --onlyvisible --name . | grep -vx "$window" | head -n 1)
 [[ -n "$list" ]] || fail "no se encuentra la ventana de la lista"
 close_window "$list"
 wait_for 5 gone Form5 || fail "la lista no se cerró"
+
+# "Importar" → "en vivo": a contact sent as a bare ADIF datagram to the usual port becomes a
+# card. Where another program holds that port the box says so and this part is left out.
+choose_menu importae envivo
+sleep 0.5
+if any_message; then
+  echo "el puerto 2333 está ocupado: no se prueba en vivo" >&2
+  answer default
+else
+  python3 - <<'PY'
+import socket
+record = b"<call:6>EA9LIV<qso_date:8>20240401<time_on:4>1200<band:3>40m<mode:2>CW" \
+         b"<rst_sent:3>599<station_callsign:6>N0CALL<eor>"
+socket.socket(socket.AF_INET, socket.SOCK_DGRAM).sendto(record, ("127.0.0.1", 2333))
+PY
+  wait_for 10 test -f "$ZAVAZO_HOME/Salida/EA9LIV_01042024.jpg" || fail "en vivo no hizo la QSL"
+  echo "EA9LIV_01042024.jpg" >>"$expected"
+  choose_menu importae envivo
+fi
 quit_program no
 
 made=$(find "$ZAVAZO_HOME/Salida" -mindepth 1 -printf '%f\n' | LC_ALL=C sort)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -350,6 +351,32 @@ TEST_F(LiveCards, KeptDrawingGivesTheSameCardAsAFreshOne)
     ASSERT_EQ(fresh.handle(shortOne).cardPath, second.cardPath);
     EXPECT_FALSE(afterAnother.isEmpty());
     EXPECT_EQ(test::readBytes(second.cardPath), afterAnother);
+}
+
+// A picture replaced in "Fondos" under the same name, the project untouched, shows on the
+// next card: the kept drawing is not stale.
+TEST_F(LiveCards, ReplacedPictureIsDrawnAgain)
+{
+    LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
+    const LiveCardResult before = maker.handle(contact("K1A"));
+    ASSERT_EQ(before.outcome, LiveCardOutcome::Written);
+    const QString picture = m_home.folder().backgroundsFolder() + "/EJEMPLO.jpg";
+    const QSize size = QImage(picture).size();
+    QImage red(size, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture, "JPEG"));
+    QFile file(picture);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+
+    const LiveCardResult after = maker.handle(contact("K2B"));
+    ASSERT_EQ(after.outcome, LiveCardOutcome::Written);
+    const QColor corner = QImage(after.cardPath).pixelColor(2, 2);
+    EXPECT_GT(corner.red(), 200);
+    EXPECT_LT(corner.green(), 60);
+    EXPECT_NE(QImage(before.cardPath).pixelColor(2, 2), corner);
 }
 
 TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
