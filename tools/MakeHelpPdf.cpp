@@ -4,13 +4,61 @@
 //   make_help_pdf GUIDE.md OUTPUT.pdf
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <cstdio>
+#include <vector>
+
+// Every picture as wide as the text of a page (`width`); false, said on standard error, when
+// one cannot be read: a guide with a hole in it is not built.
+bool fitPictures(QTextDocument& document, qreal width, const QString& guidePath)
+{
+    struct Picture {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    std::vector<Picture> pictures;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat()) {
+                pictures.push_back({ fragment.position(), fragment.length(),
+                    fragment.charFormat().toImageFormat() });
+            }
+        }
+    }
+    for (Picture& picture : pictures) {
+        const QImage image
+            = document.resource(QTextDocument::ImageResource, QUrl(picture.format.name()))
+                  .value<QImage>();
+        if (image.isNull()) {
+            std::fprintf(stderr, "make_help_pdf: %s nombra la imagen %s, que no se puede leer\n",
+                qPrintable(guidePath), qPrintable(picture.format.name()));
+            return false;
+        }
+        // Printing works on a copy of the document, which keeps added resources but not
+        // those it loaded itself.
+        document.addResource(QTextDocument::ImageResource, QUrl(picture.format.name()), image);
+        picture.format.setWidth(width);
+        picture.format.setHeight(width * image.height() / image.width());
+        QTextCursor cursor(&document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
+    return true;
+}
 
 int main(int argc, char** argv)
 {
@@ -29,6 +77,8 @@ int main(int argc, char** argv)
     }
     QTextDocument document;
     document.setDefaultFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    // The guide's pictures sit beside it.
+    document.setBaseUrl(QUrl::fromLocalFile(QFileInfo(args[1]).absolutePath() + u'/'));
     document.setMarkdown(QString::fromUtf8(guide.readAll()));
 
     QPdfWriter writer(args[2]);
@@ -37,6 +87,15 @@ int main(int argc, char** argv)
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
     writer.setResolution(300);
+    // The pages are laid out here, in the document's own units (the screen's logical
+    // pixels), and the writer scales each one to its page: a picture can then be given the
+    // width of the text.
+    const qreal dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Inch).size() * dpi);
+    document.setDocumentMargin(0.5 / 2.54 * dpi);
+    const qreal textWidth = document.pageSize().width() - 2 * document.documentMargin();
+    if (!fitPictures(document, textWidth, args[1]))
+        return 1;
     document.print(&writer);
     if (QFile(args[2]).size() == 0) {
         std::fprintf(stderr, "make_help_pdf: no se pudo escribir %s\n", qPrintable(args[2]));
