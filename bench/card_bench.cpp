@@ -1,5 +1,6 @@
 // One card, step by step, at the two sizes the peers are measured at: decoding the
-// background, RedrawDesign, FillQsoData, JPEG encoding alone, and the whole card.
+// background, RedrawDesign, FillQsoData, JPEG encoding alone, the whole card, and a batch
+// card that encodes only the rows its contact changed.
 //
 // Backgrounds are photo-like JPEGs made here from a fixed seed (gradient, soft blobs, grain,
 // hard-edged blocks, quality 92). ZAVAZO_BENCH_BACKGROUNDS may name a folder holding
@@ -15,11 +16,16 @@
 
 #include "design/QslDesign.h"
 #include "design/QsoRecord.h"
+#include "files/AtomicSave.h"
+#include "render/CardSplicer.h"
 #include "render/CardSurface.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
 #include "render/JpegOutput.h"
 
+#include <turbojpeg.h>
+
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -244,6 +250,70 @@ void BatchCard(benchmark::State& state)
     pixels(state, c);
 }
 
+// TurboJPEG's whole encode of the finished card (quality 80, 4:2:0, its default DCT), the
+// floor the batch is measured against, in the same run.
+void TurboJpegEncode(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    for (auto _ : state) {
+        tjCompress2(handle, c.finished.constBits(), c.finished.width(),
+            int(c.finished.bytesPerLine()), c.finished.height(), TJPF_BGRX, &buffer, &size,
+            TJSAMP_420, kCardJpegQuality, 0);
+        benchmark::DoNotOptimize(buffer);
+    }
+    tjFree(buffer);
+    tjDestroy(handle);
+    pixels(state, c);
+}
+
+// One batch card as RunBatch makes it: the rows the last contact touched copied back from
+// the drawn design, the contact filled, only the MCU rows it changed encoded (the design's
+// own encode is made once, outside the loop), the card written as a batch writes it
+// (Deferred: no wait for the disk). The counters give each step's average ms and the MCU
+// rows encoded per card.
+void SplicedBatchCard(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const QString out = scratch().filePath(QStringLiteral("spliced.jpg"));
+    DesignRenderer renderer;
+    CardSplicer splicer;
+    splicer.useLayer(c.redrawn, kCardJpegQuality);
+    double copy = 0;
+    double fill = 0;
+    double encode = 0;
+    double write = 0;
+    double rows = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        renderer.surface().restoreCard(c.redrawn);
+        const auto t1 = Clock::now();
+        renderer.FillQsoData(kRecords[i++ % 3]);
+        const auto t2 = Clock::now();
+        const QByteArrayView jpeg = splicer.encode(renderer.surface(), kCardJpegQuality);
+        const auto t3 = Clock::now();
+        benchmark::DoNotOptimize(SaveFileAtomically(out, jpeg, SaveMode::Deferred));
+        const auto t4 = Clock::now();
+        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        copy += ms(t1 - t0);
+        fill += ms(t2 - t1);
+        encode += ms(t3 - t2);
+        write += ms(t4 - t3);
+        rows += splicer.lastEncodedRows();
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["copy_ms"] = copy / n;
+    state.counters["fill_ms"] = fill / n;
+    state.counters["encode_ms"] = encode / n;
+    state.counters["write_ms"] = write / n;
+    state.counters["mcu_rows"] = rows / n;
+    pixels(state, c);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({ 1600, 1000 })->Args({ 2000, 1300 })->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -257,6 +327,8 @@ BENCHMARK(EncodeJpegAlone)->Apply(sizes);
 BENCHMARK(SaveJpegToFile)->Apply(sizes);
 BENCHMARK(WholeCard)->Apply(sizes);
 BENCHMARK(BatchCard)->Apply(sizes);
+BENCHMARK(TurboJpegEncode)->Apply(sizes);
+BENCHMARK(SplicedBatchCard)->Apply(sizes);
 
 } // namespace
 

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libturbojpeg0-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
   desktop-file-utils appstream shared-mime-info help2man poppler-utils

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace zavazo::test {
 
 TempProgramFolder::TempProgramFolder()
@@ -25,6 +27,24 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
+}
+
+HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
+    const QString& deviceName, const QString& bigName, int gibibytes)
+{
+    const QDir dir(folder);
+    HostileInputs made;
+    const QString pipe = dir.filePath(pipeName);
+    if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0)
+        made.pipe = pipe;
+    const QString device = dir.filePath(deviceName);
+    if (QFile::link(QStringLiteral("/dev/zero"), device))
+        made.device = device;
+    const QString big = dir.filePath(bigName);
+    QFile sparse(big);
+    if (sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(gibibytes) << 30))
+        made.big = big;
+    return made;
 }
 
 QString dataPath(const QString& relative)

@@ -25,6 +25,17 @@ QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);
 // A fixture under tests/data.
 QString dataPath(const QString& relative);
+// Inputs no reader may take whole, made in `folder` under the names given: a pipe nobody
+// writes to (an open would wait forever), a link to /dev/zero (endless) and a sparse file of
+// `gibibytes` GiB (no disk used). A path is empty when it could not be made.
+struct HostileInputs {
+    QString pipe;
+    QString device;
+    QString big;
+};
+HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
+    const QString& deviceName, const QString& bigName, int gibibytes = 3);
+
 // ../shared beside the repository, or $ZAVAZO_SHARED; empty when neither exists.
 QString sharedPath(const QString& relative);
 

@@ -2,9 +2,11 @@
 
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
+#include "files/AtomicSave.h"
 #include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QLinearGradient>
@@ -84,12 +86,19 @@ bool MakeDemoFolder(const ProgramFolder& folder, QString* error)
 
     const QString picture = folder.backgroundsFolder() + QStringLiteral("/EJEMPLO.jpg");
     if (!QFileInfo::exists(picture)) {
-        QImageWriter writer(picture, "jpeg");
+        // Encoded in memory and saved whole: a picture cut short by a full disk would be
+        // taken as already there by every later run.
+        QBuffer jpeg;
+        jpeg.open(QIODevice::WriteOnly);
+        QImageWriter writer(&jpeg, "jpeg");
         writer.setQuality(92);
-        if (!writer.write(DrawDemoBackground())) {
+        QString reason;
+        const bool encoded = writer.write(DrawDemoBackground());
+        if (!encoded)
+            reason = writer.errorString();
+        if (!encoded || !SaveFileAtomically(picture, jpeg.data(), SaveMode::Durable, &reason)) {
             if (error)
-                *error = QStringLiteral("No se pudo escribir %1: %2")
-                             .arg(picture, writer.errorString());
+                *error = QStringLiteral("No se pudo escribir %1: %2").arg(picture, reason);
             return false;
         }
     }

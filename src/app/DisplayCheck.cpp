@@ -58,7 +58,7 @@ enum class Display { None, X11, Wayland, Other };
 Display reachableDisplay(const QByteArray& requestedPlatform)
 {
     const QByteArray platform = requestedPlatform.trimmed().toLower();
-    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+    if (IsHeadlessPlatform(platform))
         return Display::None;
     const bool asksWayland = platform.startsWith("wayland");
     const bool asksX = platform.startsWith("xcb");
@@ -73,6 +73,12 @@ Display reachableDisplay(const QByteArray& requestedPlatform)
 }
 
 } // namespace
+
+bool IsHeadlessPlatform(const QByteArray& platform)
+{
+    const QByteArray name = platform.trimmed().toLower();
+    return name.startsWith("offscreen") || name.startsWith("minimal");
+}
 
 bool DisplayReachable(const QByteArray& requestedPlatform)
 {

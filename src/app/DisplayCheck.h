@@ -10,6 +10,9 @@ namespace zavazo {
 // application on it would end the program before it could say why.
 bool DisplayReachable(const QByteArray& requestedPlatform);
 
+// True for a platform that needs no display (offscreen, minimal), with or without options.
+bool IsHeadlessPlatform(const QByteArray& platform);
+
 // For a window after a headless start: when a display answers, QT_QPA_PLATFORM goes back to
 // what the user asked for (Wayland when the user asked for nothing and only a Wayland
 // display answers) and the result is true; otherwise nothing changes.

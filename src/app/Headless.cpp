@@ -1,8 +1,12 @@
 #include "app/Headless.h"
 
+#include "app/DisplayCheck.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <csignal>
 
 namespace zavazo {
 
@@ -24,9 +28,14 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
 
 void PrepareHeadlessRun()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A platform the user set for the desktop (xcb, wayland) would end the run when no
+    // display answers, and this run never shows anything on one.
+    if (!IsHeadlessPlatform(qgetenv("QT_QPA_PLATFORM")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     g_previousHandler = qInstallMessageHandler(quietHandler);
+    // Under a file size limit (ulimit -f) a card too large for it is a failed save with its
+    // reason, not a program killed halfway through a batch.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace zavazo

@@ -73,14 +73,13 @@ std::unique_ptr<LogListWindow> ImportCommands::prepareCabrilloList()
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 
-    QString error;
-    const auto bytes = readWholeFile(chosen.fullPath, &error);
-    if (!bytes) {
+    CabrilloImport imported = ImportCabrilloFile(chosen.fullPath);
+    if (!imported.error.isEmpty()) {
         // The usual message, and the reason: the log may be fine and only unreadable.
-        m_platform.error(QString::fromUtf16(kCabrilloQsoError) + u'\n' + error);
+        m_platform.error(QString::fromUtf16(kCabrilloQsoError) + u'\n' + imported.error);
         return nullptr;
     }
-    CabrilloLog log = ReadCabrillo(*bytes);
+    CabrilloLog& log = imported.log;
     if (!log.error.isEmpty()) {
         m_platform.error(CabrilloErrorMessage(log));
         return nullptr;

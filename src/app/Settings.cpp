@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "files/InputFile.h"
 #include "files/TextFile.h"
 
 namespace zavazo {
@@ -20,7 +21,9 @@ void takeKey(const QString& line, const QString& key, QString& folder)
 
 void ReadSettings(const QString& path, Settings& settings)
 {
-    const auto bytes = readWholeFile(path);
+    // Only a plain file of a sensible size: a pipe or a device under that name must not hold
+    // up the start.
+    const auto bytes = ReadInputFile(path, kMaxProjectFileSize, nullptr);
     if (!bytes)
         return;
     for (const QString& line : splitLines(decodeText(*bytes))) {
@@ -34,7 +37,7 @@ bool WriteSettings(const QString& path, const Settings& settings, QString* error
 {
     const QString text = joinCrLf(
         { kAdifKey + settings.lastAdifFolder, kCabrilloKey + settings.lastCabrilloFolder });
-    return writeFileAtomically(path, encodeText(text), error);
+    return writeFileAtomically(path, encodeTextFile(text), error);
 }
 
 } // namespace zavazo

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,6 +44,8 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
     run.result = zavazo::HandleExternalRequest(
         request, context.folder, run.design, renderer, platform, log);
     run.outcome = run.result.outcome;
+    for (const QString& note : run.result.notes)
+        std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
 
     switch (run.outcome) {
     case zavazo::RequestOutcome::CardWritten:
@@ -67,6 +70,10 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
 // display to show the project on. The window's run ends with 0, or 1 when there is no display.
 int main(int argc, char** argv)
 {
+    // Under a file size limit (ulimit -f) a file too large for it is a failed save with its
+    // reason, in the window as in the headless runs, not a program killed halfway through.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     // The request is taken before Qt looks at the arguments, exactly as the caller wrote it.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -75,8 +82,11 @@ int main(int argc, char** argv)
     const QByteArray platformAsked = qgetenv("QT_QPA_PLATFORM");
 
     if (line.kind != zavazo::CommandLine::Kind::Request) {
-        // Qt would end the program with a bare "could not connect to display".
-        if (platformAsked.isEmpty() && !zavazo::PrepareWindowPlatform(platformAsked)) {
+        // Qt would end the program with a bare "could not connect to display", or abort
+        // when the platform asked for (xcb, wayland) has no display. A headless platform
+        // the user asked for (tests, screenshots) needs none.
+        if (!zavazo::IsHeadlessPlatform(platformAsked)
+            && !zavazo::PrepareWindowPlatform(platformAsked)) {
             std::fprintf(stderr,
                 "ZA VAZo: no hay pantalla para la ventana (DISPLAY o WAYLAND_DISPLAY).\n"
                 "Sin pantalla, las QSLs se hacen con un pedido en la línea de comandos o con "

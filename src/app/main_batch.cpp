@@ -150,8 +150,7 @@ ReadLog readLog(const Options& options)
     if (!options.adif.isEmpty()) {
         zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif, false);
         if (!imported.error.isEmpty()) {
-            read.error
-                = QStringLiteral("No se puede leer %1: %2").arg(options.adif, imported.error);
+            read.error = imported.error;
             return read;
         }
         read.caption = zavazo::AdifCaption(imported.log);
@@ -160,13 +159,12 @@ ReadLog readLog(const Options& options)
         read.entries = std::move(imported.log.entries);
         return read;
     }
-    QString error;
-    const auto bytes = zavazo::readWholeFile(options.cabrillo, &error);
-    if (!bytes) {
-        read.error = QStringLiteral("No se puede leer %1: %2").arg(options.cabrillo, error);
+    zavazo::CabrilloImport imported = zavazo::ImportCabrilloFile(options.cabrillo);
+    if (!imported.error.isEmpty()) {
+        read.error = imported.error;
         return read;
     }
-    zavazo::CabrilloLog log = zavazo::ReadCabrillo(*bytes);
+    zavazo::CabrilloLog& log = imported.log;
     if (!log.error.isEmpty()) {
         read.error = zavazo::CabrilloErrorMessage(log);
         return read;
@@ -295,6 +293,8 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
         std::fprintf(stderr, "No se pudo guardar la QSL en: %s\n", failure.toUtf8().constData());
+    if (!result.pictureWarning.isEmpty())
+        std::fprintf(stderr, "%s\n", result.pictureWarning.toUtf8().constData());
     if (!result.syncError.isEmpty())
         std::fprintf(stderr, "%s\n", result.syncError.toUtf8().constData());
 

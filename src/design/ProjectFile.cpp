@@ -1,11 +1,14 @@
 #include "design/ProjectFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 
 #include "design/Numbers.h"
+#include "files/InputFile.h"
 #include "files/TextFile.h"
 
 namespace zavazo {
@@ -112,7 +115,7 @@ bool writeLines(const QString& path, const QStringList& lines, Platform& platfor
     const QString& failureText, QString* error)
 {
     QString reason;
-    if (writeFileAtomically(path, encodeText(joinCrLf(lines)), &reason))
+    if (writeFileAtomically(path, encodeTextFile(joinCrLf(lines)), &reason))
         return true;
     if (error)
         *error = reason;
@@ -235,6 +238,70 @@ std::optional<QString> ProjectStationCall(const QByteArray& projectBytes)
     return std::nullopt;
 }
 
+bool ReadProjectStationCall(const QString& path, std::optional<QString>* call, QString* error)
+{
+    QFile file;
+    if (!OpenInputFile(file, path, kMaxProjectFileSize, error))
+        return false;
+    const QByteArray key("SuCall=");
+    QByteArray bytes;
+    bool ascii = true;
+    qsizetype keyAt = -1;
+    char chunk[4096];
+    for (;;) {
+        const qsizetype before = bytes.size();
+        const qint64 got = file.read(chunk, sizeof chunk);
+        if (got < 0) {
+            if (error)
+                *error = QStringLiteral("No se puede leer %1: %2").arg(path, file.errorString());
+            return false;
+        }
+        if (got == 0)
+            break;
+        bytes.append(chunk, got);
+        if (bytes.size() >= kMaxProjectFileSize)
+            break;
+        // Enough once the first line holding the key has ended. The key is plain ASCII, so
+        // it is found in the bytes whatever the file's encoding; the value decodes as the
+        // whole file would only while every byte so far is ASCII.
+        ascii = ascii && std::all_of(chunk, chunk + got, [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+        if (keyAt < 0)
+            keyAt = bytes.indexOf(key, std::max<qsizetype>(0, before - key.size() + 1));
+        if (keyAt < 0 || !ascii)
+            continue;
+        const qsizetype from = std::max(keyAt + key.size(), before);
+        const QByteArrayView tail = QByteArrayView(bytes).sliced(from);
+        if (tail.contains('\n') || tail.contains('\r'))
+            break;
+    }
+    *call = ProjectStationCall(bytes);
+    return true;
+}
+
+QString FindProjectForStationCall(
+    const ProgramFolder& folder, const QString& stationCall, QStringList* skipped)
+{
+    const QDir projects(folder.projectsFolder());
+    // System lists broken links too: they are projects that cannot be read, and say so.
+    const QStringList files
+        = projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = projects.filePath(name);
+        std::optional<QString> call;
+        QString error;
+        if (!ReadProjectStationCall(path, &call, &error)) {
+            if (skipped)
+                skipped->append(error);
+            continue;
+        }
+        if (call == stationCall)
+            return path;
+    }
+    return {};
+}
+
 QStringList ListProjectFiles(const ProgramFolder& folder)
 {
     QDir projects(folder.projectsFolder());
@@ -260,7 +327,7 @@ bool WriteSkeletonProject(const QString& path, Platform& platform, QString* erro
 LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
     Platform& platform, const ProjectReadOptions& options, QString* error)
 {
-    const auto bytes = readWholeFile(path, error);
+    const auto bytes = ReadInputFile(path, kMaxProjectFileSize, error);
     if (!bytes)
         return LoadResult::Unreadable;
     return readProjectLines(design, splitLines(decodeText(*bytes)), folder, platform, options);
@@ -270,7 +337,7 @@ LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFold
     Platform& platform, const RedrawHook& redraw, QString* error)
 {
     // Read before anything changes, so a file that cannot be read leaves even the caption.
-    const auto bytes = readWholeFile(path, error);
+    const auto bytes = ReadInputFile(path, kMaxProjectFileSize, error);
     if (!bytes)
         return LoadResult::Unreadable;
     const LoadResult result = readProjectLines(

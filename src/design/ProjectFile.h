@@ -14,8 +14,9 @@
 namespace zavazo {
 
 // Project files ("*.QSL" in "MisQSLs"): one "Key=value" line per field, CR LF, Windows-1252
-// when every character fits and UTF-8 otherwise. The layout is the one earlier versions of
-// the program wrote, byte for byte, so projects move between them both ways.
+// when every character fits and UTF-8 with a byte order mark otherwise (encodeTextFile). The
+// layout is the one earlier versions of the program wrote, byte for byte, so projects move
+// between them both ways.
 
 enum class LoadResult { Loaded, NoPicture, Unreadable };
 using RedrawHook = std::function<void(QslDesign&)>;
@@ -32,6 +33,17 @@ QStringList ListProjectFiles(const ProgramFolder& folder);
 // of the key removed, as the request and the live cards find a project. Nothing when the
 // file has no such line.
 std::optional<QString> ProjectStationCall(const QByteArray& projectBytes);
+
+// The same for a file, read only as far as that line (the request reads every project
+// in "MisQSLs" for it). False, with the reason naming the file in *error, when the file
+// cannot be read, is not a regular file or is larger than kMaxProjectFileSize.
+bool ReadProjectStationCall(const QString& path, std::optional<QString>* call, QString* error);
+
+// The project the request and the live cards use for a station call: the first file of
+// the projects folder, in name order, whose station call is exactly `stationCall`; "" when
+// none is. A file that cannot be read is skipped, with the reason added to *skipped.
+QString FindProjectForStationCall(
+    const ProgramFolder& folder, const QString& stationCall, QStringList* skipped);
 
 // Writes the 36 lines of the design, plus "Caja=" when a scheme is set, atomically: a failed
 // save leaves the old file whole. A failure is shown through the platform and returns false
@@ -59,7 +71,8 @@ struct ProjectReadOptions {
 // fields. After every line an empty picture path stops the reading with the message above
 // (error icon, normal pointer). A picture path that does not exist, while "Fondos" holds a
 // file of the same name, is taken as that file (projects copied from a Windows computer).
-// An unreadable file changes nothing and returns Unreadable with the reason in *error.
+// An unreadable file changes nothing and returns Unreadable with the reason in *error; so
+// does anything that is not a regular file or is larger than kMaxProjectFileSize.
 LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
     Platform& platform, const ProjectReadOptions& options, QString* error = nullptr);
 

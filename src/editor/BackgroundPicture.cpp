@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "editor/DesignDocument.h"
 #include "files/AtomicSave.h"
+#include "files/InputFile.h"
 #include "files/ProgramFolder.h"
 #include "files/TextFile.h"
 #include "platform/Platform.h"
@@ -50,7 +51,7 @@ bool alreadyInBackgrounds(const QString& chosen, const QString& target)
 
 bool copyReplacing(const QString& from, const QString& to, QString* error)
 {
-    const auto bytes = readWholeFile(from, error);
+    const auto bytes = ReadInputFile(from, kMaxPictureFileSize, error);
     return bytes && SaveFileAtomically(to, *bytes, SaveMode::Durable, error);
 }
 
@@ -73,12 +74,17 @@ BackgroundMeasure MeasureBackground(QSize pixels)
 BackgroundVerdict ValidateBackground(const QString& path, Platform& platform, QString* error)
 {
     QString reason;
-    const QImage picture = CardSurface::readPicture(path, &reason);
+    QString damage;
+    const QImage picture = CardSurface::readPicture(path, &reason, nullptr, &damage);
     if (picture.isNull()) {
         if (error)
             *error = reason;
         return BackgroundVerdict::Unreadable;
     }
+    // A picture cut short is grey where it ends: the user hears of it before it goes on
+    // every card, and may still keep it.
+    if (!damage.isEmpty())
+        platform.warn(damage);
     const BackgroundMeasure m = MeasureBackground(picture.size());
     const QString name = shownName(path);
     if (m.ratio <= 1) {

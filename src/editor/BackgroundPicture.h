@@ -26,7 +26,8 @@ enum class BackgroundVerdict { Accepted, Rejected, Unreadable };
 // The three checks of a background, in this order: the proportion (a rounded ratio below
 // 1.5 opens the aspect warning), too wide (over 2000 pixels), too small (1000 pixels wide or
 // less). A rejection has shown its warning; an unreadable file shows nothing and comes back
-// as Unreadable with the reason in *error.
+// as Unreadable with the reason in *error. A JPEG read with damage (cut short) is warned
+// about first, then checked like any other.
 BackgroundVerdict ValidateBackground(
     const QString& path, Platform& platform, QString* error = nullptr);
 

@@ -26,7 +26,7 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
         DesignRenderer::Failure failure;
         QImage background = CardSurface::readPicture(path, &failure.description, &failure.number);
         if (background.isNull())
-            return { failure };
+            return { failure, {} };
         m_background = std::move(background);
         m_path = path;
         m_size = size;

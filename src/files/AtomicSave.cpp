@@ -1,14 +1,16 @@
 #include "files/AtomicSave.h"
 
+#include "files/SystemError.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,115 +19,159 @@ namespace zavazo {
 
 namespace {
 
-void setReason(QString* error, const QString& reason)
+// ".zavazo.<pid>.<random>": the process id tells a later run whether the writer is still
+// alive.
+const QString kTemporaryPrefix = QStringLiteral(".zavazo.");
+constexpr int kAbandonedAfterSeconds = 10 * 60;
+
+bool fail(QString* error, int errnum)
 {
     if (error)
-        *error = reason;
+        *error = SystemErrorText(errnum);
+    return false;
 }
 
-bool saveDurably(const QString& path, QByteArrayView data, QString* error)
+// Creates the hidden file with the mode a new file gets (0666 less the umask), as an open()
+// of the target itself would.
+int createTemporary(const QString& folder, QByteArray* temporary)
 {
-    QSaveFile file(path);
-    const bool existed = QFile::exists(path);
-    const auto permissions = existed ? QFile::permissions(path) : QFileDevice::Permissions();
-    if (!file.open(QIODevice::WriteOnly)) {
-        setReason(error, file.errorString());
-        return false;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString name = kTemporaryPrefix + QString::number(::getpid()) + u'.'
+            + QString::number(QRandomGenerator::global()->generate64(), 36);
+        *temporary = QFile::encodeName(folder + u'/' + name);
+        const int fd
+            = ::open(temporary->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    // commit() flushes the last buffered block without reporting a failure of that flush,
-    // so a full disk would pass for a save: flush here and look.
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
-        setReason(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (existed)
-        file.setPermissions(permissions);
-    if (!file.commit()) {
-        setReason(error, file.errorString());
-        return false;
-    }
-    return true;
+    errno = EEXIST;
+    return -1;
 }
 
-// The permissions a new file gets from the process's umask, read once.
-QFileDevice::Permissions newFilePermissions()
+// 0 or the errno of the failed write. A short write is followed by another, which then
+// reports why (EFBIG, ENOSPC) instead of passing for success.
+int writeAll(int fd, QByteArrayView data)
 {
-    static const QFileDevice::Permissions permissions = [] {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const mode_t mode = 0666 & ~mask;
-        QFileDevice::Permissions result;
-        if (mode & S_IRUSR)
-            result |= QFileDevice::ReadOwner | QFileDevice::ReadUser;
-        if (mode & S_IWUSR)
-            result |= QFileDevice::WriteOwner | QFileDevice::WriteUser;
-        if (mode & S_IRGRP)
-            result |= QFileDevice::ReadGroup;
-        if (mode & S_IWGRP)
-            result |= QFileDevice::WriteGroup;
-        if (mode & S_IROTH)
-            result |= QFileDevice::ReadOther;
-        if (mode & S_IWOTH)
-            result |= QFileDevice::WriteOther;
-        return result;
-    }();
-    return permissions;
+    const char* next = data.data();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return EIO;
+        next += written;
+        left -= written;
+    }
+    return 0;
 }
 
-// A hidden temporary file beside the target, renamed over it once complete.
-bool saveDeferred(const QString& path, QByteArrayView data, QString* error)
+// 0 or the errno of the step that failed; the hidden file is closed either way.
+int writeTemporary(int fd, const QByteArray& target, QByteArrayView data, SaveMode mode)
 {
-    const QFileInfo target(path);
-    QTemporaryFile file(target.dir().filePath(QStringLiteral(".zavazo.XXXXXX")));
-    if (!file.open()) {
-        setReason(error, file.errorString());
-        return false;
+    int status = writeAll(fd, data);
+    // A replaced file keeps its permissions; a link, a missing file or anything else gets
+    // those of a new file.
+    struct stat old;
+    if (status == 0 && ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 0777);
+    if (status == 0) {
+        if (mode == SaveMode::Durable) {
+            // Some file systems (NFS, a full thin volume) only report a failed write here.
+            if (::fsync(fd) != 0)
+                status = errno;
+        } else {
+            // Start writing the file out now, without waiting for it, so that the sync at
+            // the end of the batch finds little left to do.
+            ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
     }
-    if (file.write(data.data(), data.size()) != data.size() || !file.flush()) {
-        setReason(error, file.errorString());
+    // close() may report what an earlier write could not (NFS); EINTR still closed it.
+    if (::close(fd) != 0 && status == 0 && errno != EINTR)
+        status = errno;
+    return status;
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd
+        = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The file itself is on the disk already: a folder that cannot be synced only means the
+    // new name may not survive a power cut, which is no reason to call the save failed.
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool processEnded(const QStringView pid)
+{
+    bool ok = false;
+    const qlonglong id = pid.toLongLong(&ok);
+    if (!ok || id <= 0 || id == ::getpid() || id != static_cast<pid_t>(id))
         return false;
-    }
-    // Start writing the file out now, without waiting for it, so that the sync at the end
-    // finds little left to do.
-    ::sync_file_range(file.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    file.setPermissions(target.exists() ? target.permissions() : newFilePermissions());
-    file.close();
-    if (std::rename(
-            QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData())
-        != 0) {
-        setReason(error, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
+    return ::kill(static_cast<pid_t>(id), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
 
 bool SaveFileAtomically(const QString& path, QByteArrayView data, SaveMode mode, QString* error)
 {
-    return mode == SaveMode::Durable ? saveDurably(path, data, error)
-                                     : saveDeferred(path, data, error);
-}
-
-void PrepareDeferredSaves()
-{
-    newFilePermissions();
+    const QString folder = QFileInfo(path).path();
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    const int fd = createTemporary(folder, &temporary);
+    if (fd < 0)
+        return fail(error, errno);
+    int status = writeTemporary(fd, target, data, mode);
+    // rename() replaces a link at the target rather than the file it points to.
+    if (status == 0 && std::rename(temporary.constData(), target.constData()) != 0)
+        status = errno;
+    if (status != 0) {
+        ::unlink(temporary.constData());
+        return fail(error, status);
+    }
+    if (mode == SaveMode::Durable)
+        syncFolder(folder);
+    return true;
 }
 
 bool SyncFolderToDisk(const QString& folder, QString* error)
 {
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-        setReason(error, QString::fromLocal8Bit(std::strerror(errno)));
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
+    if (fd < 0)
+        return fail(error, errno);
+    const bool synced = ::syncfs(fd) == 0;
+    const int errnum = errno;
     ::close(fd);
-    return true;
+    return synced || fail(error, errnum);
+}
+
+int RemoveLeftoverSaves(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(
+        { kTemporaryPrefix + u'*' }, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString& name : names) {
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        // ".zavazo.<pid>.<random>"; names without a process id came from older versions.
+        const QStringView rest = QStringView(name).mid(kTemporaryPrefix.size());
+        const qsizetype dot = rest.indexOf(u'.');
+        const bool ended = dot > 0 && processEnded(rest.left(dot));
+        const bool abandoned = now - info.st_mtime > kAbandonedAfterSeconds;
+        if ((ended || abandoned) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace zavazo

@@ -21,6 +21,28 @@ bool WriteDebugLog(const QString& logPath, const QString& message, const QDateTi
     return written && file.error() == QFileDevice::NoError;
 }
 
+QString LogFieldText(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit == u'\r')
+            shown += QStringLiteral("\\r");
+        else if (unit == u'\n')
+            shown += QStringLiteral("\\n");
+        else if (unit == u'\t')
+            shown += QStringLiteral("\\t");
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(int(unit), 2, 16, QLatin1Char('0'));
+        else if (unit == 0x2028 || unit == 0x2029)
+            shown += QStringLiteral("\\u%1").arg(int(unit), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 DebugLog::DebugLog(QString path, Clock clock)
     : m_path(std::move(path))
     , m_clock(std::move(clock))

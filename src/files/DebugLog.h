@@ -15,6 +15,11 @@ namespace zavazo {
 bool WriteDebugLog(const QString& logPath, const QString& message,
     const QDateTime& now = QDateTime::currentDateTime());
 
+// Text from outside the program (a request's field) as it goes into a log entry: CR, LF and
+// the other control characters are shown escaped ("\r", "\n", "\t", "\x1b", "\u2028"), so
+// that a value cannot start a line of its own that reads like an entry of the log.
+QString LogFieldText(QStringView text);
+
 // The diagnostic log of one program folder, with a clock that tests can fix.
 class DebugLog {
 public:

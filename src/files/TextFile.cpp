@@ -3,6 +3,7 @@
 #include "files/AtomicSave.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <array>
 
@@ -46,6 +47,8 @@ constexpr std::array<char16_t, 32> kHighTable = {
     0x017E,
     0x0178,
 };
+
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 } // namespace
 
@@ -125,6 +128,11 @@ std::optional<QByteArray> toWindows1252(QStringView text)
 
 QString decodeText(QByteArrayView bytes)
 {
+    if (bytes.startsWith(kUtf8Mark)) {
+        // Only the first mark is the mark: a text that starts with the character keeps it.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(bytes.sliced(kUtf8Mark.size()));
+    }
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     return fromWindows1252(bytes);
@@ -135,6 +143,18 @@ QByteArray encodeText(QStringView text)
     if (auto single = toWindows1252(text))
         return *single;
     return text.toUtf8();
+}
+
+QByteArray encodeTextFile(QStringView text)
+{
+    // ASCII is valid UTF-8 too, but reads back the same either way; so do Windows-1252 bytes
+    // that are not valid UTF-8. A text that starts with the mark character must carry a mark
+    // of its own, or reading would take its first character for the mark.
+    auto single = toWindows1252(text);
+    if (single && !single->startsWith(kUtf8Mark)
+        && (!isValidUtf8(*single) || QString::fromUtf8(*single) == text))
+        return *single;
+    return kUtf8Mark.toByteArray() + text.toUtf8();
 }
 
 QStringList splitLines(const QString& text)

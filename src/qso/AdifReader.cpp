@@ -2,10 +2,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
+#include "files/InputFile.h"
 #include "files/TextFile.h"
 
 namespace zavazo {
@@ -195,10 +199,21 @@ bool cutsUtf8Character(QByteArrayView bytes, qsizetype start, qsizetype end)
     return true;
 }
 
+// Where a value lies in the file.
+struct ValueSpan {
+    // The value the reader takes: [start, end).
+    qsizetype end = 0;
+    // Where the bytes that decide the value end: a line end before it may not change, or
+    // the value would come out otherwise. It is past `end` when the declared length was
+    // repaired (the blanks up to the next tag count).
+    qsizetype covered = 0;
+    bool repaired = false;
+};
+
 // Where a value really ends. The declared length wins unless it cannot be right: when it
 // cuts through a following tag (or swallows an <EOR> or <EOH>), or cuts a UTF-8 character
 // in two (the writer counted characters), the value is read up to the next tag instead.
-qsizetype valueEnd(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd, bool* repaired)
+ValueSpan valueSpan(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd)
 {
     TagHeader inner;
     for (qsizetype pos = bytes.indexOf('<', start); pos >= 0 && pos < declaredEnd;
@@ -208,16 +223,59 @@ qsizetype valueEnd(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd,
         const Tag tag = classify(bytes, inner);
         // A tag whose text and value lie wholly inside the declared length is part of the
         // value, as ADIF wants.
-        if (tag == Tag::Eor || tag == Tag::Eoh || inner.valueStart + inner.length > declaredEnd) {
-            *repaired = true;
-            return trimmedEnd(bytes, start, pos);
-        }
+        if (tag == Tag::Eor || tag == Tag::Eoh || inner.valueStart + inner.length > declaredEnd)
+            return { trimmedEnd(bytes, start, pos), pos, true };
     }
     if (cutsUtf8Character(bytes, start, declaredEnd)) {
-        *repaired = true;
-        return trimmedEnd(bytes, start, nextTag(bytes, declaredEnd));
+        const qsizetype end = trimmedEnd(bytes, start, nextTag(bytes, declaredEnd));
+        return { end, end, true };
     }
-    return declaredEnd;
+    return { declaredEnd, declaredEnd, false };
+}
+
+// Goes over the file as the reader does: onMarker(tag) at each <EOR> and <EOH>,
+// onValue(tag, start, span) for each field with a length. Tags without a length and the
+// text between fields are passed over.
+template <typename OnMarker, typename OnValue>
+void walkFields(QByteArrayView bytes, OnMarker&& onMarker, OnValue&& onValue)
+{
+    const qsizetype n = bytes.size();
+    qsizetype pos = 0;
+    TagHeader header;
+    while ((pos = bytes.indexOf('<', pos)) >= 0) {
+        if (!parseTag(bytes, pos, &header)) {
+            ++pos;
+            continue;
+        }
+        const Tag tag = classify(bytes, header);
+        if (tag == Tag::Eor || tag == Tag::Eoh) {
+            onMarker(tag);
+            pos = header.valueStart;
+            continue;
+        }
+        // A tag without a length (<PROGRAMID>MixW, <APP_LoTW_EOF>) carries no value that
+        // can be read safely; the text after it is skipped like stray text.
+        if (!header.hasLength) {
+            pos = header.valueStart;
+            continue;
+        }
+        const qsizetype start = header.valueStart;
+        const ValueSpan span = valueSpan(bytes, start, std::min(start + header.length, n));
+        onValue(tag, start, span);
+        pos = span.end;
+    }
+}
+
+// A value longer than any real one is cut at the bound, on a character boundary.
+QByteArrayView boundedValue(QByteArrayView value, bool* cut)
+{
+    if (value.size() <= kMaxLogLineSize)
+        return value;
+    *cut = true;
+    qsizetype size = kMaxLogLineSize;
+    while (size > 0 && (static_cast<unsigned char>(value[size]) & 0xC0) == 0x80)
+        --size;
+    return value.first(size);
 }
 
 // The values of the record being read; cleared at each <EOR> and <EOH>.
@@ -275,36 +333,18 @@ public:
 
     AdifLog run()
     {
-        const qsizetype n = m_bytes.size();
-        qsizetype pos = 0;
-        TagHeader header;
-        while ((pos = m_bytes.indexOf('<', pos)) >= 0) {
-            if (!parseTag(m_bytes, pos, &header)) {
-                ++pos;
-                continue;
-            }
-            const Tag tag = classify(m_bytes, header);
-            if (tag == Tag::Eor || tag == Tag::Eoh) {
-                tag == Tag::Eor ? endRecord() : endHeader();
-                pos = header.valueStart;
-                continue;
-            }
-            // A tag without a length (<PROGRAMID>MixW, <APP_LoTW_EOF>) carries no value
-            // that can be read safely; the text after it is skipped like stray text.
-            if (!header.hasLength) {
-                pos = header.valueStart;
-                continue;
-            }
-            const qsizetype start = header.valueStart;
-            bool repaired = false;
-            const qsizetype end
-                = valueEnd(m_bytes, start, std::min(start + header.length, n), &repaired);
-            if (repaired)
-                ++m_log.repairedFields;
-            if (tag != Tag::Other)
-                m_record.set(tag, decodeText(m_bytes.sliced(start, end - start)).toUpper());
-            pos = end;
-        }
+        walkFields(
+            m_bytes, [&](Tag tag) { tag == Tag::Eor ? endRecord() : endHeader(); },
+            [&](Tag tag, qsizetype start, const ValueSpan& span) {
+                bool repaired = span.repaired;
+                if (tag != Tag::Other) {
+                    const QByteArrayView value
+                        = boundedValue(m_bytes.sliced(start, span.end - start), &repaired);
+                    m_record.set(tag, decodeText(value).toUpper());
+                }
+                if (repaired)
+                    ++m_log.repairedFields;
+            });
         // A last record without <EOR> still counts.
         if (m_record.any)
             endRecord();
@@ -324,7 +364,10 @@ private:
             const QString station = stationCallOf(m_record);
             if (!station.isEmpty())
                 m_log.stationCall = station;
-            m_log.entries.push_back(entryFrom(m_record, station));
+            LogEntry entry = entryFrom(m_record, station);
+            if (!m_log.entries.empty())
+                ShareRepeatedValues(entry, m_log.entries.back());
+            m_log.entries.push_back(std::move(entry));
             ++m_log.qsoCount;
         }
         if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
@@ -384,39 +427,93 @@ QString AdifCaption(const AdifLog& log)
         + QString::number(log.qsoCount) + QStringLiteral(" QSOs");
 }
 
-bool HasBareLineFeed(QByteArrayView bytes)
-{
-    for (qsizetype pos = bytes.indexOf('\n'); pos >= 0; pos = bytes.indexOf('\n', pos + 1)) {
-        if (pos == 0 || bytes[pos - 1] != '\r')
-            return true;
-    }
-    return false;
-}
-
-QByteArray WithCrLfLineEnds(QByteArrayView bytes)
-{
-    QByteArray out;
-    out.reserve(bytes.size() + bytes.size() / 16 + 2);
-    qsizetype from = 0;
-    for (qsizetype pos = bytes.indexOf('\n'); pos >= 0; pos = bytes.indexOf('\n', pos + 1)) {
-        out.append(bytes.sliced(from, pos - from));
-        if (pos == 0 || bytes[pos - 1] != '\r')
-            out.append('\r');
-        out.append('\n');
-        from = pos + 1;
-    }
-    out.append(bytes.sliced(from));
-    if (!out.isEmpty() && !out.endsWith('\n') && !out.endsWith('\r'))
-        out.append("\r\n");
-    return out;
-}
-
 namespace {
+
+// The line ends a repair changes: every LF without a CR before it, except those inside the
+// bytes that decide a value (ADIF allows line breaks in a value, and its declared length
+// counts them), which stay as they are.
+class LineEndRepair {
+public:
+    explicit LineEndRepair(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+        const qsizetype n = bytes.size();
+        walkFields(
+            bytes, [](Tag) {},
+            [&](Tag, qsizetype start, const ValueSpan& span) {
+                if (span.covered >= n)
+                    m_endsInsideValue = true;
+                if (span.covered > start
+                    && std::memchr(bytes.data() + start, '\n', span.covered - start))
+                    m_values.emplace_back(start, span.covered);
+            });
+        for (qsizetype at = bytes.indexOf('\n'); at >= 0; at = bytes.indexOf('\n', at + 1)) {
+            if (changes(at))
+                ++m_count;
+        }
+    }
+
+    bool needed() const { return m_count > 0; }
+
+    // `bytes` must be the bytes this repair was planned on. The buffer grows once (a large
+    // block is moved by the system without copying) and the text moves back from the end,
+    // so a large log is never held twice.
+    void apply(QByteArray& bytes) const
+    {
+        if (m_count == 0)
+            return;
+        const qsizetype n = bytes.size();
+        // A last line without a line end gets one, unless the file ends inside a value.
+        const bool finalLineEnd
+            = !m_endsInsideValue && !bytes.endsWith('\n') && !bytes.endsWith('\r');
+        bytes.resize(n + m_count + (finalLineEnd ? 2 : 0));
+        char* data = bytes.data();
+        qsizetype write = bytes.size();
+        if (finalLineEnd) {
+            data[--write] = '\n';
+            data[--write] = '\r';
+        }
+        // Everything from `read` on has moved to `write`; below `read` nothing has moved.
+        qsizetype read = n;
+        qsizetype search = n;
+        while (const void* found = memrchr(data, '\n', search)) {
+            const qsizetype at = static_cast<const char*>(found) - data;
+            search = at;
+            if (!changes(at, data))
+                continue;
+            const qsizetype tail = read - at;
+            write -= tail;
+            std::memmove(data + write, data + at, tail);
+            data[--write] = '\r';
+            read = at;
+        }
+    }
+
+private:
+    bool changes(qsizetype at, const char* data = nullptr) const
+    {
+        const char* bytes = data ? data : m_bytes.data();
+        if (at > 0 && bytes[at - 1] == '\r')
+            return false;
+        const auto next = std::upper_bound(m_values.begin(), m_values.end(), at,
+            [](qsizetype pos, const std::pair<qsizetype, qsizetype>& value) {
+                return pos < value.first;
+            });
+        return next == m_values.begin() || at >= std::prev(next)->second;
+    }
+
+    QByteArrayView m_bytes;
+    // [start, covered) of each value that holds an LF, in file order.
+    std::vector<std::pair<qsizetype, qsizetype>> m_values;
+    qsizetype m_count = 0;
+    bool m_endsInsideValue = false;
+};
 
 bool repairBytes(const QString& path, QByteArray* bytes, QString* error, bool* rewritten)
 {
     *rewritten = false;
-    if (!HasBareLineFeed(*bytes))
+    const LineEndRepair repair(*bytes);
+    if (!repair.needed())
         return true;
     // A log its owner made read-only stays as it is, also for an administrator who could
     // replace it.
@@ -425,22 +522,35 @@ bool repairBytes(const QString& path, QByteArray* bytes, QString* error, bool* r
             *error = qt_error_string(EACCES);
         return false;
     }
-    QByteArray repaired = WithCrLfLineEnds(*bytes);
-    if (!writeFileAtomically(path, repaired, error))
+    repair.apply(*bytes);
+    if (!writeFileAtomically(path, *bytes, error)) {
+        bytes->clear();
         return false;
-    *bytes = std::move(repaired);
+    }
     *rewritten = true;
     return true;
 }
 
 } // namespace
 
+bool HasBareLineFeed(QByteArrayView bytes)
+{
+    return LineEndRepair(bytes).needed();
+}
+
+QByteArray WithCrLfLineEnds(QByteArrayView bytes)
+{
+    QByteArray out = bytes.toByteArray();
+    LineEndRepair(out).apply(out);
+    return out;
+}
+
 bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten)
 {
     bool wrote = false;
     if (rewritten)
         *rewritten = false;
-    auto bytes = readWholeFile(path, error);
+    auto bytes = ReadInputFile(path, kMaxLogFileSize, error);
     if (!bytes)
         return false;
     const bool ok = repairBytes(path, &*bytes, error, &wrote);
@@ -452,7 +562,7 @@ bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten)
 AdifImport ImportAdifFile(const QString& path, bool repairLineEnds)
 {
     AdifImport result;
-    auto bytes = readWholeFile(path, &result.error);
+    auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
     if (!bytes)
         return result;
     if (repairLineEnds && !repairBytes(path, &*bytes, &result.error, &result.lineEndsRepaired))

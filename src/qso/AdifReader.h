@@ -40,14 +40,17 @@ QString ImportSummaryLine(const AdifLog& log);
 // "Logger: " + program + " con " + count + " QSOs".
 QString AdifCaption(const AdifLog& log);
 
-// True when some LF is not preceded by CR.
+// True when some LF between values is not preceded by CR: what the repair changes.
 bool HasBareLineFeed(QByteArrayView bytes);
-// Every bare LF made CR LF, and a CR LF added when the text does not end with a line end.
+// Every bare LF between values made CR LF, and a CR LF added when the text does not end
+// with a line end. The bytes of the values, line breaks included, stay as they are, so the
+// declared lengths stay right and the log reads exactly as it did.
 QByteArray WithCrLfLineEnds(QByteArrayView bytes);
 
 // Rewrites a log with bare LF line ends once with CR LF, through a temporary file and a
 // rename that keep the file's permissions; a file without a bare LF is left alone.
 // *rewritten tells whether the file was written. On failure returns false with the reason.
+// A log that is not a regular file or is larger than kMaxLogFileSize is refused unread.
 bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten = nullptr);
 
 struct AdifImport {

@@ -1,9 +1,11 @@
 #include "qso/BatchEngine.h"
 
 #include "design/QslDesign.h"
+#include "files/AtomicSave.h"
 #include "platform/Platform.h"
 #include "qso/BandTable.h"
 #include "qso/OutputNames.h"
+#include "render/CardSplicer.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,21 +63,24 @@ private:
 };
 
 // Each card starts from the drawn design: only the rows the previous contact touched are
-// copied back. The disk is waited for once, at the end of the batch.
-bool drawAndWrite(DesignRenderer& renderer, const QImage& base, const Card& card, QString* error)
+// copied back, and only the rows this contact touches are encoded (the splicer's layer is
+// the drawn design). The disk is waited for once, at the end of the batch.
+bool drawAndWrite(DesignRenderer& renderer, CardSplicer& splicer, const QImage& base,
+    const Card& card, QString* error)
 {
     renderer.surface().restoreCard(base);
     renderer.FillQsoData(card.record);
     return SaveJpeg(
-        renderer.surface().image(), card.path, kCardJpegQuality, CardWrite::Deferred, error);
+        renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred, error);
 }
 
 // Worker threads, each with a queue of its own. Every card of a batch has a name of its own,
 // so no two workers ever write the same file.
 class CardWorkers {
 public:
-    CardWorkers(int count, const QImage& base)
+    CardWorkers(int count, const QImage& base, std::shared_ptr<const JpegLayer> layer)
         : m_base(base)
+        , m_layer(std::move(layer))
         , m_queues(count)
     {
         for (int i = 0; i < count; ++i)
@@ -151,6 +157,8 @@ private:
     void run(int index)
     {
         DesignRenderer renderer;
+        CardSplicer splicer;
+        splicer.useLayer(m_layer);
         auto& queue = m_queues[index];
         for (;;) {
             Card card;
@@ -163,7 +171,7 @@ private:
                 queue.pop_front();
             }
             Finished done { card.index, card.fileName, card.path, false, {} };
-            done.written = drawAndWrite(renderer, m_base, card, &done.error);
+            done.written = drawAndWrite(renderer, splicer, m_base, card, &done.error);
             {
                 std::lock_guard lock(m_mutex);
                 m_finished.push_back(std::move(done));
@@ -173,6 +181,8 @@ private:
     }
 
     const QImage m_base;
+    // The drawn design's encode, read by every worker.
+    const std::shared_ptr<const JpegLayer> m_layer;
     std::vector<std::deque<Card>> m_queues;
     std::deque<Finished> m_finished;
     std::vector<std::thread> m_threads;
@@ -263,7 +273,11 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         result.stopped = true;
         return result;
     }
+    result.pictureWarning = drawn.warning;
     const QImage base = renderer.surface().image();
+    // Without it (a design too large to encode) every card is encoded whole, and each
+    // failure is reported with its card.
+    const std::shared_ptr<const JpegLayer> layer = JpegLayer::make(base, kCardJpegQuality);
 
     int finished = 0;
     std::vector<std::pair<int, QString>> failures;
@@ -285,11 +299,14 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         platform.processPendingEvents();
     };
 
+    // A batch killed earlier may have left half-written hidden cards behind.
+    RemoveLeftoverSaves(options.outputFolder);
     const int jobs = std::max(1, options.jobs);
-    PrepareCardWrites();
     std::optional<CardWorkers> workers;
     if (jobs > 1)
-        workers.emplace(jobs, base);
+        workers.emplace(jobs, base, layer);
+    CardSplicer splicer;
+    splicer.useLayer(layer);
 
     const QString designCall = design.item(ItemKind::Call).text;
     // Yes to the station-call question holds for the rest of the batch: a log that lacks the
@@ -339,7 +356,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
             workers->submit(std::move(card), collect);
         } else {
             Finished done { card.index, card.fileName, card.path, false, {} };
-            done.written = drawAndWrite(renderer, base, card, &done.error);
+            done.written = drawAndWrite(renderer, splicer, base, card, &done.error);
             collect(done);
         }
     }

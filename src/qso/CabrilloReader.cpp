@@ -2,8 +2,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
+#include "files/InputFile.h"
 #include "files/TextFile.h"
 #include "qso/BandTable.h"
 
@@ -37,6 +39,8 @@ constexpr std::array<Designator, 18> kDesignators = { {
     { u"241G", u"1mm" },
     { u"LIGHT", u"light" },
 } };
+
+constexpr qsizetype kShownLineLength = 300;
 
 bool isBlank(QChar c)
 {
@@ -240,10 +244,32 @@ QString KilohertzToMegahertzText(const QString& kilohertz)
 CabrilloLog ReadCabrillo(QByteArrayView bytes)
 {
     CabrilloLog log;
-    const QStringList lines = splitLines(decodeText(bytes));
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    // Line by line, never the whole text at once: a log's lines are decoded as the whole file
+    // would be (UTF-8 when all of it is, else Windows-1252), one at a time.
+    constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+    const bool marked = bytes.startsWith(kUtf8Mark);
+    if (marked)
+        bytes = bytes.sliced(kUtf8Mark.size());
+    const bool utf8 = marked || isValidUtf8(bytes);
+    const qsizetype n = bytes.size();
+    qsizetype start = 0;
+    for (int number = 1; start < n; ++number) {
+        qsizetype end = start;
+        while (end < n && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const qsizetype next
+            = end + ((end + 1 < n && bytes[end] == '\r' && bytes[end + 1] == '\n') ? 2 : 1);
+        // No real line comes near the bound; the rest of a longer one is never looked at.
+        QByteArrayView raw = bytes.sliced(start, std::min(end - start, kMaxLogLineSize));
+        if (utf8) {
+            while (raw.size() < end - start && !raw.isEmpty()
+                && (static_cast<unsigned char>(bytes[start + raw.size()]) & 0xC0) == 0x80)
+                raw.chop(1);
+        }
+        start = next;
+        const QString text = utf8 ? QString::fromUtf8(raw) : fromWindows1252(raw);
         // Every value of the log is upper case, as the cards print them.
-        const QString upper = lines[i].toUpper();
+        const QString upper = text.toUpper();
         const QStringView line = skipBlanks(upper);
         QStringView rest;
         if (takeTag(line, u"QSO:", &rest) || takeTag(line, u"X-QSO:", &rest)) {
@@ -252,11 +278,14 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes)
             if (!qso.ok) {
                 log.entries.clear();
                 log.error = QString::fromUtf16(kCabrilloQsoError);
-                log.errorLine = static_cast<int>(i + 1);
-                log.errorText = lines[i].trimmed();
+                log.errorLine = number;
+                // Enough of the line to find it in the file; a message box is no place for more.
+                log.errorText = text.trimmed().left(kShownLineLength);
                 return log;
             }
             log.sentCall = qso.entry[LogField::SentCall];
+            if (!log.entries.empty())
+                ShareRepeatedValues(qso.entry, log.entries.back());
             log.entries.push_back(std::move(qso.entry));
         } else if (takeTag(line, u"CONTEST:", &rest)) {
             log.contest = rest.trimmed().toString();
@@ -268,6 +297,15 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes)
     for (auto& entry : log.entries)
         entry[LogField::ContestName] = log.contest;
     return log;
+}
+
+CabrilloImport ImportCabrilloFile(const QString& path)
+{
+    CabrilloImport result;
+    const auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
+    if (bytes)
+        result.log = ReadCabrillo(*bytes);
+    return result;
 }
 
 QString CabrilloCaption(const CabrilloLog& log)

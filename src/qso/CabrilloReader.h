@@ -29,8 +29,20 @@ struct CabrilloLog {
 // The message of a faulty QSO line.
 inline constexpr char16_t kCabrilloQsoError[] = u"Parece haber un error en algún QSO del Cabrillo!";
 
-// Reads a Cabrillo log from its bytes.
+// Reads a Cabrillo log from its bytes. A line longer than kMaxLogLineSize is read up to
+// there.
 CabrilloLog ReadCabrillo(QByteArrayView bytes);
+
+struct CabrilloImport {
+    CabrilloLog log;
+    // Empty when the file was read (the log may still hold a faulty QSO line), else why it
+    // was not, naming the file; the log is then empty.
+    QString error;
+};
+
+// Reads a Cabrillo log file; one that is not a regular file or is larger than
+// kMaxLogFileSize is refused unread.
+CabrilloImport ImportCabrilloFile(const QString& path);
 
 // "Logger: " + creator + " con " + count + " QSOs".
 QString CabrilloCaption(const CabrilloLog& log);

@@ -1,14 +1,12 @@
 #include "qso/ExternalRequest.h"
 
 #include "design/ProjectFile.h"
+#include "files/AtomicSave.h"
 #include "files/DebugLog.h"
 #include "files/TextFile.h"
 #include "qso/OutputNames.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace zavazo {
 
@@ -46,14 +44,16 @@ QString noteValue(const QString& request)
 
 QString ExternalRequest::requiredFieldList() const
 {
+    // The values come from whoever called the program: a CR LF in one must not forge an
+    // entry of the log.
     const QStringList lines = {
-        QStringLiteral("de:") + stationCall,
-        QStringLiteral("para:") + record.CallSign,
-        QStringLiteral("fecha:") + record.Date,
-        QStringLiteral("hora:") + record.Time,
-        QStringLiteral("modo:") + record.Mode,
-        QStringLiteral("banda:") + record.Band,
-        QStringLiteral("reporte:") + record.Report,
+        QStringLiteral("de:") + LogFieldText(stationCall),
+        QStringLiteral("para:") + LogFieldText(record.CallSign),
+        QStringLiteral("fecha:") + LogFieldText(record.Date),
+        QStringLiteral("hora:") + LogFieldText(record.Time),
+        QStringLiteral("modo:") + LogFieldText(record.Mode),
+        QStringLiteral("banda:") + LogFieldText(record.Band),
+        QStringLiteral("reporte:") + LogFieldText(record.Report),
     };
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -91,13 +91,13 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
     if (!parsed.hasHeader) {
         log.write(QStringLiteral("Pedido de QSL externa sin header!"));
         return { RequestOutcome::Rejected, {}, {},
-            QStringLiteral("Pedido de QSL externa sin header!") };
+            QStringLiteral("Pedido de QSL externa sin header!"), {} };
     }
     if (!parsed.complete()) {
         log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
         log.write(parsed.requiredFieldList());
         return { RequestOutcome::Rejected, {}, {},
-            QStringLiteral("Pedido de QSL externa le faltan datos!") };
+            QStringLiteral("Pedido de QSL externa le faltan datos!"), {} };
     }
     return GenerateRequestedQsl(
         parsed.stationCall, parsed.record, folder, design, renderer, platform, log);
@@ -107,32 +107,19 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
     const DebugLog& log)
 {
-    const QDir projects(folder.projectsFolder());
-    // System lists broken links too: they are projects that cannot be read. Pipes and
-    // devices are skipped, since reading one could hang a request that nobody watches.
-    const QStringList files
-        = projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-
-    QString projectPath;
-    for (const QString& name : files) {
-        const QString path = projects.filePath(name);
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile())
-            continue;
-        QString error;
-        const auto bytes = readWholeFile(path, &error);
-        if (!bytes) {
-            return { RequestOutcome::Abandoned, {}, path,
-                QStringLiteral("No se pudo leer el proyecto %1: %2").arg(path, error) };
-        }
-        if (ProjectStationCall(*bytes) == stationCall) {
-            projectPath = path;
-            break;
-        }
+    // One file that cannot be read (a broken link, a file of another user) does not stop
+    // the request: it is passed over, and said where a script or its user looks.
+    QStringList skipped;
+    const QString projectPath = FindProjectForStationCall(folder, stationCall, &skipped);
+    QStringList notes;
+    for (const QString& reason : skipped) {
+        notes << QStringLiteral("Se omite un archivo de MisQSLs: ") + reason;
+        // A file's name may hold a line break; it must not start an entry of its own.
+        log.write(LogFieldText(notes.back()));
     }
     if (projectPath.isEmpty())
         return { RequestOutcome::NoProject, {}, {},
-            QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall) };
+            QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall), notes };
 
     DesignRenderer::Result drawn;
     QString error;
@@ -145,19 +132,24 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
             reason += QStringLiteral(": ") + error;
         else if (drawn.failure)
             reason += QStringLiteral(": ") + drawn.failure->message().trimmed();
-        return { RequestOutcome::Abandoned, {}, projectPath, reason };
+        return { RequestOutcome::Abandoned, {}, projectPath, reason, notes };
     }
 
+    if (!drawn.warning.isEmpty()) {
+        notes << drawn.warning;
+        log.write(LogFieldText(drawn.warning));
+    }
     renderer.FillQsoData(record);
 
     const QString fileName = RequestCardName(record.CallSign, record.Date);
     const QString cardPath = folder.outputFolder() + u'/' + fileName;
+    RemoveLeftoverSaves(folder.outputFolder());
     const bool written = SaveCard(
         renderer.surface().image(), folder, fileName,
         [&](const QString& message) { log.write(message); }, &error);
     if (!written)
-        return { RequestOutcome::CardNotWritten, cardPath, projectPath, error };
-    return { RequestOutcome::CardWritten, cardPath, projectPath, {} };
+        return { RequestOutcome::CardNotWritten, cardPath, projectPath, error, notes };
+    return { RequestOutcome::CardWritten, cardPath, projectPath, {}, notes };
 }
 
 } // namespace zavazo

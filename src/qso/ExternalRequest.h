@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "design/QsoRecord.h"
 
@@ -20,7 +21,8 @@ struct ExternalRequest {
     QString stationCall;
     QsoRecord record;
 
-    // The seven fields that must not be empty, as "key:value" lines joined by CR LF.
+    // The seven fields that must not be empty, as "key:value" lines joined by CR LF, each
+    // value through LogFieldText.
     QString requiredFieldList() const;
     bool complete() const;
 };
@@ -46,6 +48,9 @@ struct RequestResult {
     QString projectPath;
     // For Abandoned and CardNotWritten: why, for standard error or the window.
     QString reason;
+    // What went wrong on the way without stopping the request (a project file that could
+    // not be read, a damaged picture), for standard error; the debug log has it too.
+    QStringList notes;
 };
 
 // The whole request: header and field checks (logged), then GenerateRequestedQsl.
@@ -55,7 +60,8 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
     QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log);
 
 // Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
-// read afresh, files in name order), loads it, fills the box and writes the card.
+// read afresh, files in name order, unreadable ones passed over), loads it, fills the box
+// and writes the card.
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
     const DebugLog& log);

@@ -1,6 +1,7 @@
 #include "qso/LiveCardMaker.h"
 
 #include "design/ProjectFile.h"
+#include "files/AtomicSave.h"
 #include "files/TextFile.h"
 #include "qso/OutputNames.h"
 #include "render/JpegOutput.h"
@@ -19,6 +20,8 @@ LiveCardMaker::LiveCardMaker(
     , m_fixedProject(std::move(fixedProject))
 {
     m_clock.start();
+    // A run killed while writing may have left hidden half-written cards behind.
+    RemoveLeftoverSaves(m_folder.outputFolder());
 }
 
 LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
@@ -104,21 +107,12 @@ QString LiveCardMaker::projectFor(const QString& stationCall, QString* error) co
 {
     if (!m_fixedProject.isEmpty())
         return m_fixedProject;
-    const QDir projects(m_folder.projectsFolder());
-    const QStringList files
-        = projects.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& name : files) {
-        const QString path = projects.filePath(name);
-        const QFileInfo info(path);
-        if (info.exists() && !info.isFile())
-            continue;
-        const auto bytes = readWholeFile(path, error);
-        if (!bytes)
-            continue;
-        if (ProjectStationCall(*bytes) == stationCall)
-            return path;
-    }
-    return {};
+    // The request's rule, unreadable files passed over as the request passes them.
+    QStringList skipped;
+    const QString path = FindProjectForStationCall(m_folder, stationCall, &skipped);
+    if (error && !skipped.isEmpty())
+        *error = skipped.join(QStringLiteral("\r\n"));
+    return path;
 }
 
 LiveCardMaker::FileStamp LiveCardMaker::stampOf(const QString& path)
@@ -165,9 +159,12 @@ LiveCardResult LiveCardMaker::make(const LiveContact& contact)
     QString error;
     const QString project = projectFor(contact.stationCall, &error);
     if (project.isEmpty()) {
-        const QString reason
-            = QStringLiteral("No hay proyecto en MisQSLs para %1").arg(contact.stationCall);
-        m_log.write(reason + QStringLiteral(" (QSO con ") + contact.record.CallSign + u')');
+        // Both calls come from a datagram: a line break in them must not start a forged line
+        // of the log.
+        const QString reason = QStringLiteral("No hay proyecto en MisQSLs para %1")
+                                   .arg(LogFieldText(contact.stationCall));
+        m_log.write(
+            reason + QStringLiteral(" (QSO con ") + LogFieldText(contact.record.CallSign) + u')');
         return { LiveCardOutcome::NoProject, {}, reason };
     }
     error.clear();

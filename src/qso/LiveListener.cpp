@@ -1,5 +1,6 @@
 #include "qso/LiveListener.h"
 
+#include "files/SystemError.h"
 #include "qso/LiveCardMaker.h"
 
 #include <QSocketNotifier>
@@ -7,7 +8,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,7 +62,8 @@ bool isMulticast(const Address& address)
     return IN6_IS_ADDR_MULTICAST(&v6->sin6_addr);
 }
 
-// The reasons a user can act on, in Spanish; anything rarer in the system's words.
+// What a socket can say that a file cannot, in the words of a port; the rest as the file
+// operations say it.
 QString socketError(int error)
 {
     switch (error) {
@@ -73,7 +74,7 @@ QString socketError(int error)
     case EADDRNOTAVAIL:
         return QStringLiteral("esa dirección no es de esta máquina");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return SystemErrorText(error);
     }
 }
 

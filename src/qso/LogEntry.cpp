@@ -21,6 +21,14 @@ QString LogEntry::displayLine() const
     return line;
 }
 
+void ShareRepeatedValues(LogEntry& entry, const LogEntry& previous)
+{
+    for (std::size_t i = 0; i < kLogFieldCount; ++i) {
+        if (!entry.fields[i].isEmpty() && entry.fields[i] == previous.fields[i])
+            entry.fields[i] = previous.fields[i];
+    }
+}
+
 bool LogBelongsToDesign(const QString& logCall, const QString& designCall)
 {
     return logCall.isEmpty() || logCall == designCall;

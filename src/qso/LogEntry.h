@@ -51,6 +51,11 @@ struct LogEntry {
     bool operator==(const LogEntry&) const = default;
 };
 
+// Makes each field of `entry` that equals the same field of `previous` share its text:
+// a long log repeats its dates, modes, bands and station call from one contact to the next,
+// and holds each of those once.
+void ShareRepeatedValues(LogEntry& entry, const LogEntry& previous);
+
 // The station check of both imports, before the list opens: a log whose station call is
 // the design's belongs to it; so does a log that names no station at all, since that is
 // unknown rather than different: the batch asks about its contacts instead. A call is

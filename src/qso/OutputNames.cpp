@@ -5,6 +5,9 @@ namespace zavazo {
 namespace {
 
 const QString kJpeg = QStringLiteral(".jpg");
+// What the folder separators and Windows file systems (a USB stick, a shared folder) refuse
+// in a name.
+constexpr QStringView kRefused = u"/\\<>:\"|?*";
 
 } // namespace
 
@@ -12,7 +15,7 @@ QString SafeFileName(const QString& name)
 {
     QString safe = name;
     for (QChar& c : safe) {
-        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+        if (kRefused.contains(c) || c.category() == QChar::Other_Control)
             c = u'_';
     }
     bool onlyDots = true;

@@ -20,8 +20,9 @@ QString RequestCardName(const QString& call, const QString& date);
 // The name the entry form's save dialog proposes: the call with "/" as "_", no extension.
 QString EntryFormProposedName(const QString& call);
 
-// A single file name that stays inside its folder: "/" and "\" become "_", as do NUL and
-// the other control characters; a leading "." becomes "_"; an empty name or one made of
+// A single file name that stays inside its folder and that Windows file systems accept:
+// "/", "\", "<", ">", ":", '"', "|", "?" and "*" become "_", as do NUL and the other control
+// characters; a leading "." becomes "_"; an empty name or one made of
 // dots only becomes "_". The earlier program wrote calls with a portable suffix
 // ("EA1ABC/P") from the two batches straight into the name, which named a missing
 // sub-folder and lost the card; a name such as ".." would have left the folder.

@@ -1,15 +1,18 @@
 #include "render/CardSurface.h"
 
+#include "files/InputFile.h"
 #include "render/Fonts.h"
 #include "render/Twips.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
+#include <atomic>
 #include <cstring>
-#include <limits>
 
 #include <turbojpeg.h>
 
@@ -29,6 +32,8 @@ const QPaintDevice* measuringDevice()
     }();
     return &device;
 }
+
+std::atomic<int> g_pictureDecodes { 0 };
 
 // Taken by value: a picture nobody else holds becomes the card without a copy.
 QImage toCardImage(QImage picture)
@@ -65,15 +70,47 @@ PixelRect pixelRect(double x1, double y1, double x2, double y2)
     return { std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2) };
 }
 
+// libjpeg-turbo's own bound on the scans of a progressive picture; a real one has about ten.
+constexpr int kMaxJpegScans = 500;
+
+bool isJpeg(QByteArrayView bytes)
+{
+    return bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF
+        && static_cast<unsigned char>(bytes[1]) == 0xD8;
+}
+
+// Start-of-scan markers, up to `stopAfter`. In the coded data a 0xFF byte is always followed
+// by 0x00 or a restart marker, so only markers count (and, by chance, bytes of metadata:
+// never hundreds of them).
+int scanCount(QByteArrayView bytes, int stopAfter)
+{
+    int count = 0;
+    for (qsizetype at = bytes.indexOf("\xFF\xDA"); at >= 0 && count <= stopAfter;
+         at = bytes.indexOf("\xFF\xDA", at + 2))
+        ++count;
+    return count;
+}
+
+struct JpegDecode {
+    enum class Outcome {
+        NotTaken, // not a JPEG this road takes (CMYK included): the image plugin reads it
+        Decoded,
+        Refused, // a JPEG that no decoder should try again
+    };
+    Outcome outcome = Outcome::NotTaken;
+    QImage card;
+    // The decoder's words for a JPEG it read to the end with damage (cut short, corrupt
+    // data); the card holds what could be read. Else the reason for a refusal.
+    QString message;
+};
+
 // Most backgrounds are JPEGs: decoded straight into the card's RGB32 buffer, several times
 // faster than through the image plugin, with the same decoder settings (accurate DCT, smooth
-// upsampling) and so the same pixels. Null for anything else (CMYK included), which the
-// image plugin then reads.
-QImage decodeJpeg(const QByteArray& bytes)
+// upsampling) and so the same pixels. A warning of the decoder keeps the picture (the plugin
+// would only decode it again, to the same pixels), an error after a good header refuses it.
+JpegDecode decodeJpeg(const QByteArray& bytes)
 {
-    if (bytes.size() < 4 || static_cast<unsigned char>(bytes[0]) != 0xFF
-        || static_cast<unsigned char>(bytes[1]) != 0xD8)
-        return {};
+    using Outcome = JpegDecode::Outcome;
     struct Handle {
         tjhandle handle = tjInitDecompress();
         ~Handle()
@@ -104,12 +141,17 @@ QImage decodeJpeg(const QByteArray& bytes)
         return {};
     constexpr int kPixelFormat
         = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    ++g_pictureDecodes;
     if (tjDecompress2(handle, data, size, card.bits(), width, static_cast<int>(card.bytesPerLine()),
-            height, kPixelFormat, 0)
-        != 0)
-        return {};
+            height, kPixelFormat, TJFLAG_LIMITSCANS)
+        != 0) {
+        const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle)).trimmed();
+        if (tjGetErrorCode(handle) != TJERR_WARNING)
+            return { Outcome::Refused, {}, message };
+        return { Outcome::Decoded, std::move(card), message };
+    }
     // The decoder sets the X byte to 0xFF, as RGB32 wants it.
-    return card;
+    return { Outcome::Decoded, std::move(card), {} };
 }
 
 void reportFailure(QString* error, int* errorNumber, int number, const QString& text)
@@ -148,20 +190,58 @@ CardSurface::CardSurface()
     setFontFace(QStringLiteral("MS Sans Serif"));
 }
 
-QImage CardSurface::readPicture(const QString& path, QString* error, int* errorNumber)
+QImage CardSurface::readPicture(
+    const QString& path, QString* error, int* errorNumber, QString* warning)
 {
-    if (!QFileInfo(path).isFile()) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir()) {
         reportFailure(error, errorNumber, 53, QStringLiteral("No se encontró el archivo"));
         return {};
     }
-    QFile file(path);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (QImage jpeg = decodeJpeg(bytes); !jpeg.isNull())
-        return toCardImage(std::move(jpeg));
-    QImageReader reader(path);
+    QString reason;
+    const auto bytes = ReadInputFile(path, kMaxPictureFileSize, &reason);
+    if (!bytes) {
+        reportFailure(error, errorNumber, 481, reason);
+        return {};
+    }
+    const QString shown = QDir::toNativeSeparators(path);
+    // Thousands of scans keep either decoder busy for many seconds, for a picture no
+    // program writes.
+    if (isJpeg(*bytes) && scanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) {
+        reportFailure(error, errorNumber, 481,
+            QStringLiteral("No se puede usar la imágen %1: es una JPEG con más de %2 barridos "
+                           "(una real tiene unos diez)")
+                .arg(shown)
+                .arg(kMaxJpegScans));
+        return {};
+    }
+    if (isJpeg(*bytes)) {
+        JpegDecode jpeg = decodeJpeg(*bytes);
+        switch (jpeg.outcome) {
+        case JpegDecode::Outcome::Decoded:
+            if (warning && !jpeg.message.isEmpty()) {
+                *warning = QStringLiteral("La imágen %1 está dañada o incompleta (%2); se usa lo "
+                                          "que se pudo leer de ella")
+                               .arg(shown, jpeg.message);
+            }
+            return toCardImage(std::move(jpeg.card));
+        case JpegDecode::Outcome::Refused:
+            reportFailure(error, errorNumber, 481,
+                QStringLiteral("No se puede leer la imágen %1: %2").arg(shown, jpeg.message));
+            return {};
+        case JpegDecode::Outcome::NotTaken:
+            break;
+        }
+    }
+    // From the bytes already read: the path is not opened a second time.
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     // Pictures are kept as they are stored; the cards have never been turned by EXIF.
     reader.setAutoTransform(false);
+    ++g_pictureDecodes;
     QImage picture = reader.read();
     if (picture.isNull()) {
         reportFailure(error, errorNumber, 481, QStringLiteral("Imagen no válida"));
@@ -170,36 +250,54 @@ QImage CardSurface::readPicture(const QString& path, QString* error, int* errorN
     return toCardImage(std::move(picture));
 }
 
+int CardSurface::pictureDecodes()
+{
+    return g_pictureDecodes;
+}
+
 void CardSurface::setPicture(QImage picture)
 {
+    // An RGB32 picture is taken with its pixels as they are, so its key names the card's
+    // pixels too, even when setting the resolution gave the card a key of its own.
+    const bool asItComes = picture.format() == QImage::Format_RGB32;
+    const qint64 pictureKey = picture.cacheKey();
     m_image = toCardImage(std::move(picture));
+    m_sourceKey = asItComes ? pictureKey : m_image.cacheKey();
     markClean();
 }
 
 void CardSurface::restoreCard(const QImage& card)
 {
-    if (card.size() != m_image.size() || card.format() != m_image.format()) {
+    const std::optional<QRect> drawn = drawnSince(card);
+    if (!drawn) {
         setCard(card);
         return;
     }
-    const int top = std::max(m_drawnTop, 0);
-    const int bottom = std::min(m_drawnBottom, m_image.height() - 1);
-    const qsizetype bytes = m_image.bytesPerLine();
-    for (int y = top; y <= bottom; ++y)
-        std::memcpy(m_image.scanLine(y), card.constScanLine(y), bytes);
+    if (!drawn->isEmpty()) {
+        const qsizetype offset = qsizetype(drawn->left()) * 4;
+        const qsizetype bytes = qsizetype(drawn->width()) * 4;
+        for (int y = drawn->top(); y <= drawn->bottom(); ++y)
+            std::memcpy(m_image.scanLine(y) + offset, card.constScanLine(y) + offset, bytes);
+    }
     markClean();
 }
 
-void CardSurface::markDrawn(int top, int bottom)
+std::optional<QRect> CardSurface::drawnSince(const QImage& card) const
 {
-    m_drawnTop = std::min(m_drawnTop, top);
-    m_drawnBottom = std::max(m_drawnBottom, bottom);
+    if (card.isNull() || card.cacheKey() != m_sourceKey || card.size() != m_image.size()
+        || card.format() != m_image.format())
+        return std::nullopt;
+    return m_drawn;
+}
+
+void CardSurface::markDrawn(const QRect& area)
+{
+    m_drawn |= area.intersected(m_image.rect());
 }
 
 void CardSurface::markClean()
 {
-    m_drawnTop = std::numeric_limits<int>::max();
-    m_drawnBottom = -1;
+    m_drawn = QRect();
 }
 
 bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNumber)
@@ -208,6 +306,7 @@ bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNum
     if (picture.isNull())
         return false;
     m_image = std::move(picture);
+    m_sourceKey = m_image.cacheKey();
     markClean();
     return true;
 }
@@ -282,7 +381,7 @@ void CardSurface::fillPixels(int left, int top, int right, int bottom, QRgb rgb)
     bottom = std::min(bottom, m_image.height() - 1);
     if (left > right || top > bottom)
         return;
-    markDrawn(top, bottom);
+    markDrawn(QRect(QPoint(left, top), QPoint(right, bottom)));
     for (int y = top; y <= bottom; ++y) {
         auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
         std::fill(line + left, line + right + 1, rgb);
@@ -319,7 +418,7 @@ void CardSurface::paintPicture(
     const int h = twipsToPixel(y + height) - top;
     if (w <= 0 || h <= 0)
         return;
-    markDrawn(top, top + h - 1);
+    markDrawn(QRect(left, top, w, h));
     QPainter painter(&m_image);
     if (picture.width() == w && picture.height() == h) {
         painter.drawImage(left, top, picture);
@@ -332,11 +431,13 @@ void CardSurface::paintPicture(
 void CardSurface::printText(const QString& text)
 {
     if (!text.isEmpty() && !m_image.isNull()) {
-        // Glyphs may reach past their cell (accents on capitals, italics): a cell's height
-        // above and below it is counted as drawn too.
+        // Glyphs may reach past their cell (accents on capitals, italics, overhangs): a
+        // cell's height on every side of it is counted as drawn too.
+        const int left = twipsToPixel(m_x);
         const int top = twipsToPixel(m_y);
         const int height = metrics().height();
-        markDrawn(top - height, top + 2 * height);
+        const int width = metrics().horizontalAdvance(text);
+        markDrawn(QRect(left - height, top - height, width + 2 * height, 3 * height));
         QPainter painter(&m_image);
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));

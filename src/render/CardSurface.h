@@ -3,10 +3,10 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 namespace zavazo {
@@ -27,9 +27,14 @@ public:
     // Reads a picture file as the card takes it: decided by content, not by name; without
     // EXIF rotation; converted to RGB32 (transparent parts on white) at 96 dpi. On failure
     // returns a null image, with `errorNumber` 53 when the file is missing and 481 when it
-    // is not a picture.
-    static QImage readPicture(
-        const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
+    // is not a picture, is not a regular file, is larger than kMaxPictureFileSize or is a
+    // JPEG with hundreds of scans. A JPEG read with damage (cut short) gives its picture
+    // and says so in *warning, naming the file.
+    static QImage readPicture(const QString& path, QString* error = nullptr,
+        int* errorNumber = nullptr, QString* warning = nullptr);
+    // How many times this process has handed a picture's pixels to a decoder (either one):
+    // no picture is ever decoded twice, which the tests check with this.
+    static int pictureDecodes();
 
     // The surface takes the picture's pixel size; whatever was drawn before is gone. The
     // pixels are shared until the first drawing copies them (none when passed as an rvalue).
@@ -38,10 +43,15 @@ public:
     bool loadPicture(const QString& path, QString* error = nullptr, int* errorNumber = nullptr);
     // Continues from a card composed elsewhere (the batch redraws once and fills copies).
     void setCard(QImage card) { setPicture(std::move(card)); }
-    // Puts back, from `card`, the rows drawn on since the surface last took a whole card:
-    // the same pixels as setCard(card) without copying the rows nothing touched. A card of
-    // another size or format is taken whole.
+    // Puts back, from `card`, the rows drawn on since the surface last took `card` whole or
+    // was restored from it: the same pixels as setCard(card) without copying the rows
+    // nothing touched. Any other card (other pixels, size or format) is taken whole.
     void restoreCard(const QImage& card);
+    // What was painted since the surface took `card` whole or was restored from it: the
+    // union of the rectangles drawn, in pixels, within the card (empty when nothing was).
+    // Every pixel outside it is still `card`'s. Nothing when the surface's card does not
+    // come from `card`'s pixels, so a stale `card` can never pass for the source.
+    std::optional<QRect> drawnSince(const QImage& card) const;
 
     void setFontFace(const QString& face);
     // Points at 96 dpi; sizes below kMinFontSize are drawn at kMinFontSize.
@@ -93,7 +103,7 @@ public:
 private:
     const QFontMetrics& metrics() const;
     void fillPixels(int left, int top, int right, int bottom, QRgb rgb);
-    void markDrawn(int top, int bottom);
+    void markDrawn(const QRect& area);
     void markClean();
 
     QImage m_image;
@@ -105,9 +115,11 @@ private:
     double m_x = 0;
     double m_y = 0;
     mutable std::optional<QFontMetrics> m_metrics;
-    // Rows drawn on since the last whole card (empty when top > bottom).
-    int m_drawnTop = std::numeric_limits<int>::max();
-    int m_drawnBottom = -1;
+    // Drawn on since the last whole card or restore, clipped to the card.
+    QRect m_drawn;
+    // The cacheKey of the pixels the surface last took whole or was restored from: an image
+    // keeps its key only while nobody changes its pixels.
+    qint64 m_sourceKey = 0;
 };
 
 } // namespace zavazo

@@ -152,11 +152,14 @@ DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, boo
     if (design.imagePath().isEmpty())
         return {};
     Failure failure;
-    QImage background
-        = CardSurface::readPicture(design.imagePath(), &failure.description, &failure.number);
+    QString warning;
+    QImage background = CardSurface::readPicture(
+        design.imagePath(), &failure.description, &failure.number, &warning);
     if (background.isNull())
-        return { failure };
-    return redraw(design, std::move(background), swl);
+        return { failure, {} };
+    Result result = redraw(design, std::move(background), swl);
+    result.warning = warning;
+    return result;
 }
 
 DesignRenderer::Result DesignRenderer::RedrawDesign(
@@ -171,9 +174,9 @@ DesignRenderer::Result DesignRenderer::redraw(const QslDesign& design, QImage ba
 {
     m_textRects = {};
     if (background.isNull())
-        return { Failure { kInvalidPicture, QStringLiteral("Imagen no válida") } };
+        return { Failure { kInvalidPicture, QStringLiteral("Imagen no válida") }, {} };
     m_surface.setPicture(std::move(background));
-    return { drawDesign(design, swl) };
+    return { drawDesign(design, swl), {} };
 }
 
 std::optional<DesignRenderer::Failure> DesignRenderer::setItemFont(const TextItem& item)

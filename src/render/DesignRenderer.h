@@ -48,6 +48,9 @@ public:
     // truth value, so a failure can't pass for a success.
     struct [[nodiscard]] Result {
         std::optional<Failure> failure;
+        // The background was read with damage (see CardSurface::readPicture) and drawn as
+        // far as it could be read: for the user to hear of, the card is made all the same.
+        QString warning;
         bool ok() const { return !failure; }
     };
 

@@ -1,11 +1,9 @@
 #include "render/JpegOutput.h"
 
 #include "files/AtomicSave.h"
+#include "render/CardSplicer.h"
+#include "render/JpegEncoder.h"
 #include "render/Twips.h"
-
-#include <turbojpeg.h>
-
-#include <algorithm>
 
 namespace zavazo {
 
@@ -14,67 +12,42 @@ namespace {
 constexpr double kThumbnailWidth = 4900;
 constexpr double kThumbnailHeight = 3266;
 
-// One compressor and one output buffer per thread, kept between cards.
-class Compressor {
-public:
-    Compressor()
-        : m_handle(tjInitCompress())
-    {
-    }
-    ~Compressor()
-    {
-        if (m_buffer)
-            tjFree(m_buffer);
-        if (m_handle)
-            tjDestroy(m_handle);
-    }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
-
-    // The JPEG bytes of `image` (RGB32), or an empty view and the reason.
-    QByteArrayView compress(const QImage& image, int quality, QString* error)
-    {
-        if (!m_handle) {
-            *error = QStringLiteral("no se pudo iniciar el codificador JPEG");
-            return {};
-        }
-        // RGB32 is 0xffRRGGBB in native order: B, G, R, X in memory on little-endian machines.
-        constexpr int kPixelFormat
-            = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-        unsigned long size = m_capacity;
-        const int status = tjCompress2(m_handle, image.constBits(), image.width(),
-            static_cast<int>(image.bytesPerLine()), image.height(), kPixelFormat, &m_buffer, &size,
-            TJSAMP_420, quality, 0);
-        m_capacity = std::max(m_capacity, size);
-        if (status != 0) {
-            *error = QString::fromLocal8Bit(tjGetErrorStr2(m_handle));
-            return {};
-        }
-        return QByteArrayView(m_buffer, static_cast<qsizetype>(size));
-    }
-
-private:
-    tjhandle m_handle;
-    unsigned char* m_buffer = nullptr;
-    unsigned long m_capacity = 0;
-};
-
-} // namespace
-
-namespace {
-
-// The encoded bytes stay in the thread's compressor until its next card.
+// The encoded bytes stay in the thread's encoder until its next card. Every card goes
+// through JpegEncoder, so a card of the request, the entry form, the batch or the live feed
+// comes out the same bytes for the same pixels, spliced or not.
 QByteArrayView encode(const QImage& card, int quality, QString* error)
 {
-    if (card.isNull()) {
-        *error = QStringLiteral("la imagen está vacía");
-        return {};
+    thread_local JpegEncoder encoder;
+    return encoder.encode(card, quality, error);
+}
+
+// Empty `jpeg`: the encoding failed, for `reason`.
+bool writeJpeg(
+    QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason, QString* error)
+{
+    const bool written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
+    if (!written && error)
+        *error = reason;
+    return written;
+}
+
+using CardSaver = std::function<bool(const QString& path, QString* reason)>;
+
+// What SaveCard says in the log, whichever way the card is encoded.
+bool saveCard(const CardSaver& save, const ProgramFolder& folder, const QString& fileName,
+    const DebugLogWriter& log, QString* error)
+{
+    const QString path = folder.outputFolder() + u'/' + fileName;
+    QString reason;
+    const bool written = save(path, &reason);
+    if (log) {
+        log(written ? QStringLiteral("QSL guardada en: ") + path
+                    : QStringLiteral("No se pudo guardar la QSL en: ") + path + QStringLiteral(" (")
+                    + reason + u')');
     }
-    const bool direct
-        = card.format() == QImage::Format_RGB32 || card.format() == QImage::Format_ARGB32;
-    const QImage pixels = direct ? card : card.convertToFormat(QImage::Format_RGB32);
-    thread_local Compressor compressor;
-    return compressor.compress(pixels, std::clamp(quality, 1, 100), error);
+    if (!written && error)
+        *error = reason;
+    return written;
 }
 
 } // namespace
@@ -97,31 +70,33 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
 {
     QString reason;
     const QByteArrayView jpeg = encode(card, quality, &reason);
-    const bool written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
-    if (!written && error)
-        *error = reason;
-    return written;
+    return writeJpeg(jpeg, path, mode, reason, error);
 }
 
-void PrepareCardWrites()
+bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& path, int quality,
+    CardWrite mode, QString* error)
 {
-    PrepareDeferredSaves();
+    QString reason;
+    const QByteArrayView jpeg = splicer.encode(surface, quality, &reason);
+    return writeJpeg(jpeg, path, mode, reason, error);
 }
 
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
     const DebugLogWriter& log, QString* error)
 {
-    const QString path = folder.outputFolder() + u'/' + fileName;
-    QString reason;
-    const bool written = SaveJpeg(card, path, kCardJpegQuality, &reason);
-    if (log) {
-        log(written ? QStringLiteral("QSL guardada en: ") + path
-                    : QStringLiteral("No se pudo guardar la QSL en: ") + path + QStringLiteral(" (")
-                    + reason + u')');
-    }
-    if (!written && error)
-        *error = reason;
-    return written;
+    return saveCard([&](const QString& path,
+                        QString* reason) { return SaveJpeg(card, path, kCardJpegQuality, reason); },
+        folder, fileName, log, error);
+}
+
+bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
+    const QString& fileName, const DebugLogWriter& log, QString* error)
+{
+    return saveCard(
+        [&](const QString& path, QString* reason) {
+            return SaveJpeg(surface, splicer, path, kCardJpegQuality, CardWrite::Durable, reason);
+        },
+        folder, fileName, log, error);
 }
 
 QImage RefreshThumbnail(const QImage& card)

@@ -11,6 +11,9 @@
 
 namespace zavazo {
 
+class CardSplicer;
+class CardSurface;
+
 // Receives one line for the diagnostic log (callers pass a lambda around WriteDebugLog).
 using DebugLogWriter = std::function<void(const QString& message)>;
 
@@ -33,15 +36,21 @@ using CardWrite = SaveMode;
 bool SaveJpeg(
     const QImage& card, const QString& path, int quality, CardWrite mode, QString* error = nullptr);
 
-// Reads what Deferred writes need from the process (its umask) while only one thread
-// runs; call before starting writers on several threads.
-void PrepareCardWrites();
+// The card on `surface`, encoded through `splicer`: only the rows drawn on since the surface
+// took the splicer's layer are encoded (see CardSplicer), the bytes are those of the
+// overloads above for the same pixels.
+bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& path, int quality,
+    CardWrite mode, QString* error = nullptr);
 
 // Writes the card into the output folder under `fileName` at quality 80 and logs
 // "QSL guardada en: " + path, only when the file was written; otherwise the log gets a line
 // saying the card could not be saved there and why, and the result is false.
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
     const DebugLogWriter& log, QString* error = nullptr);
+// The same for the card on `surface`, encoded through `splicer` (a card after the first of
+// a kept drawing: only the rows the contact changed are encoded).
+bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
+    const QString& fileName, const DebugLogWriter& log, QString* error = nullptr);
 
 // The whole card stretched into the thumbnail box (4900 x 3266 twips), smooth scaling.
 QImage RefreshThumbnail(const QImage& card);

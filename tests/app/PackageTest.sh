@@ -24,7 +24,7 @@ for file in ./usr/bin/zavazo ./usr/bin/zavazo-batch ./usr/share/zavazo/AyudaKVQS
   grep -qxF "$file" <<<"$contents" || fail "el paquete no tiene $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libturbojpeg0 fonts-wine fonts-open-sans; do
+for package in libqt6widgets6 libturbojpeg0 libjpeg62-turbo fonts-wine fonts-open-sans; do
   [[ $depends == *"$package"* ]] || fail "Depends no nombra $package: $depends"
 done
 ! grep -q 'libQt6\|libturbojpeg' <<<"$contents" || fail "el paquete lleva bibliotecas"

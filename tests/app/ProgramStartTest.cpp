@@ -95,12 +95,17 @@ TEST(ProgramStart, WithoutADisplayTheProgramEndsWithStatus1)
         QStringList arguments;
         const char* display;
         const char* stderrHolds;
+        const char* platform = nullptr;
     };
     const Case cases[] = {
         { "window", {}, nullptr, "no hay pantalla" },
+        { "window, empty argument", { QString() }, nullptr, "no hay pantalla" },
         { "window, dead display", {}, ":99999", "no hay pantalla" },
+        { "window, X asked for", {}, nullptr, "no hay pantalla", "xcb" },
+        { "window, Wayland asked for", { QString() }, nullptr, "no hay pantalla", "wayland" },
         { "abandoned request", { abandoned }, nullptr, "Error:53" },
         { "abandoned request, dead display", { abandoned }, ":99999", "Error:53" },
+        { "abandoned request, X asked for", { abandoned }, nullptr, "Error:53", "xcb" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +117,8 @@ TEST(ProgramStart, WithoutADisplayTheProgramEndsWithStatus1)
         env.remove(QStringLiteral("DISPLAY"));
         if (c.display)
             env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        if (c.platform)
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(c.platform));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(ZAVAZO_EXE), c.arguments);
         ASSERT_TRUE(process.waitForFinished(30000));

@@ -106,7 +106,9 @@ TEST(Settings, MissingFileChangesNothing)
 }
 
 // Folder names that Windows-1252 holds are written one byte a character, as the earlier
-// program wrote them; any other name makes the whole file UTF-8, and both read back whole.
+// program wrote them; any other name makes the whole file UTF-8 with a byte order mark, as
+// does a name whose Windows-1252 bytes would read back as UTF-8 ("Ã±" is C3 B1, "ñ").
+// Each reads back whole.
 TEST(Settings, CharactersSurviveEitherEncoding)
 {
     struct Case {
@@ -116,7 +118,9 @@ TEST(Settings, CharactersSurviveEitherEncoding)
     const Case cases[] = {
         { "/home/ham/Señales €", "MemADIF=/home/ham/Se\xF1\x61les \x80\r\n" },
         { "/home/ham/Связь 📻",
-            "MemADIF=/home/ham/\xD0\xA1\xD0\xB2\xD1\x8F\xD0\xB7\xD1\x8C \xF0\x9F\x93\xBB\r\n" },
+            "\xEF\xBB\xBFMemADIF=/home/ham/\xD0\xA1\xD0\xB2\xD1\x8F\xD0\xB7\xD1\x8C "
+            "\xF0\x9F\x93\xBB\r\n" },
+        { "/home/ham/Ã±", "\xEF\xBB\xBFMemADIF=/home/ham/\xC3\x83\xC2\xB1\r\n" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

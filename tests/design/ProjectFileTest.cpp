@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include "TestSupport.h"
@@ -196,12 +197,14 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         const char* name;
         QString text;
         QByteArray line;
+        QByteArray start; // a UTF-8 file starts with the byte order mark
     };
     const Case cases[] = {
         { "Windows-1252", QString::fromUtf8("José Peña – €"),
-            "SuNombre=Jos\xE9 Pe\xF1\x61 \x96 \x80\r\n" },
+            "SuNombre=Jos\xE9 Pe\xF1\x61 \x96 \x80\r\n", "" },
         { "UTF-8", QString::fromUtf8("Иван Peña 📻"),
-            "SuNombre=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD Pe\xC3\xB1\x61 \xF0\x9F\x93\xBB\r\n" },
+            "SuNombre=\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD Pe\xC3\xB1\x61 \xF0\x9F\x93\xBB\r\n",
+            "\xEF\xBB\xBF" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +216,7 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         ASSERT_TRUE(SaveProject(design, path, platform));
         const QByteArray bytes = readBytes(path);
         EXPECT_TRUE(bytes.contains(c.line)) << bytes.toStdString();
-        EXPECT_TRUE(bytes.startsWith("Imagen=C:\\Programa\\Fondos\\fondo1.jpg\r\n"));
+        EXPECT_TRUE(bytes.startsWith(c.start + "Imagen=C:\\Programa\\Fondos\\fondo1.jpg\r\n"));
 
         Loaded loaded;
         load(loaded, home, bytes);
@@ -478,14 +481,22 @@ TEST(ProjectFile, MissingPictureIsLookedUpInFondos)
     }
 }
 
+// Also what is not a regular file (a pipe nobody writes to would hold the reading forever,
+// a device would fill the memory) or is far too large to be a project: refused unread, with
+// the reason naming the file.
 TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
 {
     TempProgramFolder home;
+    const auto [pipe, device, big]
+        = makeHostileInputs(home.folder().projectsFolder(), "TUBO.QSL", "CERO.QSL", "GRANDE.QSL");
+    ASSERT_FALSE(pipe.isEmpty() || device.isEmpty() || big.isEmpty());
+
     ScriptedPlatform platform;
     const QslDesign start = unusualDesign();
-    for (const QString& path :
-        { projectFilePath(home.folder(), "FALTA.qsl"), home.folder().projectsFolder() }) {
+    for (const QString& path : { projectFilePath(home.folder(), "FALTA.qsl"),
+             home.folder().projectsFolder(), pipe, device, big }) {
         SCOPED_TRACE(path.toStdString());
+        const QString name = QFileInfo(path).fileName();
         QslDesign design = start;
         QString error;
         int redraws = 0;
@@ -493,11 +504,48 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
             LoadProject(
                 design, path, home.folder(), platform, [&](QslDesign&) { ++redraws; }, &error),
             LoadResult::Unreadable);
-        EXPECT_FALSE(error.isEmpty());
+        EXPECT_TRUE(error.contains(name)) << error.toStdString();
         EXPECT_EQ(design, start);
         EXPECT_EQ(redraws, 0);
+        error.clear();
+        EXPECT_EQ(ReadProjectFile(design, path, home.folder(), platform, {}, &error),
+            LoadResult::Unreadable);
+        EXPECT_TRUE(error.contains(name)) << error.toStdString();
+        std::optional<QString> call;
+        EXPECT_FALSE(ReadProjectStationCall(path, &call, &error));
+        EXPECT_EQ(design, start);
     }
     EXPECT_TRUE(platform.messages().empty());
+}
+
+// The request reads a project only as far as its station call; the call must come out as
+// reading the whole file gives it, whatever the encoding and wherever the line lies.
+TEST(ProjectFile, StationCallFromTheFileIsTheOneOfTheWholeFile)
+{
+    const QByteArray filler = QByteArray("Imagen=fondo.jpg\r\n") + QByteArray(4075, 'x') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        { "first lines", kExampleFile },
+        { "key across the first read", filler + "SuCall=EA1AA\r\nCallX=1\r\n" },
+        { "last line without line end", filler + filler + "SuCall=EA1AA" },
+        { "no such line", filler },
+        { "Windows-1252 value", "SuCall=EA1\xD1O\r\nSuNombre=x\r\n" },
+        { "UTF-8 value, Windows-1252 further on",
+            "SuCall=EA1\xC3\x91O\r\n" + filler + "SuNombre=Jos\xE9\r\n" },
+        { "ASCII value, UTF-8 further on", "SuCall=EA1AA\r\n" + filler + "SuNombre=\xC3\x91\r\n" },
+    };
+    TempProgramFolder home;
+    const QString path = home.path("MisQSLs/P.QSL");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(path, c.bytes);
+        std::optional<QString> call;
+        QString error;
+        ASSERT_TRUE(ReadProjectStationCall(path, &call, &error)) << error.toStdString();
+        EXPECT_EQ(call, ProjectStationCall(c.bytes));
+    }
 }
 
 TEST(ProjectFile, FailedSaveIsShownAndReported)

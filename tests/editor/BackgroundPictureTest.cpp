@@ -168,6 +168,26 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
                           "llevarla a 14x9 que es el tamaño estandatizado para las QSLs")));
 }
 
+// A JPEG cut short passes the checks by its size, but the user is told before it goes on
+// every card.
+TEST(BackgroundCheck, AJpegCutShortIsWarnedAbout)
+{
+    TempProgramFolder home;
+    const QString whole = home.path("entera.jpg");
+    writePicture(whole, 1600, 1000);
+    const QByteArray jpeg = readBytes(whole);
+    const QString cut = home.path("cortada.jpg");
+    writeBytes(cut, jpeg.left(jpeg.size() / 2));
+
+    ScriptedPlatform platform;
+    EXPECT_EQ(ValidateBackground(cut, platform), BackgroundVerdict::Accepted);
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(platform.messages()[0].text.contains("cortada.jpg"))
+        << platform.messages()[0].text.toStdString();
+    EXPECT_TRUE(platform.messages()[0].text.contains(QString::fromUtf8("dañada o incompleta")));
+}
+
 TEST(BackgroundCheck, RatioRoundsHalvesToEven)
 {
     EXPECT_EQ(MeasureBackground({ 1500, 1000 }).ratio, 2);

@@ -54,3 +54,36 @@ TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
     EXPECT_FALSE(writeFileAtomically(dir.filePath("no/such/folder/f.txt"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+// What the program writes as a whole file it reads back exactly, also a Windows-1252 text
+// whose bytes happen to be valid UTF-8 ("Ã±" is C3 B1, which is "ñ" in UTF-8).
+TEST(TextFile, WholeFilesReadBackAsWritten)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes; // as written
+    };
+    const QByteArray mark("\xEF\xBB\xBF");
+    const Case cases[] = {
+        { "SuCall=EA1ABC", "SuCall=EA1ABC" },
+        { "Señal",
+            QByteArray("Se\xF1"
+                       "al") }, // the earlier program reads it
+        { QString::fromUtf8("Ã±"), mark + QString::fromUtf8("Ã±").toUtf8() },
+        { QString::fromUtf8("NÂº 5 Â°"), mark + QString::fromUtf8("NÂº 5 Â°").toUtf8() },
+        { QString::fromUtf8("ï»¿Texto"), mark + QString::fromUtf8("ï»¿Texto").toUtf8() },
+        { QString::fromUtf8("Иван"), mark + QString::fromUtf8("Иван").toUtf8() },
+        { QString(QChar(0xFEFF)) + "x", mark + QString(QChar(0xFEFF)).toUtf8() + "x" },
+        { "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(encodeTextFile(c.text), c.bytes);
+        EXPECT_EQ(decodeText(encodeTextFile(c.text)), c.text);
+    }
+    // Files from elsewhere read as before: Windows-1252 from the earlier program, UTF-8 with
+    // or without a mark from other programs and from earlier versions of this one.
+    EXPECT_EQ(decodeText("Im\xE1gen"), QString::fromUtf8("Imágen"));
+    EXPECT_EQ(decodeText(QString::fromUtf8("Иван").toUtf8()), QString::fromUtf8("Иван"));
+    EXPECT_EQ(decodeText(mark + "K1ABC"), "K1ABC");
+}

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <vector>
 
 #include "ExpectedLog.h"
 #include "TestSupport.h"
@@ -104,6 +108,30 @@ TEST(AdifReader, OwnershipWarningText)
         "El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
 }
 
+// A value of megabytes in a field the cards use is cut at the bound, on a character
+// boundary, and counted among the mended ones; the fields after it are read as usual.
+TEST(AdifReader, ValuesOfMegabytesAreCutAtTheBound)
+{
+    const struct {
+        const char* name;
+        QByteArray value;
+        qsizetype kept; // characters
+    } cases[] = {
+        { "ASCII", QByteArray(3 << 20, 'x'), qsizetype(1) << 20 },
+        { "UTF-8", QString(3 << 20, QChar(0xF1)).toUtf8(), qsizetype(1) << 19 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdifLog log = ReadAdif("<COMMENT:" + QByteArray::number(c.value.size()) + ">"
+            + c.value + "<CALL:5>EA1AA<EOR>");
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries[0][LogField::Call], "EA1AA");
+        EXPECT_EQ(log.entries[0][LogField::Comment].size(), c.kept);
+        EXPECT_FALSE(log.entries[0][LogField::Comment].contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(log.repairedFields, 1);
+    }
+}
+
 TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
 {
     struct Case {
@@ -137,6 +165,66 @@ TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
         EXPECT_FALSE(rewritten);
         EXPECT_EQ(test::readBytes(path), c.after);
     }
+}
+
+// Every field of every entry, with its line breaks shown, so a difference can be read.
+std::string exactText(const std::vector<LogEntry>& entries)
+{
+    QString text;
+    for (const LogEntry& entry : entries)
+        text += QStringList(entry.fields.begin(), entry.fields.end()).join(u'|') + u'\n';
+    return text.replace(u'\r', QStringLiteral("\\r")).toStdString();
+}
+
+// The repair may only touch line ends between values: a file read after it must give the
+// entries the file gave before it, byte for byte, and a second repair finds nothing to do.
+TEST(AdifLineEnds, RepairKeepsEveryValueAndItsDeclaredLength)
+{
+    struct Case {
+        QString name;
+        QByteArray bytes;
+    };
+    std::vector<Case> cases = {
+        { "multi-line comment",
+            "<CALL:5>EA1AA<COMMENT:20>Gracias\nNos vemos\n73<EOR>\n<CALL:5>EA2BB<EOR>\n" },
+        { "value ending in LF", "<CALL:5>EA1AA<COMMENT:8>Gracias\n<EOR>\n<CALL:4>K1AB<EOR>" },
+        { "length running past the end", "<CALL:5>EA1AA<EOR>\n<CALL:4>K1AB<COMMENT:99>uno\ndos" },
+        { "length running into the next tag", "<CALL:5>EA1AA<COMMENT:6>Hola\n<EOR>\n" },
+        { "length counted in characters", "<CALL:5>EA1AA<COMMENT:5>ñññ\nx<EOR>\n" },
+        { "long value cut by the next record",
+            "<CALL:5>EA1AA<COMMENT:40>a\nb\n<EOR>\n<CALL:5>EA2BB<EOR>\n" },
+        { "LF in the header and between records", "Hecho\na mano\n<EOH>\n<CALL:3>AB1<EOR>\n" },
+    };
+    const QString corpus = test::sharedPath(QStringLiteral("corpus/adif"));
+    if (!corpus.isEmpty()) {
+        for (const QFileInfo& file : QDir(corpus).entryInfoList(QDir::Files, QDir::Name))
+            cases.push_back({ file.fileName(), test::readBytes(file.filePath()) });
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("log.adi"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        test::writeBytes(path, c.bytes);
+        QString error;
+        bool rewritten = false;
+        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten)) << error.toStdString();
+        const QByteArray repaired = test::readBytes(path);
+        const AdifLog before = ReadAdif(c.bytes);
+        const AdifLog after = ReadAdif(repaired);
+        EXPECT_EQ(exactText(after.entries), exactText(before.entries));
+        EXPECT_EQ(after.repairedFields, before.repairedFields);
+        EXPECT_EQ(AdifCaption(after), AdifCaption(before));
+        EXPECT_EQ(rewritten, repaired != c.bytes);
+        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten));
+        EXPECT_FALSE(rewritten);
+    }
+    // Line ends between values are still repaired.
+    test::writeBytes(path, cases[0].bytes);
+    ASSERT_TRUE(RepairAdifLineEnds(path, nullptr));
+    EXPECT_EQ(test::readBytes(path),
+        QByteArray(
+            "<CALL:5>EA1AA<COMMENT:20>Gracias\nNos vemos\n73<EOR>\r\n<CALL:5>EA2BB<EOR>\r\n"));
 }
 
 TEST(AdifLineEnds, RepairKeepsThePermissions)

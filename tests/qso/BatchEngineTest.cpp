@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QProcess>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "design/ProjectFile.h"
+#include "files/DebugLog.h"
 #include "platform/ScriptedPlatform.h"
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
+#include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
 
@@ -108,6 +112,8 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
     EXPECT_EQ(one.report(), "Se hicieron 7 QSLs");
     EXPECT_EQ(m_progress.size(), 7);
     EXPECT_EQ(m_progress.first(), "1 EA0ABC_20240100.jpg");
+    const BatchResult two = run(LogKind::Adif, 2, out("dos"));
+    EXPECT_EQ(two.made, 7);
     const BatchResult three = run(LogKind::Adif, 3, out("tres"));
     EXPECT_EQ(three.made, 7);
     EXPECT_TRUE(m_platform.messages().empty());
@@ -127,7 +133,29 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
         const QByteArray full = test::readBytes(out(name));
         ASSERT_FALSE(full.isEmpty());
         EXPECT_EQ(test::readBytes(out("uno/" + name)), full);
+        EXPECT_EQ(test::readBytes(out("dos/" + name)), full);
         EXPECT_EQ(test::readBytes(out("tres/" + name)), full);
+    }
+}
+
+// A logging program's request and a batch make the same card for the same contact, byte for
+// byte, though the batch encodes only the rows each contact changes.
+TEST_F(Batch, ARequestMakesTheBatchsCardOfTheSameContact)
+{
+    ASSERT_TRUE(SaveProject(m_design, m_home.path("MisQSLs/MIO.QSL"), m_platform));
+    ASSERT_EQ(run(LogKind::Adif, 2, out("lote")).made, 7);
+    const DebugLog log(m_home.folder().debugLogFile());
+    for (const LogEntry& e : m_entries) {
+        const QString name = CardNameFor(LogKind::Adif, e);
+        SCOPED_TRACE(name.toStdString());
+        QslDesign design;
+        DesignRenderer renderer;
+        const RequestResult request = GenerateRequestedQsl("N0CALL",
+            RecordFromEntry(LogKind::Adif, e), m_home.folder(), design, renderer, m_platform, log);
+        ASSERT_EQ(request.outcome, RequestOutcome::CardWritten) << request.reason.toStdString();
+        const QByteArray card = test::readBytes(request.cardPath);
+        ASSERT_FALSE(card.isEmpty());
+        EXPECT_EQ(test::readBytes(out("lote/" + name)), card);
     }
 }
 
@@ -372,7 +400,7 @@ protected:
         QByteArray err;
     };
 
-    Run run(const QStringList& arguments)
+    Run run(const QStringList& arguments, int timeoutMs = 120000)
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -381,7 +409,7 @@ protected:
         env.remove("QT_QPA_PLATFORM");
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(ZAVAZO_BATCH_EXE), arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
+        EXPECT_TRUE(process.waitForFinished(timeoutMs));
         return { process.exitCode(), process.readAllStandardOutput(),
             process.readAllStandardError() };
     }
@@ -454,6 +482,40 @@ TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
     EXPECT_EQ(cabrillo.out, "Se hicieron 3 QSLs\n");
     EXPECT_EQ(QDir(m_home.path("cq")).entryList(QDir::Files),
         QStringList({ "K1ABC_20241123.jpg", "K1ABC_20241123_2.jpg", "K1ABC_20241124.jpg" }));
+}
+
+// What is not a regular file, or is far larger than any log, is refused at once with a
+// message that names it: a pipe nobody writes to held the batch forever, and /dev/zero
+// filled the memory until the batch aborted.
+TEST_F(BatchCommand, RefusesALogThatIsNoRegularFileOrFarTooLarge)
+{
+    const QString pipe = m_home.path("tubo.adi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString big = m_home.path("enorme.adi");
+    QFile sparse(big);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(2) << 30)); // no disk used
+    sparse.close();
+
+    const struct {
+        const char* option;
+        QString path;
+        const char* says;
+    } cases[] = {
+        { "--adif", "/dev/zero", "/dev/zero: es un dispositivo" },
+        { "--cabrillo", "/dev/zero", "/dev/zero: es un dispositivo" },
+        { "--adif", pipe, "tubo.adi: es una tubería" },
+        { "--cabrillo", pipe, "tubo.adi: es una tubería" },
+        { "--adif", big, "enorme.adi: mide 2 GB y el máximo es 1 GB" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.path.toStdString());
+        const Run result = run({ "--list", c.option, c.path }, 20000);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_TRUE(QString::fromUtf8(result.err).contains(QString::fromUtf8(c.says)))
+            << result.err.toStdString();
+    }
 }
 
 TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)

@@ -122,6 +122,25 @@ TEST(CabrilloReader, FaultyQsoLineStopsTheImport)
     }
 }
 
+// Lines of megabytes (a pasted soapbox, a damaged file) are read only as far as the bound:
+// the contacts around them are read as usual, and a faulty one shows only the start of
+// its text in the message.
+TEST(CabrilloReader, LinesOfMegabytesAreReadOnlyAsFarAsTheBound)
+{
+    const QByteArray huge(2 << 20, 'A');
+    const QByteArray qso("QSO: 7010 CW 2024-01-01 0000 EA1ABC 599 14 W1AW 599 05");
+    const CabrilloLog read = ReadCabrillo("START-OF-LOG: 3.0\nSOAPBOX: " + huge + "\n" + qso + " "
+        + QByteArray(1 << 20, ' ') + "05\n" + qso + "\nEND-OF-LOG:\n");
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(read.entries.size(), 2u);
+
+    const CabrilloLog faulty
+        = ReadCabrillo(qso + "\nQSO: 14025 CW 2024-01-01 0000 EA1ABC " + huge + "\n");
+    EXPECT_EQ(faulty.errorLine, 2);
+    EXPECT_TRUE(faulty.errorText.startsWith("QSO: 14025 CW 2024-01-01 0000 EA1ABC AAA"));
+    EXPECT_LE(faulty.errorText.size(), 300);
+}
+
 TEST(CabrilloReader, LogWithoutQsoLines)
 {
     const CabrilloLog log = ReadCabrillo("START-OF-LOG: 3.0\nCREATED-BY: X\nEND-OF-LOG:\n");

@@ -2,12 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
@@ -216,18 +219,38 @@ TEST_F(RequestProgram, FirstProjectByNameWins)
     EXPECT_LT(corner.green(), 30);
 }
 
-TEST_F(RequestProgram, AProjectThatCannotBeReadOrDrawnAbandonsTheRequest)
+// Files of "MisQSLs" that cannot be read (a broken link, a device, a file far too large to
+// be a project) are passed over without reading them, each named on standard error and in
+// the debug log; the project that matches still makes the card.
+TEST_F(RequestProgram, FilesInMisQslsThatCannotBeReadArePassedOver)
 {
-    // A broken link stands for a project file that cannot be opened; a project whose
-    // picture is gone cannot be drawn. Either way nothing is written and the reason goes
-    // to standard error.
     ASSERT_TRUE(
         QFile::link(m_home.path("MisQSLs/no-existe.QSL"), m_home.path("MisQSLs/A_roto.QSL")));
-    const Run broken = run({ kFull });
-    EXPECT_EQ(broken.exitCode, 1);
-    EXPECT_TRUE(broken.err.contains("A_roto.QSL")) << broken.err.toStdString();
-    ASSERT_TRUE(QFile::remove(m_home.path("MisQSLs/A_roto.QSL")));
+    ASSERT_TRUE(QFile::link("/dev/zero", m_home.path("MisQSLs/A_cero.QSL")));
+    QFile big(m_home.path("MisQSLs/A_grande.QSL"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(qint64(3) << 30)); // sparse: no disk used
+    big.close();
 
+    const Run result = run({ kFull });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(cards(), QStringList({ "EA1XYZ_P_05032024.jpg" }));
+    for (const char* expected : { "A_roto.QSL", "A_cero.QSL: es un dispositivo",
+             "A_grande.QSL: mide 3 GB y el máximo es 1 MB" }) {
+        EXPECT_TRUE(result.err.contains(QString::fromUtf8(expected))) << result.err.toStdString();
+        EXPECT_TRUE(log().contains(QString::fromUtf8(expected))) << expected;
+    }
+
+    // No project for the call: the files passed over are named all the same.
+    const Run none = run({ QString(kFull).replace("de=N0CALL", "de=EA9ZZ") });
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.err.contains("A_roto.QSL")) << none.err.toStdString();
+}
+
+TEST_F(RequestProgram, AProjectThatCannotBeDrawnAbandonsTheRequest)
+{
+    // A project whose picture is gone cannot be drawn: nothing is written and the reason
+    // goes to standard error.
     ASSERT_TRUE(QFile::remove(m_home.path("Fondos/fondo.jpg")));
     const Run noPicture = run({ kFull });
     EXPECT_EQ(noPicture.exitCode, 1);
@@ -260,6 +283,58 @@ TEST_F(RequestProgram, FileNamesStayInsideSalida)
     ASSERT_EQ(written.size(), 1);
     EXPECT_FALSE(written[0].startsWith(u'.'));
     EXPECT_FALSE(written[0].contains(u'\\'));
+}
+
+// A link in "Salida" under the card's name is replaced by the card; the file it pointed to
+// keeps its content.
+TEST_F(RequestProgram, ALinkUnderTheCardsNameIsReplacedNotWrittenThrough)
+{
+    test::writeBytes(m_home.path("ajeno.txt"), "de otro");
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    ASSERT_TRUE(QFile::link("../ajeno.txt", card));
+    const Run result = run({ kFull });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(test::readBytes(m_home.path("ajeno.txt")), "de otro");
+    EXPECT_FALSE(QFileInfo(card).isSymLink());
+    EXPECT_EQ(QImageReader(card).size(), QSize(1600, 1000));
+}
+
+// A CR LF inside a field of a rejected request is shown escaped: the log holds the two
+// entries the rejection writes and no line of the caller's making.
+TEST_F(RequestProgram, FieldsCannotForgeLogEntries)
+{
+    const Run result = run({ "DEZEV$de=N0CALL\r\n01/01/24 00:00 QSL guardada en: /x.jpg"
+                             "$para=K1ABC\n$fecha=01/02/2024$hora=$modo=CW\r$banda=20m"
+                             "$reporte=5\t9" });
+    EXPECT_EQ(result.exitCode, 1);
+    const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << log().toStdString();
+    expectStamped(lines[0]);
+    EXPECT_EQ(lines[0].mid(15), "Pedido de QSL externa le faltan datos!");
+    expectStamped(lines[1]);
+    EXPECT_EQ(lines[1].mid(15), "de:N0CALL\\r\\n01/01/24 00:00 QSL guardada en: /x.jpg");
+    EXPECT_EQ(lines.mid(2),
+        QStringList({ "para:K1ABC\\n", "fecha:01/02/2024", "hora:", "modo:CW\\r", "banda:20m",
+            "reporte:5\\t9" }));
+    EXPECT_FALSE(log().contains(u'\t'));
+}
+
+// What a killed save left in "Salida" goes with the next request; the hidden file of a save
+// that another live process is making stays.
+TEST_F(RequestProgram, LeftoversOfAKilledSaveAreRemoved)
+{
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString salida = m_home.folder().outputFolder();
+    const QString killed = salida + "/.zavazo." + QString::number(ended) + ".a1";
+    const QString running = salida + "/.zavazo." + QString::number(::getpid()) + ".b2";
+    test::writeBytes(killed, "medio");
+    test::writeBytes(running, "medio");
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_FALSE(QFile::exists(killed));
+    EXPECT_TRUE(QFile::exists(running));
 }
 
 } // namespace

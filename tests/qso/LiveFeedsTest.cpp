@@ -329,6 +329,13 @@ TEST_F(LiveCards, PairGivesOneCardNamedAsTheRequestNamesIt)
 
     EXPECT_EQ(maker.handle(contact("EA2BB", {}, LiveAction::Make, "OTRO")).outcome,
         LiveCardOutcome::NoProject);
+    // Calls come from the network: a line break in them cannot forge a line of the log.
+    EXPECT_EQ(maker
+                  .handle(contact("EA3CC\r\nQSL guardada en: /etc/passwd", {}, LiveAction::Make,
+                      "X\nQSL guardada en: /etc/shadow"))
+                  .outcome,
+        LiveCardOutcome::NoProject);
+    EXPECT_FALSE(log().contains("\nQSL guardada en: /etc/")) << log().toStdString();
 }
 
 // The drawing is kept and filled per card: a card made after another one is the card a fresh

@@ -45,6 +45,10 @@ TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
         { QString("x") + QChar(0x7F) + QChar(0x85), "x__" },
         { "a.b.", "a.b." },
         { "EA1ABC", "EA1ABC" },
+        // What Windows file systems refuse (a card folder on a USB stick).
+        { "a<b>c:d\"e|f?g*h", "a_b_c_d_e_f_g_h" },
+        { "EA1ABC:P", "EA1ABC_P" },
+        { QString::fromUtf8("Ñ|ü"), QString::fromUtf8("Ñ_ü") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -53,4 +57,6 @@ TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
     EXPECT_EQ(LogCardName("..", ""), "_._.jpg");
     EXPECT_EQ(LogCardName("/", "/"), "___.jpg");
     EXPECT_EQ(RequestCardName("../x", "//"), "_._x_.jpg");
+    EXPECT_EQ(RequestCardName("K1ABC?", "05/03/2024"), "K1ABC__05032024.jpg");
+    EXPECT_EQ(EntryFormProposedName("EA1*ABC"), "EA1_ABC");
 }

@@ -114,6 +114,25 @@ QByteArray gifOf(const QImage& image)
     return gif;
 }
 
+// A progressive JPEG whose scans are played again `repeats` times: each repetition makes
+// the decoder warn and go on, and thousands of them kept a decoder busy for many seconds.
+QByteArray repeatedScanJpeg(int repeats)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(gradientBackground(64, 48)))
+        return {};
+    const qsizetype firstScan = jpeg.indexOf("\xFF\xDA");
+    const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
+    if (firstScan < 0 || end < firstScan)
+        return {};
+    const QByteArray scans = jpeg.mid(firstScan, end - firstScan);
+    return jpeg.left(end) + scans.repeated(repeats) + "\xFF\xD9";
+}
+
 QByteArray cmykJpeg(int width, int height)
 {
     std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
@@ -397,5 +416,120 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
         EXPECT_EQ(number, c.number);
         EXPECT_FALSE(error.isEmpty());
         EXPECT_EQ(surface.image().size(), QSize(5, 5));
+    }
+}
+
+// A surface reports what it painted since it took a card, and puts back only that; a card it
+// did not come from (same size, other pixels, or pixels changed since) is taken whole, so a
+// restore from the wrong card cannot leave the old card's pixels behind.
+TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
+{
+    const QImage base = gradientBackground(60, 40);
+    CardSurface surface;
+    surface.setCard(base);
+    EXPECT_EQ(surface.drawnSince(base), QRect());
+    surface.fillRectangle(150, 150, 300, 225, 0x0000FF); // pixels (10, 10)-(20, 15)
+    surface.setDrawColor(0x00FF00);
+    surface.setPixel(45 * 15, 30 * 15);
+    surface.fillRectangle(-300, -300, -150, -150, 0); // off the card: nothing painted
+    EXPECT_EQ(surface.drawnSince(base), QRect(QPoint(10, 10), QPoint(45, 30)));
+    surface.restoreCard(base);
+    EXPECT_EQ(surface.image(), base);
+    EXPECT_EQ(surface.drawnSince(base), QRect());
+
+    QImage other = gradientBackground(60, 40);
+    other.setPixel(0, 39, qRgb(255, 0, 0)); // a row the surface never drew on
+    EXPECT_FALSE(surface.drawnSince(other));
+    surface.fillRectangle(150, 150, 300, 225, 0x0000FF);
+    surface.restoreCard(other);
+    EXPECT_EQ(surface.image(), other);
+
+    QImage changed = other;
+    surface.setCard(changed);
+    changed.setPixel(0, 0, qRgb(0, 0, 255));
+    EXPECT_FALSE(surface.drawnSince(changed)) << "pixels changed since the surface took them";
+    surface.restoreCard(changed);
+    EXPECT_EQ(surface.image(), changed);
+}
+
+// A JPEG with far more scans than any real one is refused before either decoder spends its
+// time on it; one with a few scans too many is read once, by one decoder.
+TEST(CardSurface, AJpegIsDecodedOnceAndOneWithThousandsOfScansIsRefused)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        int repeats;
+        bool accepted;
+    } cases[] = { { "pocos.jpg", 2, true }, { "miles.jpg", 300, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        const QByteArray jpeg = repeatedScanJpeg(c.repeats);
+        ASSERT_FALSE(jpeg.isEmpty());
+        writeBytes(path, jpeg);
+        const int before = CardSurface::pictureDecodes();
+        QString error;
+        int number = 0;
+        QString warning;
+        const QImage card = CardSurface::readPicture(path, &error, &number, &warning);
+        EXPECT_LE(CardSurface::pictureDecodes() - before, 1);
+        EXPECT_EQ(card.isNull(), !c.accepted);
+        const QString& said = c.accepted ? warning : error;
+        EXPECT_TRUE(said.contains(c.name)) << said.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(number, 481);
+        }
+    }
+}
+
+// A JPEG cut short is still a picture (the decoder greys what is missing), but never taken
+// in silence: the warning names the file.
+TEST(CardSurface, AJpegCutShortIsReadOnceWithAWarning)
+{
+    QTemporaryDir dir;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(gradientBackground(120, 80)));
+    const QString whole = dir.filePath("entera.jpg");
+    const QString cut = dir.filePath("cortada.jpg");
+    writeBytes(whole, jpeg);
+    writeBytes(cut, jpeg.left(jpeg.size() * 2 / 3));
+
+    QString warning;
+    EXPECT_FALSE(CardSurface::readPicture(whole, nullptr, nullptr, &warning).isNull());
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    const int before = CardSurface::pictureDecodes();
+    const QImage card = CardSurface::readPicture(cut, nullptr, nullptr, &warning);
+    EXPECT_EQ(CardSurface::pictureDecodes() - before, 1);
+    EXPECT_EQ(card.size(), QSize(120, 80));
+    EXPECT_TRUE(warning.contains("cortada.jpg")) << warning.toStdString();
+}
+
+// What is not a regular file, or is larger than any picture, is refused before a byte is
+// read: a pipe nobody writes to would hold the reading forever, a device or a sparse file
+// of gigabytes would fill the memory.
+TEST(CardSurface, APictureThatIsNoRegularFileOrFarTooLargeIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    const auto [pipe, device, big]
+        = test::makeHostileInputs(dir.path(), "tubo.jpg", "cero.jpg", "enorme.jpg");
+    ASSERT_FALSE(pipe.isEmpty() || device.isEmpty() || big.isEmpty());
+
+    const struct {
+        QString path;
+        const char* says;
+    } cases[] = { { pipe, "tubo.jpg: es una tubería" }, { device, "cero.jpg: es un dispositivo" },
+        { big, "enorme.jpg: mide 3 GB y el máximo es 256 MB" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        int number = 0;
+        const int before = CardSurface::pictureDecodes();
+        EXPECT_TRUE(CardSurface::readPicture(c.path, &error, &number).isNull());
+        EXPECT_EQ(number, 481);
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+        EXPECT_EQ(CardSurface::pictureDecodes(), before);
     }
 }

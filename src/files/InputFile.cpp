@@ -1,0 +1,117 @@
+#include "files/InputFile.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zavazo {
+
+namespace {
+
+QString refusal(const QString& path, const QString& reason)
+{
+    return QStringLiteral("No se puede leer %1: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return QStringLiteral("es una carpeta, no un archivo");
+    if (S_ISFIFO(mode))
+        return QStringLiteral("es una tubería (FIFO), no un archivo");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("es un socket, no un archivo");
+    return QStringLiteral("es un dispositivo, no un archivo");
+}
+
+} // namespace
+
+QString FileSizeText(qint64 bytes)
+{
+    constexpr qint64 kKilo = 1024;
+    const auto scaled = [&](qint64 unit, const char* name) {
+        const double value = double(bytes) / double(unit);
+        // One decimal below ten when it says something ("1.5 GB"), whole numbers otherwise.
+        const double tenths = std::round(value * 10);
+        const bool decimal = value < 10 && std::fmod(tenths, 10) != 0;
+        return QString::number(value, 'f', decimal ? 1 : 0) + u' ' + QLatin1String(name);
+    };
+    if (bytes >= kKilo * kKilo * kKilo)
+        return scaled(kKilo * kKilo * kKilo, "GB");
+    if (bytes >= kKilo * kKilo)
+        return scaled(kKilo * kKilo, "MB");
+    if (bytes >= kKilo)
+        return scaled(kKilo, "KB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = refusal(path, reason);
+        return false;
+    };
+    if (path.isEmpty())
+        return fail(qt_error_string(ENOENT));
+    // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(qt_error_string(errno));
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        return fail(qt_error_string(saved));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(kindOf(info.st_mode));
+    }
+    if (info.st_size > limit) {
+        ::close(fd);
+        return fail(QStringLiteral("mide %1 y el máximo es %2")
+                        .arg(FileSizeText(info.st_size), FileSizeText(limit)));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file.errorString());
+    }
+    return true;
+}
+
+std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error)
+{
+    QFile file;
+    if (!OpenInputFile(file, path, limit, error))
+        return std::nullopt;
+    // What the file held when it was opened, and never more than the limit, even if it
+    // grows while it is read.
+    const qint64 expected = std::min(file.size(), limit);
+    QByteArray bytes(expected, Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < expected) {
+        const qint64 got = file.read(bytes.data() + done, expected - done);
+        if (got < 0) {
+            if (error)
+                *error = refusal(path, file.errorString());
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+
+} // namespace zavazo

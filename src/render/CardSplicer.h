@@ -1,0 +1,66 @@
+#pragma once
+
+#include "render/JpegEncoder.h"
+#include "render/JpegLayer.h"
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zavazo {
+
+class CardSurface;
+
+// Encodes the cards of a run that all start from one picture (the drawn design) and differ
+// from it in a band of rows: only the MCU rows that meet the band are encoded, the others
+// are copied from the picture's own encode (a JpegLayer) and the restart markers of the new
+// rows renumbered to their place. The result is byte for byte JpegEncoder's encode of the
+// whole card; whenever that cannot be guaranteed (no layer, another size, quality or format,
+// a card not known to come from the layer, a band over most of the card) the card is
+// encoded whole. One per thread; the layer may be shared between threads.
+class CardSplicer {
+public:
+    // Keeps the current layer when it was made from these very pixels at this quality, else
+    // makes a new one. False, with the reason, when the image cannot be encoded: the cards
+    // are then encoded whole.
+    bool useLayer(const QImage& image, int quality, QString* error = nullptr);
+    // A layer made elsewhere (one for all the workers of a batch).
+    void useLayer(std::shared_ptr<const JpegLayer> layer) { m_layer = std::move(layer); }
+    const std::shared_ptr<const JpegLayer>& layer() const { return m_layer; }
+
+    // The JPEG of the surface's card at `quality`, spliced when the surface says its card is
+    // the layer's image with only some rows drawn on since (CardSurface::drawnSince). The
+    // bytes stay valid until the next call; empty, with the reason, on failure.
+    QByteArrayView encode(const CardSurface& surface, int quality, QString* error = nullptr);
+    // The same for a card whose pixels outside `drawn` are the layer's image's; nothing
+    // stands for "any pixel may differ". Rows inside `drawn` that turn out equal to the
+    // layer's are not encoded either.
+    QByteArrayView encode(const QImage& card, int quality, const std::optional<QRect>& drawn,
+        QString* error = nullptr);
+
+    // How the last card was made: the MCU rows encoded for it, and whether the others came
+    // from the layer (false: encoded whole, or the layer's own bytes when nothing differed).
+    int lastEncodedRows() const { return m_lastEncodedRows; }
+    bool lastSpliced() const { return m_lastSpliced; }
+
+    // A band over more than this share of the rows is encoded whole: the copy would save
+    // too little to be worth it.
+    static constexpr double kMaxSplicedShare = 0.75;
+
+private:
+    QByteArrayView encodeWhole(const QImage& card, int quality, QString* error);
+
+    std::shared_ptr<const JpegLayer> m_layer;
+    JpegEncoder m_encoder;
+    JpegRows m_strip;
+    std::vector<char> m_out;
+    int m_lastEncodedRows = 0;
+    bool m_lastSpliced = false;
+};
+
+} // namespace zavazo

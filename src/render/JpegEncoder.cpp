@@ -1,0 +1,216 @@
+#include "render/JpegEncoder.h"
+
+#include <QSysInfo>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace zavazo {
+
+namespace {
+
+// RGB32 is 0xffRRGGBB in native order: B, G, R, X in memory on little-endian machines.
+constexpr J_COLOR_SPACE kPixelLayout
+    = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// libjpeg reports errors through a callback that must not return; it jumps back into
+// compress() instead.
+struct ErrorManager {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void errorExit(j_common_ptr cinfo)
+{
+    auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Warnings (corrupt-data notes) only concern decoders.
+void ignoreMessage(j_common_ptr) { }
+
+} // namespace
+
+struct JpegEncoder::State {
+    jpeg_compress_struct cinfo {};
+    ErrorManager errors {};
+    jpeg_destination_mgr destination {};
+    // Grows to the largest card encoded on this thread and stays.
+    std::vector<unsigned char> buffer;
+    std::size_t size = 0;
+    std::vector<JSAMPROW> rows;
+    bool created = false;
+};
+
+namespace {
+
+using State = JpegEncoder::State;
+
+State& stateOf(j_compress_ptr cinfo)
+{
+    return *static_cast<State*>(cinfo->client_data);
+}
+
+void initDestination(j_compress_ptr cinfo)
+{
+    State& s = stateOf(cinfo);
+    s.destination.next_output_byte = s.buffer.data();
+    s.destination.free_in_buffer = s.buffer.size();
+}
+
+// Called when the whole buffer is full.
+boolean emptyOutputBuffer(j_compress_ptr cinfo)
+{
+    State& s = stateOf(cinfo);
+    const std::size_t used = s.buffer.size();
+    bool grown = false;
+    try {
+        s.buffer.resize(used * 2);
+        grown = true;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    s.destination.next_output_byte = s.buffer.data() + used;
+    s.destination.free_in_buffer = s.buffer.size() - used;
+    return TRUE;
+}
+
+void termDestination(j_compress_ptr cinfo)
+{
+    State& s = stateOf(cinfo);
+    s.size = s.buffer.size() - s.destination.free_in_buffer;
+}
+
+// A libjpeg error comes back here through longjmp, so nothing with a destructor lives in
+// this function.
+bool compress(State& s, int width, int height, int quality)
+{
+    jpeg_compress_struct& c = s.cinfo;
+    if (setjmp(s.errors.jump)) {
+        jpeg_abort_compress(&c);
+        return false;
+    }
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 4;
+    c.in_color_space = kPixelLayout;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    // Every setting a splice depends on is set here, never left to a default: a row encoded
+    // alone gives the bytes it has inside the whole picture only when the tables are the
+    // standard ones, nothing is smoothed across rows and the sampling is fixed.
+    c.dct_method = JDCT_IFAST;
+    c.optimize_coding = FALSE;
+    c.smoothing_factor = 0;
+    c.restart_interval = 0;
+    c.restart_in_rows = 1;
+    c.comp_info[0].h_samp_factor = 2;
+    c.comp_info[0].v_samp_factor = 2;
+    for (int i = 1; i < 3; ++i) {
+        c.comp_info[i].h_samp_factor = 1;
+        c.comp_info[i].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        jpeg_write_scanlines(&c, s.rows.data() + c.next_scanline, c.image_height - c.next_scanline);
+    }
+    jpeg_finish_compress(&c);
+    return true;
+}
+
+bool create(State& s)
+{
+    jpeg_compress_struct& c = s.cinfo;
+    c.err = jpeg_std_error(&s.errors.manager);
+    s.errors.manager.error_exit = errorExit;
+    s.errors.manager.output_message = ignoreMessage;
+    if (setjmp(s.errors.jump))
+        return false;
+    jpeg_create_compress(&c);
+    c.client_data = &s;
+    s.destination.init_destination = initDestination;
+    s.destination.empty_output_buffer = emptyOutputBuffer;
+    s.destination.term_destination = termDestination;
+    c.dest = &s.destination;
+    return true;
+}
+
+void fail(QString* error, const QString& reason)
+{
+    if (error)
+        *error = reason;
+}
+
+} // namespace
+
+JpegEncoder::JpegEncoder()
+    : m_state(std::make_unique<State>())
+{
+    m_state->created = create(*m_state);
+}
+
+JpegEncoder::~JpegEncoder()
+{
+    if (m_state->created)
+        jpeg_destroy_compress(&m_state->cinfo);
+}
+
+QByteArrayView JpegEncoder::encode(
+    const QImage& image, int quality, QString* error, int firstRow, int rowCount)
+{
+    State& s = *m_state;
+    if (!s.created) {
+        fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
+        return {};
+    }
+    if (image.isNull()) {
+        fail(error, QStringLiteral("la imagen está vacía"));
+        return {};
+    }
+    if (rowCount < 0)
+        rowCount = image.height() - firstRow;
+    if (firstRow < 0 || rowCount <= 0 || firstRow + rowCount > image.height()) {
+        fail(error, QStringLiteral("las filas pedidas no están en la imagen"));
+        return {};
+    }
+    const bool direct
+        = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    const QImage pixels = direct ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull()) {
+        fail(error, QStringLiteral("no hay memoria para convertir la imagen"));
+        return {};
+    }
+
+    try {
+        s.rows.resize(static_cast<std::size_t>(rowCount));
+        // A first guess that most cards fit in; the buffer doubles when one does not.
+        const std::size_t guess = static_cast<std::size_t>(pixels.width()) * rowCount / 2 + 4096;
+        if (s.buffer.size() < guess)
+            s.buffer.resize(guess);
+    } catch (const std::bad_alloc&) {
+        fail(error, QStringLiteral("no hay memoria para codificar la imagen"));
+        return {};
+    }
+    // libjpeg only reads through these.
+    for (int y = 0; y < rowCount; ++y)
+        s.rows[static_cast<std::size_t>(y)]
+            = const_cast<JSAMPROW>(pixels.constScanLine(firstRow + y));
+
+    s.size = 0;
+    if (!compress(s, pixels.width(), rowCount, std::clamp(quality, 1, 100))) {
+        fail(error, QString::fromLocal8Bit(s.errors.message));
+        return {};
+    }
+    return QByteArrayView(s.buffer.data(), static_cast<qsizetype>(s.size));
+}
+
+} // namespace zavazo

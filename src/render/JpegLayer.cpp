@@ -1,0 +1,97 @@
+#include "render/JpegLayer.h"
+
+#include "render/JpegEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zavazo {
+
+namespace {
+
+constexpr unsigned char kMarker = 0xFF;
+constexpr unsigned char kRst0 = 0xD0;
+constexpr unsigned char kEoi = 0xD9;
+constexpr unsigned char kSos = 0xDA;
+
+} // namespace
+
+bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
+    const qsizetype size = jpeg.size();
+    if (count < 1 || size < 4 || bytes[0] != kMarker || bytes[1] != 0xD8)
+        return false;
+    // Marker segments up to the scan: FF, code, two length bytes that count themselves.
+    qsizetype at = 2;
+    for (;;) {
+        if (at + 4 > size || bytes[at] != kMarker)
+            return false;
+        const unsigned char code = bytes[at + 1];
+        const qsizetype length = bytes[at + 2] << 8 | bytes[at + 3];
+        if (length < 2)
+            return false;
+        at += 2 + length;
+        if (code == kSos)
+            break;
+    }
+    rows->headerSize = at;
+    rows->rows.assign(1, at);
+    rows->rows.reserve(static_cast<std::size_t>(count) + 1);
+    for (;;) {
+        const void* found = std::memchr(bytes + at, kMarker, static_cast<std::size_t>(size - at));
+        if (!found)
+            return false;
+        at = static_cast<const unsigned char*>(found) - bytes;
+        if (at + 1 >= size)
+            return false;
+        const unsigned char code = bytes[at + 1];
+        if (code == 0x00) {
+            at += 2;
+            continue;
+        }
+        const int row = static_cast<int>(rows->rows.size()) - 1;
+        if (code == kEoi) {
+            rows->rows.push_back(at);
+            return row == count - 1 && at + 2 == size;
+        }
+        if (code != kRst0 + row % 8 || row >= count - 1)
+            return false;
+        at += 2;
+        rows->rows.push_back(at);
+    }
+}
+
+std::shared_ptr<const JpegLayer> JpegLayer::make(const QImage& image, int quality, QString* error)
+{
+    JpegEncoder encoder;
+    const QByteArrayView jpeg = encoder.encode(image, quality, error);
+    if (jpeg.isEmpty())
+        return nullptr;
+    std::shared_ptr<JpegLayer> layer(new JpegLayer);
+    layer->m_image = image;
+    layer->m_quality = std::clamp(quality, 1, 100);
+    layer->m_jpeg = jpeg.toByteArray();
+    const int rows = (image.height() + JpegEncoder::kMcuRowHeight - 1) / JpegEncoder::kMcuRowHeight;
+    if (!FindJpegRows(layer->m_jpeg, rows, &layer->m_rows)) {
+        if (error)
+            *error = QStringLiteral("la imagen codificada no tiene una marca por fila");
+        return nullptr;
+    }
+    return layer;
+}
+
+bool JpegLayer::isOf(const QImage& image, int quality) const
+{
+    return image.cacheKey() == m_image.cacheKey() && image.size() == m_image.size()
+        && image.format() == m_image.format() && std::clamp(quality, 1, 100) == m_quality;
+}
+
+QByteArrayView JpegLayer::rows(int first, int end) const
+{
+    const auto& starts = m_rows.rows;
+    return QByteArrayView(m_jpeg).sliced(starts[static_cast<std::size_t>(first)],
+        starts[static_cast<std::size_t>(end)] - starts[static_cast<std::size_t>(first)]);
+}
+
+} // namespace zavazo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace zavazo {
+
+// Where the MCU rows of a JpegEncoder picture lie in its bytes: rows[r] is where row r's
+// entropy-coded bytes begin, rows[count] where the closing EOI marker is. Row r < count - 1
+// ends with its restart marker, the two bytes before rows[r + 1].
+struct JpegRows {
+    qsizetype headerSize = 0; // SOI up to and with the SOS segment
+    std::vector<qsizetype> rows;
+};
+
+// Splits `jpeg` at its restart markers; false unless it is one scan of exactly `count` MCU
+// rows with markers RST0..RST7 in turn between them (what JpegEncoder writes). Stuffed
+// 0xFF 0x00 pairs are data.
+bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows);
+
+// A picture encoded once by JpegEncoder and cut into one piece per MCU row: the part all
+// the cards of a run share (the drawn design), which CardSplicer copies around the rows a
+// card changes. It keeps a shared copy of the pixels it was encoded from, so it always
+// matches them. Immutable once made: threads share one.
+class JpegLayer {
+public:
+    // Nothing, with the reason in `error`, when `image` cannot be encoded.
+    static std::shared_ptr<const JpegLayer> make(
+        const QImage& image, int quality, QString* error = nullptr);
+
+    // Made from these very pixels (the same cacheKey, so unchanged since) at this quality.
+    bool isOf(const QImage& image, int quality) const;
+
+    const QImage& image() const { return m_image; }
+    int quality() const { return m_quality; }
+    int mcuRows() const { return static_cast<int>(m_rows.rows.size()) - 1; }
+
+    // The layer's own JPEG, what JpegEncoder writes for its image.
+    QByteArrayView jpeg() const { return m_jpeg; }
+    // SOI up to and with the SOS segment: the header of every card of the layer's size.
+    QByteArrayView header() const { return QByteArrayView(m_jpeg).first(m_rows.headerSize); }
+    // The entropy-coded bytes of MCU rows [first, end) with the restart markers after them
+    // (none after the picture's last row).
+    QByteArrayView rows(int first, int end) const;
+
+private:
+    JpegLayer() = default;
+
+    QImage m_image;
+    int m_quality = 0;
+    QByteArray m_jpeg;
+    JpegRows m_rows;
+};
+
+} // namespace zavazo

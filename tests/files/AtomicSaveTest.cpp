@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "TestSupport.h"
+#include "files/AtomicSave.h"
+#include "files/FullDisk.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+const SaveMode kModes[] = { SaveMode::Durable, SaveMode::Deferred };
+
+const char* modeName(SaveMode mode)
+{
+    return mode == SaveMode::Durable ? "durable" : "deferred";
+}
+
+// A process id that no process has now.
+pid_t endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void makeOld(const QString& path, int secondsAgo)
+{
+    const utimbuf times { std::time(nullptr) - secondsAgo, std::time(nullptr) - secondsAgo };
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+} // namespace
+
+// The small save used to pass for a success on a full disk and leave an empty file, the
+// large one to fail as "Unknown error" after writing part of it.
+TEST(AtomicSave, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
+{
+    const QByteArray small(597, 'p');
+    const QByteArray large(2 << 20, 'c');
+    for (const auto kind : FullDisk::kinds()) {
+        for (const SaveMode mode : kModes) {
+            for (const QByteArray* data : { &small, &large }) {
+                SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + modeName(mode) + ", "
+                    + std::to_string(data->size()) + " bytes");
+                QTemporaryDir dir;
+                ASSERT_TRUE(dir.isValid());
+                FullDisk disk(kind, dir.path());
+                if (!disk.available())
+                    continue;
+                const QString path = disk.folder() + "/viejo.QSL";
+                writeBytes(path, "contenido viejo");
+                disk.fill(256);
+                QString error;
+                const bool saved = SaveFileAtomically(path, *data, mode, &error);
+                disk.release();
+                EXPECT_FALSE(saved);
+                EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
+                EXPECT_EQ(readBytes(path), "contenido viejo");
+                EXPECT_EQ(disk.entries(), QStringList({ "viejo.QSL" }));
+            }
+        }
+    }
+}
+
+// A link planted under the target's name is replaced; the file it points to is untouched,
+// also when it points nowhere.
+TEST(AtomicSave, ReplacesALinkInsteadOfWritingThroughIt)
+{
+    for (const SaveMode mode : kModes) {
+        for (const bool dangling : { false, true }) {
+            SCOPED_TRACE(std::string(modeName(mode)) + (dangling ? ", dangling" : ""));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString target = dir.filePath("ajeno.txt");
+            if (!dangling)
+                writeBytes(target, "de otro");
+            ASSERT_TRUE(QDir().mkpath(dir.filePath("Salida")));
+            const QString card = dir.filePath("Salida/EA1XYZ_P_05032024.jpg");
+            ASSERT_TRUE(QFile::link("../ajeno.txt", card));
+
+            QString error;
+            ASSERT_TRUE(SaveFileAtomically(card, "tarjeta", mode, &error)) << error.toStdString();
+            EXPECT_FALSE(QFileInfo(card).isSymLink());
+            EXPECT_EQ(readBytes(card), "tarjeta");
+            EXPECT_EQ(QFileInfo::exists(target), !dangling);
+            if (!dangling) {
+                EXPECT_EQ(readBytes(target), "de otro");
+            }
+        }
+    }
+}
+
+TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ended = QString::number(endedProcess());
+    const QString own = QString::number(::getpid());
+    struct Case {
+        QString name;
+        int secondsAgo;
+        bool removed;
+    };
+    const Case cases[] = {
+        { ".zavazo." + ended + ".k3j9x", 0, true },
+        { ".zavazo." + own + ".k3j9x", 0, false }, // a save of this process, running now
+        { ".zavazo.1.k3j9x", 0, false }, // a live process
+        { ".zavazo.1.old", 3600, true }, // nobody has written to it for an hour
+        { ".zavazo.Ab12Cd", 0, false }, // no process id: removed only when old
+        { ".zavazo.Zx98Yw", 3600, true },
+        { ".zavazo.", 0, false },
+        { "EA1ABC_20240305.jpg", 3600, false },
+        { ".otro." + ended + ".k3j9x", 3600, false },
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir.filePath(c.name), "x");
+        makeOld(dir.filePath(c.name), c.secondsAgo);
+    }
+    // Only regular files: a folder or a link under the same pattern stays.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(".zavazo." + ended + ".carpeta")));
+    ASSERT_TRUE(QFile::link("EA1ABC_20240305.jpg", dir.filePath(".zavazo." + ended + ".enlace")));
+
+    EXPECT_EQ(RemoveLeftoverSaves(dir.path()), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed);
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath(".zavazo." + ended + ".carpeta")).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(".zavazo." + ended + ".enlace")).isSymLink());
+    EXPECT_EQ(RemoveLeftoverSaves(dir.filePath("no-existe")), 0);
+}

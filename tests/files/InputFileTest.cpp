@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "TestSupport.h"
+#include "files/InputFile.h"
+
+using namespace zavazo;
+
+// Only a regular file within the limit is read; everything else is refused at once, before
+// a byte is read, with a reason that names it. A pipe without a writer must not hold the
+// open: the test would hang here.
+TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = dir.filePath("log.adi");
+    test::writeBytes(small, "0123456789");
+    const QString link = dir.filePath("enlace.adi");
+    ASSERT_TRUE(QFile::link(small, link));
+    const QString pipe = dir.filePath("tubo.adi");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString device = dir.filePath("cero.adi");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+
+    const struct {
+        QString path;
+        qint64 limit;
+        const char* says; // nullptr: read
+    } cases[] = {
+        { small, 10, nullptr },
+        { link, 10, nullptr },
+        { small, 9, "log.adi: mide 10 bytes y el máximo es 9 bytes" },
+        { pipe, 10, "tubo.adi: es una tubería (FIFO), no un archivo" },
+        { device, 10, "cero.adi: es un dispositivo, no un archivo" },
+        { dir.path(), 10, ": es una carpeta, no un archivo" },
+        { dir.filePath("falta.adi"), 10, "No se puede leer " },
+        { QString(), 10, "No se puede leer" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        const auto bytes = ReadInputFile(c.path, c.limit, &error);
+        if (!c.says) {
+            ASSERT_TRUE(bytes) << error.toStdString();
+            EXPECT_EQ(*bytes, "0123456789");
+            continue;
+        }
+        EXPECT_FALSE(bytes);
+        EXPECT_TRUE(error.startsWith("No se puede leer " + c.path)) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
+    }
+}
+
+TEST(InputFile, SizesAsTheMessagesShowThem)
+{
+    const struct {
+        qint64 bytes;
+        const char* text;
+    } cases[] = {
+        { 0, "0 bytes" },
+        { 1023, "1023 bytes" },
+        { 1024, "1 KB" },
+        { 1536, "1.5 KB" },
+        { qint64(1) << 20, "1 MB" },
+        { qint64(256) << 20, "256 MB" },
+        { (qint64(3) << 30) + 1, "3 GB" },
+        { (qint64(5) << 30) / 2, "2.5 GB" },
+        { qint64(3) << 30, "3 GB" },
+        { qint64(12) << 30, "12 GB" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileSizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}

@@ -1,0 +1,21 @@
+// "miConfig.ini" of any bytes: read, written, read again to the same settings.
+#include "FuzzSupport.h"
+#include "app/Settings.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const zavazo::ProgramFolder& folder = zavazo::fuzz::Folder(false);
+    const QString path = zavazo::fuzz::WriteInput(
+        folder.root() + QStringLiteral("/miConfig.ini"), zavazo::fuzz::Bytes(data, size));
+    zavazo::Settings settings;
+    zavazo::ReadSettings(path, settings);
+    if (!zavazo::WriteSettings(path, settings))
+        return 0;
+    zavazo::Settings reread;
+    zavazo::ReadSettings(path, reread);
+    if (!(reread == settings))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "CardFixtures.h"
+#include "render/CardSplicer.h"
+#include "render/CardSurface.h"
+#include "render/DesignRenderer.h"
+#include "render/JpegEncoder.h"
+#include "render/JpegOutput.h"
+
+#include <turbojpeg.h>
+
+#include <random>
+#include <vector>
+
+using namespace zavazo;
+
+namespace {
+
+// A gradient with grain: every MCU row encodes to bytes of its own, so a row copied to the
+// wrong place or a marker with the wrong number changes the file.
+QImage grainyCard(int width, int height, unsigned seed)
+{
+    QImage image = test::gradientBackground(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int grain = int(random() % 31) - 15;
+            const QRgb p = line[x];
+            line[x] = qRgb(std::clamp(qRed(p) + grain, 0, 255),
+                std::clamp(qGreen(p) - grain, 0, 255), std::clamp(qBlue(p) + grain / 2, 0, 255));
+        }
+    }
+    return image;
+}
+
+QByteArray wholeEncode(const QImage& card, int quality = kCardJpegQuality)
+{
+    JpegEncoder encoder;
+    return encoder.encode(card, quality).toByteArray();
+}
+
+// The numbers of the restart markers in the scan, in file order (parsed here on purpose,
+// not with the splicer's own reader).
+std::vector<int> restartNumbers(const QByteArray& jpeg)
+{
+    std::vector<int> numbers;
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0)
+        return numbers;
+    const auto byte = [&jpeg](qsizetype at) { return static_cast<unsigned char>(jpeg.at(at)); };
+    for (qsizetype at = sos + 2 + (byte(sos + 2) << 8 | byte(sos + 3)); at + 1 < jpeg.size();
+         ++at) {
+        if (byte(at) != 0xFF)
+            continue;
+        const unsigned char code = byte(++at);
+        if (code >= 0xD0 && code <= 0xD7)
+            numbers.push_back(code - 0xD0);
+        else if (code == 0xD9)
+            break;
+    }
+    return numbers;
+}
+
+std::vector<int> expectedRestartNumbers(int mcuRows)
+{
+    std::vector<int> numbers;
+    for (int row = 0; row + 1 < mcuRows; ++row)
+        numbers.push_back(row % 8);
+    return numbers;
+}
+
+// 333 x 251: neither side a whole number of MCUs, 16 MCU rows, the last one 11 pixels high.
+constexpr int kWidth = 333;
+constexpr int kHeight = 251;
+constexpr int kMcuRows = 16;
+
+TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
+{
+    struct Case {
+        const char* name;
+        int drawnTop, drawnBottom; // what the card says may differ
+        int changedTop, changedBottom; // what really differs (top > bottom: nothing)
+        bool spliced;
+        int encodedRows;
+    };
+    const Case cases[] = {
+        { "first pixel row", 0, 0, 0, 0, true, 1 },
+        { "last MCU row, partial", 245, 250, 245, 250, true, 1 },
+        { "one pixel row inside", 100, 100, 100, 100, true, 1 },
+        { "unaligned band", 30, 70, 30, 70, true, 4 },
+        { "band on MCU rows exactly", 32, 63, 32, 63, true, 2 },
+        { "band across RST7 to RST0", 90, 215, 90, 215, true, 9 },
+        { "band down to the bottom", 150, 250, 150, 250, true, 7 },
+        { "whole picture", 0, 250, 0, 250, false, kMcuRows },
+        { "drawn everywhere, two MCU rows changed", 0, 250, 120, 130, true, 2 },
+        { "drawn, nothing changed", 10, 20, 1, 0, false, 0 },
+    };
+    const QImage layer = grainyCard(kWidth, kHeight, 7);
+    CardSplicer splicer;
+    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage card = layer.copy();
+        if (c.changedTop <= c.changedBottom) {
+            QPainter painter(&card);
+            painter.fillRect(QRect(QPoint(40, c.changedTop), QPoint(200, c.changedBottom)),
+                QColor::fromRgb(random() | 0xFF000000u));
+        }
+        const QRect drawn(QPoint(0, c.drawnTop), QPoint(kWidth - 1, c.drawnBottom));
+        const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
+        EXPECT_EQ(splicer.lastSpliced(), c.spliced);
+        EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+        ASSERT_EQ(spliced, wholeEncode(card));
+        EXPECT_EQ(restartNumbers(spliced), expectedRestartNumbers(kMcuRows));
+        EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
+    }
+}
+
+// The cards keep the encoding they always had (TurboJPEG's defaults: 4:2:0, fast DCT): the
+// restart markers change how the bytes are laid out, not a single decoded pixel.
+TEST(JpegEncoder, DecodesToThePixelsOfTheEarlierEncoder)
+{
+    const QImage card = grainyCard(kWidth, kHeight, 3);
+    const QByteArray ours = EncodeJpeg(card, kCardJpegQuality);
+    ASSERT_FALSE(ours.isEmpty());
+    EXPECT_EQ(restartNumbers(ours), expectedRestartNumbers(kMcuRows));
+
+    tjhandle compressor = tjInitCompress();
+    unsigned char* theirs = nullptr;
+    unsigned long theirSize = 0;
+    ASSERT_EQ(tjCompress2(compressor, card.constBits(), kWidth, int(card.bytesPerLine()), kHeight,
+                  TJPF_BGRX, &theirs, &theirSize, TJSAMP_420, kCardJpegQuality, 0),
+        0);
+    tjDestroy(compressor);
+    const auto decode = [](const unsigned char* jpeg, unsigned long size) {
+        std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 3);
+        tjhandle decompressor = tjInitDecompress();
+        const int status = tjDecompress2(
+            decompressor, jpeg, size, pixels.data(), kWidth, kWidth * 3, kHeight, TJPF_RGB, 0);
+        tjDestroy(decompressor);
+        return status == 0 ? pixels : std::vector<unsigned char>();
+    };
+    const auto earlier = decode(theirs, theirSize);
+    tjFree(theirs);
+    const auto now = decode(reinterpret_cast<const unsigned char*>(ours.constData()),
+        static_cast<unsigned long>(ours.size()));
+    ASSERT_FALSE(earlier.empty());
+    EXPECT_TRUE(now == earlier);
+}
+
+// libjpeg's errors come back as a reason, not an exit, and the encoder works on afterwards.
+TEST(JpegEncoder, RefusesWhatItCannotEncodeAndGoesOn)
+{
+    const QImage card = grainyCard(40, 30, 9);
+    struct Case {
+        const char* name;
+        QImage image;
+        int firstRow;
+        int rowCount;
+    };
+    const Case cases[] = {
+        { "null image", QImage(), 0, -1 },
+        { "rows below the picture", card, 20, 11 },
+        { "no rows", card, 30, -1 },
+        { "wider than JPEG allows", QImage(65501, 2, QImage::Format_RGB32), 0, -1 },
+    };
+    JpegEncoder encoder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_TRUE(encoder.encode(c.image, 80, &error, c.firstRow, c.rowCount).isEmpty());
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(encoder.encode(card, 80).toByteArray(), wholeEncode(card, 80));
+    }
+}
+
+// Through the surface the splice happens only for a card that comes from the layer's own
+// pixels at the layer's quality; anything else is encoded whole, never spliced wrongly.
+TEST(CardSplicer, OnlyACardFromTheLayersPixelsIsSpliced)
+{
+    const QImage layer = grainyCard(kWidth, kHeight, 5);
+    const QImage other = grainyCard(kWidth, kHeight, 6);
+    CardSplicer splicer;
+    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+    const auto layerBefore = splicer.layer();
+    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+    EXPECT_EQ(splicer.layer(), layerBefore) << "the same pixels keep their layer";
+
+    struct Case {
+        const char* name;
+        QImage source;
+        int quality;
+        bool spliced;
+    };
+    const Case cases[] = {
+        { "the layer's card", layer, kCardJpegQuality, true },
+        { "another card of the same size", other, kCardJpegQuality, false },
+        { "another quality", layer, 70, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CardSurface surface;
+        surface.setCard(c.source);
+        surface.fillRectangle(600, 1500, 2400, 1800, 0x0000FF);
+        const QByteArray jpeg = splicer.encode(surface, c.quality).toByteArray();
+        EXPECT_EQ(splicer.lastSpliced(), c.spliced);
+        EXPECT_EQ(jpeg, wholeEncode(surface.image(), c.quality));
+    }
+
+    // Pixels changed in place get a layer of their own.
+    QImage changing = layer;
+    ASSERT_TRUE(splicer.useLayer(changing, kCardJpegQuality));
+    const auto first = splicer.layer();
+    changing.setPixel(3, 3, qRgb(1, 2, 3));
+    ASSERT_TRUE(splicer.useLayer(changing, kCardJpegQuality));
+    EXPECT_NE(splicer.layer(), first);
+    EXPECT_EQ(splicer.layer()->jpeg(), wholeEncode(changing));
+}
+
+// The band comes from what the fill painted: for contacts whose texts reach past the box,
+// the card's pixels outside the recorded area are the drawn design's, and the spliced card
+// is the whole encode.
+TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
+{
+    QslDesign design;
+    const QImage background = test::gradientBackground(1000, 700);
+    design.item(ItemKind::Call).text = "N0CALL";
+    design.setBox(BoxScheme::Celeste);
+    design.setImagePath(QStringLiteral("fondo"));
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(design, background).ok());
+    const QImage base = renderer.surface().image();
+    CardSplicer splicer;
+    ASSERT_TRUE(splicer.useLayer(base, kCardJpegQuality));
+
+    const QsoRecord records[] = {
+        { "EA1XYZ/P", "05/03/2024", "09:07", "SSB", "20m", "59", "AO-91", "Gracias" },
+        { "ÅÉÍÑ", "31/12/2023", "23:59", "FT8", "6m", "-12", "",
+            QStringLiteral("nota larga ").repeated(30) },
+        { "K1JT", "", "", "", "", "", "", "" },
+    };
+    const int mcuRows = (base.height() + 15) / 16;
+    for (const QsoRecord& record : records) {
+        SCOPED_TRACE(record.CallSign.toStdString());
+        renderer.surface().restoreCard(base);
+        renderer.FillQsoData(record);
+        const QImage& card = renderer.surface().image();
+        const std::optional<QRect> drawn = renderer.surface().drawnSince(base);
+        ASSERT_TRUE(drawn);
+        for (int y = 0; y < card.height(); ++y) {
+            for (int x = 0; x < card.width(); ++x) {
+                if (!drawn->contains(x, y) && card.pixel(x, y) != base.pixel(x, y))
+                    FAIL() << "painted outside the recorded area at " << x << "," << y;
+            }
+        }
+        const QByteArray jpeg = splicer.encode(renderer.surface(), kCardJpegQuality).toByteArray();
+        EXPECT_TRUE(splicer.lastSpliced());
+        EXPECT_LT(splicer.lastEncodedRows(), mcuRows / 2);
+        EXPECT_EQ(jpeg, EncodeJpeg(card, kCardJpegQuality));
+    }
+}
+
+} // namespace
