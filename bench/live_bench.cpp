@@ -1,6 +1,7 @@
-// zavazo-live's work per contact, without the sockets: a WSJT-X "QSO Logged" datagram
-// decoded and its card made, filled and written durably into "Salida", with the project's
-// drawing kept between cards. The demo project's card is 1600 x 1000.
+// zavazo-live's work per contact, without the sockets, as its listener does it: a WSJT-X
+// "QSO Logged" datagram decoded and its card made, filled, encoded (only the rows of the
+// box) and written into "Salida"; one card alone is synced at once, a burst once every
+// LiveListener::kSyncEvery cards and at its end. The demo project's card is 1600 x 1000.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,7 @@
 #include "platform/ConsolePlatform.h"
 #include "qso/LiveCardMaker.h"
 #include "qso/LiveFeeds.h"
+#include "qso/LiveListener.h"
 #include "render/Fonts.h"
 
 #include <QTemporaryDir>
@@ -43,7 +45,11 @@ struct Setup {
     ProgramFolder folder { dir.path() };
     ConsolePlatform platform;
     LiveCardMaker maker { folder, platform, DebugLog(folder.debugLogFile()) };
-    Setup() { MakeDemoFolder(folder); }
+    Setup()
+    {
+        MakeDemoFolder(folder);
+        maker.setCardWrite(CardWrite::Deferred);
+    }
 };
 
 void BM_DatagramToCard(benchmark::State& state)
@@ -55,7 +61,7 @@ void BM_DatagramToCard(benchmark::State& state)
     for (auto _ : state) {
         const LiveDecode decode = DecodeWsjtxDatagram(qsoLogged(n++));
         const LiveCardResult result = setup.maker.handle(decode.contacts.at(0));
-        if (result.outcome != LiveCardOutcome::Written)
+        if (result.outcome != LiveCardOutcome::Written || !setup.maker.syncCards())
             state.SkipWithError("card not written");
     }
 }
@@ -70,8 +76,15 @@ void BM_BurstOf1000(benchmark::State& state)
         for (int n = 0; n < 1000; ++n)
             burst.push_back(qsoLogged(n));
         state.ResumeTiming();
-        for (const QByteArray& datagram : burst)
+        int unsynced = 0;
+        for (const QByteArray& datagram : burst) {
             setup->maker.handle(DecodeWsjtxDatagram(datagram).contacts.at(0));
+            if (++unsynced == LiveListener::kSyncEvery) {
+                setup->maker.syncCards();
+                unsynced = 0;
+            }
+        }
+        setup->maker.syncCards();
         state.PauseTiming();
         setup.reset();
         state.ResumeTiming();

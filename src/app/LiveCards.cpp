@@ -35,8 +35,12 @@ bool LiveCards::setListening(bool on)
         = std::make_unique<LiveCardMaker>(m_folder, m_quiet, DebugLog(m_folder.debugLogFile()));
     auto listener = std::make_unique<LiveListener>(*maker);
     LiveCardMaker* makerPtr = maker.get();
-    connect(listener.get(), &LiveListener::cardMade, this,
-        [this, makerPtr](const QString& path) { emit cardMade(makerPtr->lastCard(), path); });
+    // A burst shows its last card once, not every card of it.
+    connect(
+        listener.get(), &LiveListener::cardsMade, this, [this, makerPtr](const QStringList& paths) {
+            if (!paths.isEmpty())
+                emit cardMade(makerPtr->lastCard(), paths.last());
+        });
     connect(listener.get(), &LiveListener::cardFailed, this, &LiveCards::problem);
     LiveListener* listenerPtr = listener.get();
     connect(listener.get(), &LiveListener::statusChanged, this, [this, listenerPtr] {

@@ -145,8 +145,9 @@ public:
         : m_listener(listener)
         , m_terminal(isatty(fileno(stderr)))
     {
-        QObject::connect(&listener, &zavazo::LiveListener::cardMade, [](const QString& path) {
-            std::printf("%s\n", path.toLocal8Bit().constData());
+        QObject::connect(&listener, &zavazo::LiveListener::cardsMade, [](const QStringList& paths) {
+            for (const QString& path : paths)
+                std::printf("%s\n", path.toLocal8Bit().constData());
             std::fflush(stdout);
         });
         QObject::connect(

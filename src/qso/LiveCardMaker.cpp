@@ -123,13 +123,13 @@ LiveCardMaker::FileStamp LiveCardMaker::stampOf(const QString& path)
     return { info.lastModified(), info.size() };
 }
 
-const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
+const LiveCardMaker::Drawn* LiveCardMaker::drawnProject(const QString& path, QString* error)
 {
     const FileStamp project = stampOf(path);
     const auto kept = m_drawn.constFind(path);
     if (kept != m_drawn.constEnd() && kept->project == project
         && kept->picture == stampOf(kept->picturePath))
-        return &kept->base;
+        return &*kept;
 
     QslDesign design;
     DesignRenderer::Result drawn;
@@ -149,9 +149,18 @@ const QImage* LiveCardMaker::drawnProject(const QString& path, QString* error)
         return nullptr;
     }
     m_lastProject.clear();
-    Drawn entry { project, design.imagePath(), stampOf(design.imagePath()),
-        m_renderer.surface().image() };
-    return &m_drawn.insert(path, std::move(entry))->base;
+    const QImage& base = m_renderer.surface().image();
+    Drawn entry { project, design.imagePath(), stampOf(design.imagePath()), base,
+        JpegLayer::make(base, kCardJpegQuality) };
+    return &*m_drawn.insert(path, std::move(entry));
+}
+
+bool LiveCardMaker::syncCards(QString* error)
+{
+    if (!m_unsynced)
+        return true;
+    m_unsynced = false;
+    return SyncFolderToDisk(m_folder.outputFolder(), error);
 }
 
 LiveCardResult LiveCardMaker::make(const LiveContact& contact)
@@ -168,27 +177,29 @@ LiveCardResult LiveCardMaker::make(const LiveContact& contact)
         return { LiveCardOutcome::NoProject, {}, reason };
     }
     error.clear();
-    const QImage* base = drawnProject(project, &error);
-    if (!base) {
+    const Drawn* drawn = drawnProject(project, &error);
+    if (!drawn) {
         m_log.write(error);
         return { LiveCardOutcome::Failed, {}, error };
     }
     // restoreCard puts back only the rows the last fill touched, which holds only while the
     // surface still holds this project's drawing.
     if (project == m_lastProject)
-        m_renderer.surface().restoreCard(*base);
+        m_renderer.surface().restoreCard(drawn->base);
     else
-        m_renderer.surface().setCard(*base);
+        m_renderer.surface().setCard(drawn->base);
     m_lastProject = project;
     m_renderer.FillQsoData(contact.record);
+    m_splicer.useLayer(drawn->layer);
 
     const QString fileName = RequestCardName(contact.record.CallSign, contact.record.Date);
     const QString cardPath = m_folder.outputFolder() + u'/' + fileName;
     const bool written = SaveCard(
-        m_renderer.surface().image(), m_folder, fileName,
-        [&](const QString& message) { m_log.write(message); }, &error);
+        m_renderer.surface(), m_splicer, m_folder, fileName,
+        [&](const QString& message) { m_log.write(message); }, &error, m_write);
     if (!written)
         return { LiveCardOutcome::Failed, cardPath, error };
+    m_unsynced = m_unsynced || m_write == CardWrite::Deferred;
     ++m_holders[cardPath];
     return { LiveCardOutcome::Written, cardPath, {} };
 }

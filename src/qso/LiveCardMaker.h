@@ -10,7 +10,10 @@
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
 #include "qso/LiveFeeds.h"
+#include "render/CardSplicer.h"
 #include "render/DesignRenderer.h"
+#include "render/JpegLayer.h"
+#include "render/JpegOutput.h"
 
 namespace zavazo {
 
@@ -49,6 +52,13 @@ public:
 
     LiveCardResult handle(const LiveContact& contact);
 
+    // Deferred: cards are renamed into place without waiting for the disk, and syncCards
+    // waits once for all of them (a burst of contacts); Durable (the default) waits per card.
+    void setCardWrite(CardWrite mode) { m_write = mode; }
+    // Waits until every card written since the last call is on the disk. False, with the
+    // reason, when the disk says it cannot be sure.
+    bool syncCards(QString* error = nullptr);
+
     // The last card made (for a preview).
     const QImage& lastCard() const { return m_renderer.surface().image(); }
 
@@ -65,11 +75,13 @@ private:
         QString picturePath;
         FileStamp picture;
         QImage base;
+        // The drawing's own encode: a card encodes only the rows its contact fills.
+        std::shared_ptr<const JpegLayer> layer;
     };
     static FileStamp stampOf(const QString& path);
 
     QString projectFor(const QString& stationCall, QString* error) const;
-    const QImage* drawnProject(const QString& path, QString* error);
+    const Drawn* drawnProject(const QString& path, QString* error);
     LiveCardResult make(const LiveContact& contact);
     LiveCardResult remove(const QString& idKey);
     void forget(const QString& idKey);
@@ -80,6 +92,9 @@ private:
     DebugLog m_log;
     QString m_fixedProject;
     DesignRenderer m_renderer;
+    CardSplicer m_splicer;
+    CardWrite m_write = CardWrite::Durable;
+    bool m_unsynced = false;
     QHash<QString, Drawn> m_drawn;
     // The project whose drawing the surface holds, filled with one contact.
     QString m_lastProject;

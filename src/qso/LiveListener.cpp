@@ -2,9 +2,12 @@
 
 #include "files/SystemError.h"
 #include "qso/LiveCardMaker.h"
+#include "render/JpegOutput.h"
 
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -118,6 +121,7 @@ LiveListener::LiveListener(LiveCardMaker& maker, QObject* parent)
     : QObject(parent)
     , m_maker(maker)
 {
+    m_maker.setCardWrite(CardWrite::Deferred);
 }
 
 LiveListener::~LiveListener()
@@ -219,6 +223,8 @@ bool LiveListener::open(
 
 void LiveListener::stop()
 {
+    // The card in progress is finished; what was written is made sure of before going.
+    syncCards();
     for (auto& socket : m_sockets) {
         socket->notifier.reset();
         ::close(socket->fd);
@@ -281,7 +287,22 @@ void LiveListener::serveOne()
     emit decoded(decode);
     for (const LiveContact& contact : decode.contacts)
         report(m_maker.handle(contact));
+    if (m_queue.empty() || m_unsynced.size() >= kSyncEvery)
+        syncCards();
     emit statusChanged();
+}
+
+void LiveListener::syncCards()
+{
+    if (m_unsynced.isEmpty())
+        return;
+    QString error;
+    if (!m_maker.syncCards(&error)) {
+        emit cardFailed(
+            QStringLiteral("No se pudo asegurar en el disco la carpeta Salida: ") + error);
+    }
+    const QStringList paths = std::exchange(m_unsynced, {});
+    emit cardsMade(paths);
 }
 
 void LiveListener::report(const LiveCardResult& result)
@@ -289,7 +310,7 @@ void LiveListener::report(const LiveCardResult& result)
     switch (result.outcome) {
     case LiveCardOutcome::Written:
         ++m_made;
-        emit cardMade(result.cardPath);
+        m_unsynced.append(result.cardPath);
         break;
     case LiveCardOutcome::Failed:
     case LiveCardOutcome::NoProject:

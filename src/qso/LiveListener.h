@@ -49,6 +49,8 @@ public:
     // at once.
     static constexpr std::size_t kQueueBound = 10000;
     static constexpr qsizetype kQueueBytes = 32 * 1024 * 1024;
+    // In a burst the disk is waited for once per this many cards.
+    static constexpr int kSyncEvery = 200;
 
     explicit LiveListener(LiveCardMaker& maker, QObject* parent = nullptr);
     ~LiveListener() override;
@@ -74,8 +76,9 @@ public:
 signals:
     // A datagram was read: what it was (for --verbose).
     void decoded(const zavazo::LiveDecode& decode);
-    // A card is in "Salida".
-    void cardMade(const QString& path);
+    // Cards are in "Salida", on the disk: those of one datagram, or of a burst (written one
+    // by one and synced together when the queue runs dry or every kSyncEvery cards).
+    void cardsMade(const QStringList& paths);
     // A contact got no card: no project for its station, or it could not be made.
     void cardFailed(const QString& reason);
     // The counts changed.
@@ -98,6 +101,7 @@ private:
     void schedule();
     void serveOne();
     void report(const LiveCardResult& result);
+    void syncCards();
 
     LiveCardMaker& m_maker;
     std::vector<std::unique_ptr<Socket>> m_sockets;
@@ -108,6 +112,8 @@ private:
     int m_made = 0;
     int m_ignored = 0;
     long m_dropped = 0;
+    // Written but not yet synced, hence not yet announced.
+    QStringList m_unsynced;
 };
 
 } // namespace zavazo

@@ -90,11 +90,11 @@ bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fi
 }
 
 bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
-    const QString& fileName, const DebugLogWriter& log, QString* error)
+    const QString& fileName, const DebugLogWriter& log, QString* error, CardWrite mode)
 {
     return saveCard(
         [&](const QString& path, QString* reason) {
-            return SaveJpeg(surface, splicer, path, kCardJpegQuality, CardWrite::Durable, reason);
+            return SaveJpeg(surface, splicer, path, kCardJpegQuality, mode, reason);
         },
         folder, fileName, log, error);
 }

@@ -49,8 +49,10 @@ bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fi
     const DebugLogWriter& log, QString* error = nullptr);
 // The same for the card on `surface`, encoded through `splicer` (a card after the first of
 // a kept drawing: only the rows the contact changed are encoded).
+// Deferred: the caller syncs the folder once for several cards (SyncFolderToDisk).
 bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
-    const QString& fileName, const DebugLogWriter& log, QString* error = nullptr);
+    const QString& fileName, const DebugLogWriter& log, QString* error = nullptr,
+    CardWrite mode = CardWrite::Durable);
 
 // The whole card stretched into the thumbnail box (4900 x 3266 twips), smooth scaling.
 QImage RefreshThumbnail(const QImage& card);
