@@ -37,5 +37,7 @@ case $target in
   cabrillo) [[ -d "$shared/cabrillo" ]] && inputs+=("$shared/cabrillo") ;;
 esac
 export QT_QPA_PLATFORM=offscreen
+# fontconfig keeps its caches to the end of the process.
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 exec "$build/tests/fuzz/zavazo_fuzz_$target" -max_total_time="$seconds" -timeout=10 \
   -rss_limit_mb=2048 -max_len=262144 "${inputs[@]}"

@@ -73,6 +73,27 @@ PixelRect pixelRect(double x1, double y1, double x2, double y2)
 // libjpeg-turbo's own bound on the scans of a progressive picture; a real one has about ten.
 constexpr int kMaxJpegScans = 500;
 
+// A PNG whose chunks do not fit in the file: one length of a damaged chunk claims
+// gigabytes, and the PNG decoder takes that much memory before it finds the file short.
+bool pngChunkRunsPastTheEnd(QByteArrayView bytes)
+{
+    static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+    if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
+        return false;
+    qsizetype at = 8;
+    while (bytes.size() - at >= 8) {
+        const auto byte = [&](qsizetype i) { return quint32(quint8(bytes[at + i])); };
+        const quint64 length = (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+        // Length, type, data and CRC.
+        if (length + 12 > quint64(bytes.size() - at))
+            return true;
+        if (QByteArrayView(bytes.data() + at + 4, 4) == "IEND")
+            return false;
+        at += qsizetype(length) + 12;
+    }
+    return false;
+}
+
 bool isJpeg(QByteArrayView bytes)
 {
     return bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF
@@ -232,6 +253,13 @@ QImage CardSurface::readPicture(
         case JpegDecode::Outcome::NotTaken:
             break;
         }
+    }
+    if (pngChunkRunsPastTheEnd(*bytes)) {
+        reportFailure(error, errorNumber, 481,
+            QStringLiteral("No se puede leer la imágen %1: es una PNG dañada (una parte dice ser "
+                           "más larga que el archivo)")
+                .arg(shown));
+        return {};
     }
     // From the bytes already read: the path is not opened a second time.
     QBuffer buffer;

@@ -1,6 +1,7 @@
 // A project file of any bytes: load it, draw it, save it, load it again. What was saved
 // reads back as the same design, unless a value holds a "=" (a key in a value is read as
-// that key too, as project files have always been read).
+// that key too, as project files have always been read) or the design has no picture (its
+// file then ends the reading at its picture line, as a new project's does).
 #include "FuzzSupport.h"
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (value->contains(u'='))
                 return 0;
     }
-    if (design.imagePath().contains(u'='))
+    if (design.imagePath().isEmpty() || design.imagePath().contains(u'='))
         return 0;
     zavazo::QslDesign reread;
     if (zavazo::LoadProject(reread, again, folder, platform, {}) != zavazo::LoadResult::Loaded

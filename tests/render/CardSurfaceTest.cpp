@@ -510,6 +510,34 @@ TEST(CardSurface, AJpegCutShortIsReadOnceWithAWarning)
 // What is not a regular file, or is larger than any picture, is refused before a byte is
 // read: a pipe nobody writes to would hold the reading forever, a device or a sparse file
 // of gigabytes would fill the memory.
+// A damaged PNG chunk whose length claims gigabytes made the PNG decoder take 1.8 GB for a
+// file of 300 bytes; such a file is refused before it is decoded, a whole one still reads.
+TEST(CardSurface, APngWhosePartsRunPastTheEndIsRefusedUndecoded)
+{
+    QTemporaryDir dir;
+    QImage small(16, 12, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
+    const QString whole = dir.filePath("entera.png");
+    test::writeBytes(whole, png);
+    EXPECT_EQ(CardSurface::readPicture(whole).size(), small.size());
+
+    // A text chunk of 1 852 244 005 bytes, cut after a few, where the end chunk was.
+    QByteArray damaged = png.left(png.size() - 12);
+    damaged += QByteArray::fromHex("6e676d25") + "tEXtcomment";
+    const QString path = dir.filePath("danada.png");
+    test::writeBytes(path, damaged);
+    QString error;
+    int number = 0;
+    const int before = CardSurface::pictureDecodes();
+    EXPECT_TRUE(CardSurface::readPicture(path, &error, &number).isNull());
+    EXPECT_EQ(number, 481);
+    EXPECT_TRUE(error.contains("danada.png: es una PNG dañada")) << error.toStdString();
+    EXPECT_EQ(CardSurface::pictureDecodes(), before);
+}
+
 TEST(CardSurface, APictureThatIsNoRegularFileOrFarTooLargeIsRefusedUnread)
 {
     QTemporaryDir dir;
