@@ -37,6 +37,8 @@ run_batch() { # run_batch HOME ADIF JOBS OUT → wall ms
 }
 
 make_adif "$cards" "$work/log.adi"
+# Two jobs only scale on two idle cores: the load goes beside the figures.
+printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 # Rounds alternate the cases, so that the machine's slow and fast phases fall on all of
 # them; the table gives the median of each figure and of each same-round ratio.
 rounds=${ROUNDS:-5}
@@ -67,6 +69,8 @@ for size in 1600x1000 2000x1300; do
     { k++; a[k] = $2 / n; b[k] = $3 / n; s[k] = $2 / $3; e[k] = $4; q[k] = ($2 / n) / $4; lo = (k == 1 || s[k] < lo) ? s[k] : lo; hi = (s[k] > hi) ? s[k] : hi }
     END { printf "| %s | %.2f | %.2f | %.2fx (%.2f..%.2f) | %.2f | %.2fx |\n", $1, median(a, k), median(b, k), median(s, k), lo, hi, median(e, k), median(q, k) }'
 done
+
+printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Memory: the peak resident size must not grow with the number of cards.
 home="$work/home_1600x1000"

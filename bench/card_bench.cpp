@@ -278,7 +278,11 @@ void SplicedBatchCard(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     const Card& c = card(int(state.range(0)), int(state.range(1)));
-    const QString out = scratch().filePath(QStringLiteral("spliced.jpg"));
+    // Every card under a new name, as in a batch into a new folder: replacing a file through
+    // rename makes the file system write the new one out at once.
+    QDir().mkpath(scratch().filePath(QStringLiteral("spliced")));
+    const auto out
+        = [](int i) { return scratch().filePath(QStringLiteral("spliced/%1.jpg").arg(i % 256)); };
     DesignRenderer renderer;
     CardSplicer splicer;
     splicer.useLayer(c.redrawn, kCardJpegQuality);
@@ -289,14 +293,17 @@ void SplicedBatchCard(benchmark::State& state)
     double rows = 0;
     int i = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(out(i));
+        state.ResumeTiming();
         const auto t0 = Clock::now();
         renderer.surface().restoreCard(c.redrawn);
         const auto t1 = Clock::now();
-        renderer.FillQsoData(kRecords[i++ % 3]);
+        renderer.FillQsoData(kRecords[i % 3]);
         const auto t2 = Clock::now();
         const QByteArrayView jpeg = splicer.encode(renderer.surface(), kCardJpegQuality);
         const auto t3 = Clock::now();
-        benchmark::DoNotOptimize(SaveFileAtomically(out, jpeg, SaveMode::Deferred));
+        benchmark::DoNotOptimize(SaveFileAtomically(out(i++), jpeg, SaveMode::Deferred));
         const auto t4 = Clock::now();
         const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
         copy += ms(t1 - t0);

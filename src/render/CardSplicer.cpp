@@ -54,63 +54,71 @@ QByteArrayView CardSplicer::encode(
         || std::clamp(quality, 1, 100) != layer->quality())
         return encodeWhole(card, quality, error);
 
-    // The band as drawn is generous (a text's whole cell and more); the rows that really
-    // changed are usually fewer MCU rows.
+    // What was drawn is generous (a text's whole cell and more) and spans the gaps between
+    // the lines of text: only the MCU rows with a pixel that really changed are encoded,
+    // each run of them as a strip of its own.
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
     const QImage& base = layer->image();
     const QRect area = drawn->intersected(card.rect());
-    int top = area.top();
-    int bottom = area.bottom();
-    while (top <= bottom && !rowDiffers(card, base, top, area))
-        ++top;
-    while (bottom >= top && !rowDiffers(card, base, bottom, area))
-        --bottom;
-    if (area.isEmpty() || top > bottom) {
+    m_runs.clear();
+    int changedRows = 0;
+    if (!area.isEmpty()) {
+        for (int row = area.top() / kMcu; row <= area.bottom() / kMcu; ++row) {
+            const int last = std::min(row * kMcu + kMcu - 1, area.bottom());
+            bool changed = false;
+            for (int y = std::max(row * kMcu, area.top()); y <= last && !changed; ++y)
+                changed = rowDiffers(card, base, y, area);
+            if (!changed)
+                continue;
+            ++changedRows;
+            if (!m_runs.empty() && m_runs.back().second == row)
+                ++m_runs.back().second;
+            else
+                m_runs.emplace_back(row, row + 1);
+        }
+    }
+    if (m_runs.empty()) {
         // Nothing differs: the card's JPEG is the layer's.
         m_lastEncodedRows = 0;
         return layer->jpeg();
     }
-
-    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
-    const int first = top / kMcu;
-    const int end = bottom / kMcu + 1;
-    const int count = end - first;
     const int total = layer->mcuRows();
-    if (count > kMaxSplicedShare * total)
+    if (changedRows > kMaxSplicedShare * total)
         return encodeWhole(card, quality, error);
 
-    // The strip is a picture of its own: only its entropy-coded rows are used, the header
-    // (with the card's height) is the layer's.
-    const int firstPixel = first * kMcu;
-    const int pixelRows = std::min(card.height(), end * kMcu) - firstPixel;
-    const QByteArrayView strip = m_encoder.encode(card, quality, nullptr, firstPixel, pixelRows);
-    if (strip.isEmpty() || !FindJpegRows(strip, count, &m_strip))
-        return encodeWhole(card, quality, error);
-
-    const QByteArrayView header = layer->header();
-    const QByteArrayView above = layer->rows(0, first);
-    const QByteArrayView below = layer->rows(end, total);
-    const qsizetype stripStart = m_strip.headerSize;
-    const qsizetype stripEnd = m_strip.rows.back();
     m_out.clear();
-    m_out.reserve(
-        std::size_t(header.size() + above.size() + (stripEnd - stripStart) + 2 + below.size() + 2));
-    append(m_out, header);
-    append(m_out, above);
-    const qsizetype at = qsizetype(m_out.size()) - stripStart;
-    append(m_out, strip.sliced(stripStart, stripEnd - stripStart));
-    // The strip counts its markers from RST0; in the card they go on from the rows above.
-    for (int k = 0; k + 1 < count; ++k)
-        m_out[std::size_t(at + m_strip.rows[std::size_t(k) + 1] - 1)]
-            = static_cast<char>(kRst0 + (first + k) % 8);
-    if (end < total) {
-        m_out.push_back(kMarker);
-        m_out.push_back(static_cast<char>(kRst0 + (end - 1) % 8));
+    m_out.reserve(std::size_t(layer->jpeg().size()) + 4096);
+    append(m_out, layer->header());
+    int copiedUpTo = 0;
+    for (const auto& [first, end] : m_runs) {
+        append(m_out, layer->rows(copiedUpTo, first));
+        // The strip is a picture of its own: only its entropy-coded rows are used, the
+        // header (with the card's height) is the layer's.
+        const int count = end - first;
+        const int firstPixel = first * kMcu;
+        const int pixelRows = std::min(card.height(), end * kMcu) - firstPixel;
+        const QByteArrayView strip
+            = m_encoder.encode(card, quality, nullptr, firstPixel, pixelRows);
+        if (strip.isEmpty() || !FindJpegRows(strip, count, &m_strip))
+            return encodeWhole(card, quality, error);
+        const qsizetype stripStart = m_strip.headerSize;
+        const qsizetype at = qsizetype(m_out.size()) - stripStart;
+        append(m_out, strip.sliced(stripStart, m_strip.rows.back() - stripStart));
+        // The strip counts its markers from RST0; in the card they go on from the rows above.
+        for (int k = 0; k + 1 < count; ++k)
+            m_out[std::size_t(at + m_strip.rows[std::size_t(k) + 1] - 1)]
+                = static_cast<char>(kRst0 + (first + k) % 8);
+        if (end < total) {
+            m_out.push_back(kMarker);
+            m_out.push_back(static_cast<char>(kRst0 + (end - 1) % 8));
+        }
+        copiedUpTo = end;
     }
-    append(m_out, below);
+    append(m_out, layer->rows(copiedUpTo, total));
     m_out.push_back(kMarker);
     m_out.push_back(kEoi);
 
-    m_lastEncodedRows = count;
+    m_lastEncodedRows = changedRows;
     m_lastSpliced = true;
     return QByteArrayView(m_out.data(), qsizetype(m_out.size()));
 }

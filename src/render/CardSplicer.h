@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zavazo {
@@ -17,7 +18,7 @@ namespace zavazo {
 class CardSurface;
 
 // Encodes the cards of a run that all start from one picture (the drawn design) and differ
-// from it in a band of rows: only the MCU rows that meet the band are encoded, the others
+// from it in a few rows: only the MCU rows where a pixel changed are encoded, the others
 // are copied from the picture's own encode (a JpegLayer) and the restart markers of the new
 // rows renumbered to their place. The result is byte for byte JpegEncoder's encode of the
 // whole card; whenever that cannot be guaranteed (no layer, another size, quality or format,
@@ -38,8 +39,8 @@ public:
     // bytes stay valid until the next call; empty, with the reason, on failure.
     QByteArrayView encode(const CardSurface& surface, int quality, QString* error = nullptr);
     // The same for a card whose pixels outside `drawn` are the layer's image's; nothing
-    // stands for "any pixel may differ". Rows inside `drawn` that turn out equal to the
-    // layer's are not encoded either.
+    // stands for "any pixel may differ". MCU rows inside `drawn` whose pixels turn out equal
+    // to the layer's are not encoded either.
     QByteArrayView encode(const QImage& card, int quality, const std::optional<QRect>& drawn,
         QString* error = nullptr);
 
@@ -48,8 +49,8 @@ public:
     int lastEncodedRows() const { return m_lastEncodedRows; }
     bool lastSpliced() const { return m_lastSpliced; }
 
-    // A band over more than this share of the rows is encoded whole: the copy would save
-    // too little to be worth it.
+    // A card with more than this share of its MCU rows changed is encoded whole: the copy
+    // would save too little to be worth it.
     static constexpr double kMaxSplicedShare = 0.75;
 
 private:
@@ -58,6 +59,8 @@ private:
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;
     JpegRows m_strip;
+    // The runs of MCU rows [first, end) the last card changed.
+    std::vector<std::pair<int, int>> m_runs;
     std::vector<char> m_out;
     int m_lastEncodedRows = 0;
     bool m_lastSpliced = false;

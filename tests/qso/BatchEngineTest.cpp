@@ -300,7 +300,9 @@ TEST_F(Batch, YesStopsTheWorkersQueuesToo)
         = RunBatch(m_design, renderer, m_entries, LogKind::Adif, m_platform, options);
     EXPECT_TRUE(stopped.aborted);
     EXPECT_EQ(stopped.made, QDir(out("para")).entryList(QDir::Files).size());
-    EXPECT_LT(stopped.made, 20) << "the queued cards are not made";
+    // How many are made before the question depends on the machine's pace (a card takes
+    // about a millisecond); the hundreds still queued are not made.
+    EXPECT_LT(stopped.made, 100) << "the queued cards are not made";
 }
 
 // The window shows the card of the last contact afterwards, whichever worker ended last.

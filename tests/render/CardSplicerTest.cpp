@@ -13,6 +13,7 @@
 #include <turbojpeg.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace zavazo;
@@ -80,24 +81,28 @@ constexpr int kMcuRows = 16;
 
 TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
 {
+    using Rows = std::vector<std::pair<int, int>>; // first and last pixel row
     struct Case {
         const char* name;
-        int drawnTop, drawnBottom; // what the card says may differ
-        int changedTop, changedBottom; // what really differs (top > bottom: nothing)
+        std::pair<int, int> drawn; // what the card says may differ
+        Rows changed; // what really differs
         bool spliced;
         int encodedRows;
     };
     const Case cases[] = {
-        { "first pixel row", 0, 0, 0, 0, true, 1 },
-        { "last MCU row, partial", 245, 250, 245, 250, true, 1 },
-        { "one pixel row inside", 100, 100, 100, 100, true, 1 },
-        { "unaligned band", 30, 70, 30, 70, true, 4 },
-        { "band on MCU rows exactly", 32, 63, 32, 63, true, 2 },
-        { "band across RST7 to RST0", 90, 215, 90, 215, true, 9 },
-        { "band down to the bottom", 150, 250, 150, 250, true, 7 },
-        { "whole picture", 0, 250, 0, 250, false, kMcuRows },
-        { "drawn everywhere, two MCU rows changed", 0, 250, 120, 130, true, 2 },
-        { "drawn, nothing changed", 10, 20, 1, 0, false, 0 },
+        { "first pixel row", { 0, 0 }, { { 0, 0 } }, true, 1 },
+        { "last MCU row, partial", { 245, 250 }, { { 245, 250 } }, true, 1 },
+        { "one pixel row inside", { 100, 100 }, { { 100, 100 } }, true, 1 },
+        { "unaligned band", { 30, 70 }, { { 30, 70 } }, true, 4 },
+        { "band on MCU rows exactly", { 32, 63 }, { { 32, 63 } }, true, 2 },
+        { "band across RST7 to RST0", { 90, 215 }, { { 90, 215 } }, true, 9 },
+        { "band down to the bottom", { 150, 250 }, { { 150, 250 } }, true, 7 },
+        { "whole picture", { 0, 250 }, { { 0, 250 } }, false, kMcuRows },
+        { "drawn everywhere, two MCU rows changed", { 0, 250 }, { { 120, 130 } }, true, 2 },
+        { "three runs, one through the wrap", { 0, 250 },
+            { { 10, 12 }, { 100, 120 }, { 200, 230 } }, true, 6 },
+        { "changes in neighbouring MCU rows", { 16, 63 }, { { 20, 25 }, { 40, 45 } }, true, 2 },
+        { "drawn, nothing changed", { 10, 20 }, {}, false, 0 },
     };
     const QImage layer = grainyCard(kWidth, kHeight, 7);
     CardSplicer splicer;
@@ -106,12 +111,14 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QImage card = layer.copy();
-        if (c.changedTop <= c.changedBottom) {
+        {
             QPainter painter(&card);
-            painter.fillRect(QRect(QPoint(40, c.changedTop), QPoint(200, c.changedBottom)),
-                QColor::fromRgb(random() | 0xFF000000u));
+            for (const auto& [top, bottom] : c.changed) {
+                painter.fillRect(QRect(QPoint(40, top), QPoint(200, bottom)),
+                    QColor::fromRgb(random() | 0xFF000000u));
+            }
         }
-        const QRect drawn(QPoint(0, c.drawnTop), QPoint(kWidth - 1, c.drawnBottom));
+        const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
         const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
         EXPECT_EQ(splicer.lastSpliced(), c.spliced);
         EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
