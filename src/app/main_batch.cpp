@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QThread>
@@ -7,6 +6,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/CommandOptions.h"
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
 #include "app/Startup.h"
@@ -73,14 +73,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
-        const auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("falta el valor de %1").arg(arg);
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
+        const auto value
+            = [&](QString& into) { return zavazo::TakeOptionValue(args, i, into, error); };
         if (arg == u"--list") {
             options.list = true;
         } else if (arg == u"--demo") {
@@ -176,18 +170,6 @@ ReadLog readLog(const Options& options)
     return read;
 }
 
-QString projectPath(const zavazo::ProgramFolder& folder, const QString& project)
-{
-    if (QFileInfo::exists(project) && QFileInfo(project).isFile())
-        return QFileInfo(project).absoluteFilePath();
-    const QDir projects(folder.projectsFolder());
-    for (const QString& name : projects.entryList(QDir::Files, QDir::Name)) {
-        if (name.compare(project, Qt::CaseInsensitive) == 0)
-            return projects.filePath(name);
-    }
-    return {};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,7 +218,7 @@ int main(int argc, char** argv)
     zavazo::ConsolePlatform platform;
     platform.setAnswerYes(options.yes);
 
-    const QString project = projectPath(folder, options.project);
+    const QString project = zavazo::CommandProjectPath(folder, options.project);
     if (project.isEmpty()) {
         std::fprintf(
             stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());

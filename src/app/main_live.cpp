@@ -1,5 +1,3 @@
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -9,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/CommandOptions.h"
 #include "app/Headless.h"
 #include "app/Startup.h"
 #include "files/DebugLog.h"
@@ -63,14 +62,8 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
-        const auto value = [&](QString& into) {
-            if (i + 1 >= args.size()) {
-                *error = QStringLiteral("falta el valor de %1").arg(arg);
-                return false;
-            }
-            into = args[++i];
-            return true;
-        };
+        const auto value
+            = [&](QString& into) { return zavazo::TakeOptionValue(args, i, into, error); };
         const auto port = [&](int& into) {
             QString text;
             if (!value(text))
@@ -114,18 +107,6 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     if (!options.help && !zavazo::CheckLiveListenOptions(options.listen, error))
         return std::nullopt;
     return options;
-}
-
-QString projectPath(const zavazo::ProgramFolder& folder, const QString& project)
-{
-    if (QFileInfo::exists(project) && QFileInfo(project).isFile())
-        return QFileInfo(project).absoluteFilePath();
-    const QDir projects(folder.projectsFolder());
-    for (const QString& name : projects.entryList(QDir::Files, QDir::Name)) {
-        if (name.compare(project, Qt::CaseInsensitive) == 0)
-            return projects.filePath(name);
-    }
-    return {};
 }
 
 // The self-pipe: the handler only writes a byte; the event loop reads it between cards.
@@ -244,7 +225,7 @@ int main(int argc, char** argv)
 
     QString project;
     if (!options.project.isEmpty()) {
-        project = projectPath(context.folder, options.project);
+        project = zavazo::CommandProjectPath(context.folder, options.project);
         if (project.isEmpty()) {
             std::fprintf(
                 stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
