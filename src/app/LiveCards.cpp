@@ -62,14 +62,4 @@ bool LiveCards::isListening() const
     return m_listener && m_listener->isListening();
 }
 
-QString LiveCards::statusLine() const
-{
-    return isListening() ? m_listener->statusLine() : QString();
-}
-
-int LiveCards::made() const
-{
-    return m_listener ? m_listener->made() : 0;
-}
-
 } // namespace zavazo

@@ -34,15 +34,12 @@ public:
     bool setListening(bool on);
     bool isListening() const;
 
-    // "Escuchando WSJT-X 127.0.0.1:2237 · 12 QSLs", "" when not listening.
-    QString statusLine() const;
-    int made() const;
-
 signals:
     // A card is in "Salida": its picture, for the preview.
     void cardMade(const QImage& card, const QString& path);
     // A contact got no card, and why.
     void problem(const QString& reason);
+    // "Escuchando WSJT-X 127.0.0.1:2237 · 12 QSLs"; "" once it stops listening.
     void statusChanged(const QString& line);
 
 private:

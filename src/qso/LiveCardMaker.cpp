@@ -145,10 +145,8 @@ const LiveCardMaker::Drawn* LiveCardMaker::drawnProject(const QString& path, QSt
         else if (drawn.failure)
             *error += QStringLiteral(": ") + drawn.failure->message().trimmed();
         m_drawn.remove(path);
-        m_lastProject.clear();
         return nullptr;
     }
-    m_lastProject.clear();
     const QImage& base = m_renderer.surface().image();
     Drawn entry { project, design.imagePath(), stampOf(design.imagePath()), base,
         JpegLayer::make(base, kCardJpegQuality) };
@@ -182,13 +180,9 @@ LiveCardResult LiveCardMaker::make(const LiveContact& contact)
         m_log.write(error);
         return { LiveCardOutcome::Failed, {}, error };
     }
-    // restoreCard puts back only the rows the last fill touched, which holds only while the
-    // surface still holds this project's drawing.
-    if (project == m_lastProject)
-        m_renderer.surface().restoreCard(drawn->base);
-    else
-        m_renderer.surface().setCard(drawn->base);
-    m_lastProject = project;
+    // Only the rows the last fill touched are put back when the surface holds this very
+    // drawing; another project's (or a fresh drawing) is taken whole.
+    m_renderer.surface().restoreCard(drawn->base);
     m_renderer.FillQsoData(contact.record);
     m_splicer.useLayer(drawn->layer);
 

@@ -96,8 +96,6 @@ private:
     CardWrite m_write = CardWrite::Durable;
     bool m_unsynced = false;
     QHash<QString, Drawn> m_drawn;
-    // The project whose drawing the surface holds, filled with one contact.
-    QString m_lastProject;
     // Cards this run made, by the logger's id, and how many contacts of this run have their
     // card under each path: a delete removes a file only when no other contact still has
     // its card there (two contacts with one call on one day share the request's name).
