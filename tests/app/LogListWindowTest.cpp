@@ -283,13 +283,18 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     click(*list, "SelectarTodo");
 
     bool closedWhileBusy = false;
+    bool escaped = false;
     m_platform.onEvents([&](int call) {
         if (call == 20) {
             list->close();
             closedWhileBusy = !list->isVisible();
         }
-        if (call == 60)
+        // Once a card is on the disk, whatever the machine's pace: cards take about a
+        // millisecond, and the workers may not have finished one by a given event.
+        if (call > 20 && !escaped && !written().isEmpty()) {
+            escaped = true;
             QTest::keyClick(view, Qt::Key_Escape);
+        }
     });
     m_platform.queueAnswer(Answer::Yes);
     click(*list, "HacerQSLs");
