@@ -95,9 +95,12 @@ public:
     {
         const std::size_t queue = qHash(card.fileName) % m_queues.size();
         std::unique_lock lock(m_mutex);
-        while (m_queues[queue].size() >= kQueueDepth) {
-            m_done.wait(lock, [&] { return !m_finished.empty(); });
-            drainLocked(lock, collect);
+        if (m_queues[queue].size() >= kQueueDepth) {
+            // Sleeps until the worker has made a few cards rather than waking at every
+            // card it finishes: a wake-up per card took a core from the workers each time.
+            m_waitingFor = queue;
+            m_done.wait(lock, [&] { return m_queues[queue].size() <= kRoomToWake; });
+            m_waitingFor = kNobody;
         }
         m_queues[queue].push_back(std::move(card));
         m_work.notify_all();
@@ -141,6 +144,11 @@ private:
     // Queued cards are only their texts, so a deep queue costs no memory worth the name and
     // keeps every worker busy when several cards in a row fall to the same one.
     static constexpr std::size_t kQueueDepth = 64;
+    // The submitting thread is woken once this many cards have left a full queue: often
+    // enough for the window's progress and its Esc, seldom enough to leave the cores to
+    // the workers.
+    static constexpr std::size_t kRoomToWake = kQueueDepth - 16;
+    static constexpr std::size_t kNobody = std::size_t(-1);
 
     void drainLocked(
         std::unique_lock<std::mutex>& lock, const std::function<void(const Finished&)>& collect)
@@ -172,11 +180,14 @@ private:
             }
             Finished done { card.index, card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, splicer, m_base, card, &done.error);
+            bool wake = false;
             {
                 std::lock_guard lock(m_mutex);
                 m_finished.push_back(std::move(done));
+                wake = m_waitingFor == std::size_t(index) && queue.size() <= kRoomToWake;
             }
-            m_done.notify_all();
+            if (wake)
+                m_done.notify_one();
         }
     }
 
@@ -190,6 +201,8 @@ private:
     std::condition_variable m_work;
     std::condition_variable m_done;
     bool m_closing = false;
+    // The queue the submitting thread waits on to shrink.
+    std::size_t m_waitingFor = kNobody;
 };
 
 } // namespace

@@ -13,7 +13,7 @@ constexpr char kMarker = static_cast<char>(0xFF);
 constexpr int kRst0 = 0xD0;
 constexpr char kEoi = static_cast<char>(0xD9);
 
-bool rowDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
+bool lineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
 {
     const qsizetype offset = qsizetype(columns.left()) * 4;
     return std::memcmp(card.constScanLine(y) + offset, layer.constScanLine(y) + offset,
@@ -38,14 +38,14 @@ bool CardSplicer::useLayer(const QImage& image, int quality, QString* error)
 
 QByteArrayView CardSplicer::encode(const CardSurface& surface, int quality, QString* error)
 {
-    std::optional<QRect> drawn;
+    std::optional<QRegion> drawn;
     if (m_layer)
         drawn = surface.drawnSince(m_layer->image());
     return encode(surface.image(), quality, drawn, error);
 }
 
 QByteArrayView CardSplicer::encode(
-    const QImage& card, int quality, const std::optional<QRect>& drawn, QString* error)
+    const QImage& card, int quality, const std::optional<QRegion>& drawn, QString* error)
 {
     m_lastSpliced = false;
     const JpegLayer* layer = m_layer.get();
@@ -59,30 +59,32 @@ QByteArrayView CardSplicer::encode(
     // each run of them as a strip of its own.
     constexpr int kMcu = JpegEncoder::kMcuRowHeight;
     const QImage& base = layer->image();
-    const QRect area = drawn->intersected(card.rect());
+    const int total = layer->mcuRows();
+    m_changed.assign(std::size_t(total), 0);
+    for (const QRect& drawnArea : *drawn) {
+        const QRect area = drawnArea.intersected(card.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            char& changed = m_changed[std::size_t(y / kMcu)];
+            if (!changed && lineDiffers(card, base, y, area))
+                changed = 1;
+        }
+    }
     m_runs.clear();
     int changedRows = 0;
-    if (!area.isEmpty()) {
-        for (int row = area.top() / kMcu; row <= area.bottom() / kMcu; ++row) {
-            const int last = std::min(row * kMcu + kMcu - 1, area.bottom());
-            bool changed = false;
-            for (int y = std::max(row * kMcu, area.top()); y <= last && !changed; ++y)
-                changed = rowDiffers(card, base, y, area);
-            if (!changed)
-                continue;
-            ++changedRows;
-            if (!m_runs.empty() && m_runs.back().second == row)
-                ++m_runs.back().second;
-            else
-                m_runs.emplace_back(row, row + 1);
-        }
+    for (int row = 0; row < total; ++row) {
+        if (!m_changed[std::size_t(row)])
+            continue;
+        ++changedRows;
+        if (!m_runs.empty() && m_runs.back().second == row)
+            ++m_runs.back().second;
+        else
+            m_runs.emplace_back(row, row + 1);
     }
     if (m_runs.empty()) {
         // Nothing differs: the card's JPEG is the layer's.
         m_lastEncodedRows = 0;
         return layer->jpeg();
     }
-    const int total = layer->mcuRows();
     if (changedRows > kMaxSplicedShare * total)
         return encodeWhole(card, quality, error);
 

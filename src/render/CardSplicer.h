@@ -5,7 +5,7 @@
 
 #include <QByteArrayView>
 #include <QImage>
-#include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <memory>
@@ -41,7 +41,7 @@ public:
     // The same for a card whose pixels outside `drawn` are the layer's image's; nothing
     // stands for "any pixel may differ". MCU rows inside `drawn` whose pixels turn out equal
     // to the layer's are not encoded either.
-    QByteArrayView encode(const QImage& card, int quality, const std::optional<QRect>& drawn,
+    QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
         QString* error = nullptr);
 
     // How the last card was made: the MCU rows encoded for it, and whether the others came
@@ -61,6 +61,7 @@ private:
     JpegRows m_strip;
     // The runs of MCU rows [first, end) the last card changed.
     std::vector<std::pair<int, int>> m_runs;
+    std::vector<char> m_changed;
     std::vector<char> m_out;
     int m_lastEncodedRows = 0;
     bool m_lastSpliced = false;

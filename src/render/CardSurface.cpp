@@ -296,21 +296,21 @@ void CardSurface::setPicture(QImage picture)
 
 void CardSurface::restoreCard(const QImage& card)
 {
-    const std::optional<QRect> drawn = drawnSince(card);
+    const std::optional<QRegion> drawn = drawnSince(card);
     if (!drawn) {
         setCard(card);
         return;
     }
-    if (!drawn->isEmpty()) {
-        const qsizetype offset = qsizetype(drawn->left()) * 4;
-        const qsizetype bytes = qsizetype(drawn->width()) * 4;
-        for (int y = drawn->top(); y <= drawn->bottom(); ++y)
+    for (const QRect& area : *drawn) {
+        const qsizetype offset = qsizetype(area.left()) * 4;
+        const qsizetype bytes = qsizetype(area.width()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(m_image.scanLine(y) + offset, card.constScanLine(y) + offset, bytes);
     }
     markClean();
 }
 
-std::optional<QRect> CardSurface::drawnSince(const QImage& card) const
+std::optional<QRegion> CardSurface::drawnSince(const QImage& card) const
 {
     if (card.isNull() || card.cacheKey() != m_sourceKey || card.size() != m_image.size()
         || card.format() != m_image.format())
@@ -320,12 +320,12 @@ std::optional<QRect> CardSurface::drawnSince(const QImage& card) const
 
 void CardSurface::markDrawn(const QRect& area)
 {
-    m_drawn |= area.intersected(m_image.rect());
+    m_drawn += area.intersected(m_image.rect());
 }
 
 void CardSurface::markClean()
 {
-    m_drawn = QRect();
+    m_drawn = QRegion();
 }
 
 bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNumber)
@@ -459,17 +459,17 @@ void CardSurface::paintPicture(
 void CardSurface::printText(const QString& text)
 {
     if (!text.isEmpty() && !m_image.isNull()) {
-        // Glyphs may reach past their cell (accents on capitals, italics, overhangs): a
-        // cell's height on every side of it is counted as drawn too.
-        const int left = twipsToPixel(m_x);
-        const int top = twipsToPixel(m_y);
-        const int height = metrics().height();
-        const int width = metrics().horizontalAdvance(text);
-        markDrawn(QRect(left - height, top - height, width + 2 * height, 3 * height));
+        const QPoint baseline(twipsToPixel(m_x), twipsToPixel(m_y) + metrics().ascent());
+        // The glyphs' own bounding box, which reaches past the cell where they do (accents
+        // on capitals, italics, overhangs) and covers every pixel the text paints; a few
+        // pixels more for the edges of antialiasing and hinting.
+        const int margin = 2 + metrics().height() / 8;
+        markDrawn(metrics().boundingRect(text).translated(baseline).adjusted(
+            -margin, -margin, margin, margin));
         QPainter painter(&m_image);
         painter.setFont(m_font);
         painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));
-        painter.drawText(QPoint(twipsToPixel(m_x), twipsToPixel(m_y) + metrics().ascent()), text);
+        painter.drawText(baseline, text);
     }
     m_x = 0;
     m_y += textHeight(text);

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <cstdint>
@@ -48,10 +49,12 @@ public:
     // nothing touched. Any other card (other pixels, size or format) is taken whole.
     void restoreCard(const QImage& card);
     // What was painted since the surface took `card` whole or was restored from it: the
-    // union of the rectangles drawn, in pixels, within the card (empty when nothing was).
-    // Every pixel outside it is still `card`'s. Nothing when the surface's card does not
-    // come from `card`'s pixels, so a stale `card` can never pass for the source.
-    std::optional<QRect> drawnSince(const QImage& card) const;
+    // rectangles drawn, in pixels, within the card (empty when nothing was). Every pixel
+    // outside them is still `card`'s. Kept as a region rather than one bounding rectangle:
+    // the box's texts cover a small part of the box, and each card copies back and compares
+    // only that part. Nothing when the surface's card does not come from `card`'s pixels, so
+    // a stale `card` can never pass for the source.
+    std::optional<QRegion> drawnSince(const QImage& card) const;
 
     void setFontFace(const QString& face);
     // Points at 96 dpi; sizes below kMinFontSize are drawn at kMinFontSize.
@@ -116,7 +119,7 @@ private:
     double m_y = 0;
     mutable std::optional<QFontMetrics> m_metrics;
     // Drawn on since the last whole card or restore, clipped to the card.
-    QRect m_drawn;
+    QRegion m_drawn;
     // The cacheKey of the pixels the surface last took whole or was restored from: an image
     // keeps its key only while nobody changes its pixels.
     qint64 m_sourceKey = 0;

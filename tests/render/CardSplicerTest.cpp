@@ -250,6 +250,9 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
         { "ÅÉÍÑ", "31/12/2023", "23:59", "FT8", "6m", "-12", "",
             QStringLiteral("nota larga ").repeated(30) },
         { "K1JT", "", "", "", "", "", "", "" },
+        // Descenders, brackets and marks above capitals: ink below and above the cell.
+        { "Ŵ1AW/Ç", "01/01/2025", "00:00", "JT65", "160m", "+05", "QO-100",
+            QStringLiteral("¡Qué ñ Ŵ gjpqy_|[]{}!") },
     };
     const int mcuRows = (base.height() + 15) / 16;
     for (const QsoRecord& record : records) {
@@ -257,11 +260,11 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
         renderer.surface().restoreCard(base);
         renderer.FillQsoData(record);
         const QImage& card = renderer.surface().image();
-        const std::optional<QRect> drawn = renderer.surface().drawnSince(base);
+        const std::optional<QRegion> drawn = renderer.surface().drawnSince(base);
         ASSERT_TRUE(drawn);
         for (int y = 0; y < card.height(); ++y) {
             for (int x = 0; x < card.width(); ++x) {
-                if (!drawn->contains(x, y) && card.pixel(x, y) != base.pixel(x, y))
+                if (!drawn->contains(QPoint(x, y)) && card.pixel(x, y) != base.pixel(x, y))
                     FAIL() << "painted outside the recorded area at " << x << "," << y;
             }
         }

@@ -427,15 +427,17 @@ TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
     const QImage base = gradientBackground(60, 40);
     CardSurface surface;
     surface.setCard(base);
-    EXPECT_EQ(surface.drawnSince(base), QRect());
+    EXPECT_EQ(surface.drawnSince(base), QRegion());
     surface.fillRectangle(150, 150, 300, 225, 0x0000FF); // pixels (10, 10)-(20, 15)
     surface.setDrawColor(0x00FF00);
     surface.setPixel(45 * 15, 30 * 15);
     surface.fillRectangle(-300, -300, -150, -150, 0); // off the card: nothing painted
-    EXPECT_EQ(surface.drawnSince(base), QRect(QPoint(10, 10), QPoint(45, 30)));
+    // Only what was painted, not the rectangle around both.
+    EXPECT_EQ(surface.drawnSince(base),
+        QRegion(QRect(QPoint(10, 10), QPoint(20, 15))) + QRect(45, 30, 1, 1));
     surface.restoreCard(base);
     EXPECT_EQ(surface.image(), base);
-    EXPECT_EQ(surface.drawnSince(base), QRect());
+    EXPECT_EQ(surface.drawnSince(base), QRegion());
 
     QImage other = gradientBackground(60, 40);
     other.setPixel(0, 39, qRgb(255, 0, 0)); // a row the surface never drew on
