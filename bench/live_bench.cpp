@@ -67,19 +67,31 @@ void BM_DatagramToCard(benchmark::State& state)
 }
 BENCHMARK(BM_DatagramToCard)->Unit(benchmark::kMillisecond)->MinTime(3);
 
+// A burst served as the listener serves it: LiveListener::kServedTogether datagrams per
+// turn, their cards made on state.range(0) threads, synced every kSyncEvery cards.
 void BM_BurstOf1000(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         auto setup = std::make_unique<Setup>();
+        setup->maker.setJobs(int(state.range(0)));
         std::vector<QByteArray> burst;
         for (int n = 0; n < 1000; ++n)
             burst.push_back(qsoLogged(n));
         state.ResumeTiming();
         int unsynced = 0;
-        for (const QByteArray& datagram : burst) {
-            setup->maker.handle(DecodeWsjtxDatagram(datagram).contacts.at(0));
-            if (++unsynced == LiveListener::kSyncEvery) {
+        for (std::size_t first = 0; first < burst.size(); first += LiveListener::kServedTogether) {
+            std::vector<LiveContact> contacts;
+            const std::size_t end
+                = std::min(burst.size(), first + std::size_t(LiveListener::kServedTogether));
+            for (std::size_t i = first; i < end; ++i)
+                contacts.push_back(DecodeWsjtxDatagram(burst[i]).contacts.at(0));
+            for (const LiveCardResult& result : setup->maker.handleAll(contacts)) {
+                if (result.outcome != LiveCardOutcome::Written)
+                    state.SkipWithError("card not written");
+            }
+            unsynced += int(contacts.size());
+            if (unsynced >= LiveListener::kSyncEvery) {
                 setup->maker.syncCards();
                 unsynced = 0;
             }
@@ -92,7 +104,7 @@ void BM_BurstOf1000(benchmark::State& state)
     state.counters["cards/s"]
         = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_BurstOf1000)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_BurstOf1000)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

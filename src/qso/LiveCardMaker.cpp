@@ -9,8 +9,96 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
 namespace zavazo {
+
+// The threads beside the calling one that make a burst's cards, each with a renderer and a
+// splicer of its own. run() shares the jobs out among them and the calling thread and
+// returns once every card is made.
+class LiveCardMaker::Helpers {
+public:
+    explicit Helpers(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            m_threads.emplace_back([this] { serve(); });
+    }
+
+    ~Helpers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_start.notify_all();
+        for (auto& thread : m_threads)
+            thread.join();
+    }
+
+    void run(
+        std::vector<CardJob>& jobs, CardWrite write, DesignRenderer& renderer, CardSplicer& splicer)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs = &jobs;
+            m_write = write;
+            m_next = 0;
+            m_busy = m_threads.size();
+            ++m_round;
+        }
+        m_start.notify_all();
+        takeJobs(renderer, splicer);
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [this] { return m_busy == 0; });
+        m_jobs = nullptr;
+    }
+
+private:
+    void takeJobs(DesignRenderer& renderer, CardSplicer& splicer)
+    {
+        for (std::size_t i = m_next++; i < m_jobs->size(); i = m_next++)
+            makeCard(renderer, splicer, m_write, (*m_jobs)[i]);
+    }
+
+    void serve()
+    {
+        DesignRenderer renderer;
+        CardSplicer splicer;
+        std::uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_start.wait(lock, [&] { return m_stopping || m_round != seen; });
+                if (m_stopping)
+                    return;
+                seen = m_round;
+            }
+            takeJobs(renderer, splicer);
+            {
+                std::lock_guard lock(m_mutex);
+                --m_busy;
+            }
+            m_finished.notify_one();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_start;
+    std::condition_variable m_finished;
+    std::vector<CardJob>* m_jobs = nullptr;
+    CardWrite m_write = CardWrite::Durable;
+    std::atomic<std::size_t> m_next = 0;
+    std::size_t m_busy = 0;
+    std::uint64_t m_round = 0;
+    bool m_stopping = false;
+};
 
 LiveCardMaker::LiveCardMaker(
     ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject)
@@ -22,6 +110,16 @@ LiveCardMaker::LiveCardMaker(
     m_clock.start();
     // A run killed while writing may have left hidden half-written cards behind.
     RemoveLeftoverSaves(m_folder.outputFolder());
+}
+
+LiveCardMaker::~LiveCardMaker() = default;
+
+void LiveCardMaker::setJobs(int jobs)
+{
+    jobs = std::max(1, jobs);
+    if (jobs != m_jobs)
+        m_helpers.reset();
+    m_jobs = jobs;
 }
 
 LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
@@ -52,12 +150,92 @@ LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
             return { LiveCardOutcome::Duplicate, {}, {} };
         break;
     }
-    LiveCardResult made = make(contact);
+    return remember(idKey, make(contact));
+}
+
+LiveCardResult LiveCardMaker::remember(const QString& idKey, LiveCardResult made)
+{
     if (made.outcome == LiveCardOutcome::Written && !idKey.isEmpty()) {
         forget(idKey);
         m_cardsById.insert(idKey, made.cardPath);
     }
     return made;
+}
+
+std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveContact>& contacts)
+{
+    std::vector<LiveCardResult> results(contacts.size());
+    std::vector<CardJob> jobs;
+    QSet<QString> paths;
+    // The cards so far are made, and what each contact's result says is applied in the
+    // contacts' order, as handle() would have.
+    const auto flush = [&] {
+        runJobs(jobs);
+        for (const CardJob& job : jobs)
+            results[job.result] = remember(contacts[job.result].id, finish(job));
+        jobs.clear();
+        paths.clear();
+    };
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const LiveContact& contact = contacts[i];
+        if (contact.action != LiveAction::Make) {
+            // Which file a replace or a delete touches depends on the cards before it.
+            flush();
+            results[i] = handle(contact);
+            continue;
+        }
+        if (isDuplicate(contact)) {
+            results[i] = { LiveCardOutcome::Duplicate, {}, {} };
+            continue;
+        }
+        CardJob job;
+        QString logLine;
+        if (!prepare(contact, &job, &results[i], &logLine)) {
+            // Its line goes to the log after those of the cards before it.
+            flush();
+            m_log.write(logLine);
+            continue;
+        }
+        // Two cards under one name (one call, one day) are written in the contacts' order.
+        if (paths.contains(job.path))
+            flush();
+        job.result = i;
+        paths.insert(job.path);
+        jobs.push_back(std::move(job));
+    }
+    flush();
+    return results;
+}
+
+void LiveCardMaker::runJobs(std::vector<CardJob>& jobs)
+{
+    if (jobs.empty())
+        return;
+    if (m_jobs > 1 && jobs.size() > 1) {
+        if (!m_helpers)
+            m_helpers = std::make_unique<Helpers>(m_jobs - 1);
+        m_helpers->run(jobs, m_write, m_renderer, m_splicer);
+    } else {
+        for (CardJob& job : jobs)
+            makeCard(m_renderer, m_splicer, m_write, job);
+    }
+    // Whichever thread made it, the preview draws the last card again when it asks for it.
+    for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
+        if (job->written) {
+            m_lastCard.emplace(job->base, job->record);
+            break;
+        }
+    }
+}
+
+const QImage& LiveCardMaker::lastCard()
+{
+    if (m_lastCard) {
+        m_renderer.surface().restoreCard(m_lastCard->first);
+        m_renderer.FillQsoData(m_lastCard->second);
+        m_lastCard.reset();
+    }
+    return m_renderer.surface().image();
 }
 
 bool LiveCardMaker::isDuplicate(const LiveContact& contact)
@@ -161,7 +339,8 @@ bool LiveCardMaker::syncCards(QString* error)
     return SyncFolderToDisk(m_folder.outputFolder(), error);
 }
 
-LiveCardResult LiveCardMaker::make(const LiveContact& contact)
+bool LiveCardMaker::prepare(
+    const LiveContact& contact, CardJob* job, LiveCardResult* result, QString* logLine)
 {
     QString error;
     const QString project = projectFor(contact.stationCall, &error);
@@ -170,32 +349,60 @@ LiveCardResult LiveCardMaker::make(const LiveContact& contact)
         // of the log.
         const QString reason = QStringLiteral("No hay proyecto en MisQSLs para %1")
                                    .arg(LogFieldText(contact.stationCall));
-        m_log.write(
-            reason + QStringLiteral(" (QSO con ") + LogFieldText(contact.record.CallSign) + u')');
-        return { LiveCardOutcome::NoProject, {}, reason };
+        *logLine
+            = reason + QStringLiteral(" (QSO con ") + LogFieldText(contact.record.CallSign) + u')';
+        *result = { LiveCardOutcome::NoProject, {}, reason };
+        return false;
     }
     error.clear();
     const Drawn* drawn = drawnProject(project, &error);
     if (!drawn) {
-        m_log.write(error);
-        return { LiveCardOutcome::Failed, {}, error };
+        *logLine = error;
+        *result = { LiveCardOutcome::Failed, {}, error };
+        return false;
     }
+    job->base = drawn->base;
+    job->layer = drawn->layer;
+    job->record = contact.record;
+    job->path = m_folder.outputFolder() + u'/'
+        + RequestCardName(contact.record.CallSign, contact.record.Date);
+    return true;
+}
+
+void LiveCardMaker::makeCard(
+    DesignRenderer& renderer, CardSplicer& splicer, CardWrite write, CardJob& job)
+{
     // Only the rows the last fill touched are put back when the surface holds this very
     // drawing; another project's (or a fresh drawing) is taken whole.
-    m_renderer.surface().restoreCard(drawn->base);
-    m_renderer.FillQsoData(contact.record);
-    m_splicer.useLayer(drawn->layer);
+    renderer.surface().restoreCard(job.base);
+    renderer.FillQsoData(job.record);
+    splicer.useLayer(job.layer);
+    job.written
+        = SaveJpeg(renderer.surface(), splicer, job.path, kCardJpegQuality, write, &job.error);
+}
 
-    const QString fileName = RequestCardName(contact.record.CallSign, contact.record.Date);
-    const QString cardPath = m_folder.outputFolder() + u'/' + fileName;
-    const bool written = SaveCard(
-        m_renderer.surface(), m_splicer, m_folder, fileName,
-        [&](const QString& message) { m_log.write(message); }, &error, m_write);
-    if (!written)
-        return { LiveCardOutcome::Failed, cardPath, error };
+LiveCardResult LiveCardMaker::finish(const CardJob& job)
+{
+    m_log.write(CardSaveLogLine(job.path, job.written, job.error));
+    if (!job.written)
+        return { LiveCardOutcome::Failed, job.path, job.error };
     m_unsynced = m_unsynced || m_write == CardWrite::Deferred;
-    ++m_holders[cardPath];
-    return { LiveCardOutcome::Written, cardPath, {} };
+    ++m_holders[job.path];
+    return { LiveCardOutcome::Written, job.path, {} };
+}
+
+LiveCardResult LiveCardMaker::make(const LiveContact& contact)
+{
+    CardJob job;
+    LiveCardResult result;
+    QString logLine;
+    if (!prepare(contact, &job, &result, &logLine)) {
+        m_log.write(logLine);
+        return result;
+    }
+    makeCard(m_renderer, m_splicer, m_write, job);
+    m_lastCard.reset();
+    return finish(job);
 }
 
 } // namespace zavazo

@@ -6,6 +6,11 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "design/QslDesign.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
@@ -50,7 +55,16 @@ public:
     LiveCardMaker(
         ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject = {});
 
+    ~LiveCardMaker();
+
     LiveCardResult handle(const LiveContact& contact);
+    // Contacts that came together (a burst): the results, files and log lines of handle()
+    // on each in turn, with the cards of new contacts made on setJobs() threads at once.
+    // A replace or a delete waits for the cards before it, and so does a card under a name
+    // another card of the burst is being written to.
+    std::vector<LiveCardResult> handleAll(const std::vector<LiveContact>& contacts);
+    // Threads that make a burst's cards, the calling one among them; 1 by default.
+    void setJobs(int jobs);
 
     // Deferred: cards are renamed into place without waiting for the disk, and syncCards
     // waits once for all of them (a burst of contacts); Durable (the default) waits per card.
@@ -59,8 +73,9 @@ public:
     // reason, when the disk says it cannot be sure.
     bool syncCards(QString* error = nullptr);
 
-    // The last card made (for a preview).
-    const QImage& lastCard() const { return m_renderer.surface().image(); }
+    // The last card made (for a preview). After a burst it is drawn again from its contact,
+    // once, when asked for.
+    const QImage& lastCard();
 
 private:
     // A file as it was when the drawing was made: a change of either file (a picture
@@ -78,13 +93,35 @@ private:
         // The drawing's own encode: a card encodes only the rows its contact fills.
         std::shared_ptr<const JpegLayer> layer;
     };
+    // A card to fill and write, with what it is drawn from; then whether it was written.
+    struct CardJob {
+        std::size_t result = 0;
+        QImage base;
+        std::shared_ptr<const JpegLayer> layer;
+        QsoRecord record;
+        QString path;
+        bool written = false;
+        QString error;
+    };
+    class Helpers;
     static FileStamp stampOf(const QString& path);
+    static void makeCard(
+        DesignRenderer& renderer, CardSplicer& splicer, CardWrite write, CardJob& job);
 
     QString projectFor(const QString& stationCall, QString* error) const;
     const Drawn* drawnProject(const QString& path, QString* error);
     LiveCardResult make(const LiveContact& contact);
+    // Everything of make() before the drawing: false, with the result and the line for the
+    // log, when there is no card to make.
+    bool prepare(
+        const LiveContact& contact, CardJob* job, LiveCardResult* result, QString* logLine);
+    // Everything after it: the log line and what this run remembers of the card.
+    LiveCardResult finish(const CardJob& job);
+    void runJobs(std::vector<CardJob>& jobs);
     LiveCardResult remove(const QString& idKey);
     void forget(const QString& idKey);
+    // After a card for the logger's id: a delete or replace of that id concerns this card.
+    LiveCardResult remember(const QString& idKey, LiveCardResult made);
     bool isDuplicate(const LiveContact& contact);
 
     ProgramFolder m_folder;
@@ -103,6 +140,10 @@ private:
     QHash<QString, int> m_holders;
     QHash<QString, qint64> m_recent;
     QElapsedTimer m_clock;
+    int m_jobs = 1;
+    std::unique_ptr<Helpers> m_helpers;
+    // The last card written, when the surface no longer holds it.
+    std::optional<std::pair<QImage, QsoRecord>> m_lastCard;
 };
 
 } // namespace zavazo

@@ -5,6 +5,7 @@
 #include "render/JpegOutput.h"
 
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -122,6 +123,8 @@ LiveListener::LiveListener(LiveCardMaker& maker, QObject* parent)
     , m_maker(maker)
 {
     m_maker.setCardWrite(CardWrite::Deferred);
+    // A burst's cards on every core, as the batch makes a log's.
+    m_maker.setJobs(QThread::idealThreadCount());
 }
 
 LiveListener::~LiveListener()
@@ -266,27 +269,34 @@ void LiveListener::schedule()
     m_scheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
-        serveOne();
+        serveSome();
         schedule();
     });
 }
 
-void LiveListener::serveOne()
+void LiveListener::serveSome()
 {
     if (m_queue.empty() || m_sockets.empty())
         return;
-    const Pending pending = std::move(m_queue.front());
-    m_queue.pop_front();
-    m_queuedBytes -= pending.bytes.size();
-    const LiveDecode decode = pending.feed == LiveFeed::Wsjtx ? DecodeWsjtxDatagram(pending.bytes)
-        : pending.feed == LiveFeed::N1mm                      ? DecodeN1mmDatagram(pending.bytes)
-                                                              : DecodeAdifDatagram(pending.bytes);
-    if (decode.verdict == LiveVerdict::Malformed || decode.verdict == LiveVerdict::Unknown
-        || decode.verdict == LiveVerdict::Oversized)
-        ++m_ignored;
-    emit decoded(decode);
-    for (const LiveContact& contact : decode.contacts)
-        report(m_maker.handle(contact));
+    // A burst is served a few datagrams at a time, their cards made together by the
+    // maker's threads, with the sockets and the window served between two turns.
+    std::vector<LiveContact> contacts;
+    for (int served = 0; served < kServedTogether && !m_queue.empty(); ++served) {
+        const Pending pending = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queuedBytes -= pending.bytes.size();
+        LiveDecode decode = pending.feed == LiveFeed::Wsjtx ? DecodeWsjtxDatagram(pending.bytes)
+            : pending.feed == LiveFeed::N1mm                ? DecodeN1mmDatagram(pending.bytes)
+                                                            : DecodeAdifDatagram(pending.bytes);
+        if (decode.verdict == LiveVerdict::Malformed || decode.verdict == LiveVerdict::Unknown
+            || decode.verdict == LiveVerdict::Oversized)
+            ++m_ignored;
+        emit decoded(decode);
+        for (LiveContact& contact : decode.contacts)
+            contacts.push_back(std::move(contact));
+    }
+    for (const LiveCardResult& result : m_maker.handleAll(contacts))
+        report(result);
     if (m_queue.empty() || m_unsynced.size() >= kSyncEvery)
         syncCards();
     emit statusChanged();

@@ -36,9 +36,9 @@ struct LiveListenOptions {
 // *error says what is wrong, in the words of the command's options.
 bool CheckLiveListenOptions(const LiveListenOptions& options, QString* error);
 
-// Hears the loggers' UDP feeds and has the card maker make a card per logged contact, one
-// datagram per turn of the event loop so that the sockets (and the window) are served
-// between cards. Datagrams wait in a queue bounded in number and bytes; beyond it they are
+// Hears the loggers' UDP feeds and has the card maker make a card per logged contact, a few
+// datagrams per turn of the event loop so that the sockets (and the window) are served
+// between them. Datagrams wait in a queue bounded in number and bytes; beyond it they are
 // dropped and counted. The sockets are plain ones watched by the event loop, so the core
 // needs no network library.
 class LiveListener : public QObject {
@@ -51,6 +51,8 @@ public:
     static constexpr qsizetype kQueueBytes = 32 * 1024 * 1024;
     // In a burst the disk is waited for once per this many cards.
     static constexpr int kSyncEvery = 200;
+    // Datagrams served in one turn of the event loop: about 20 ms of cards on two cores.
+    static constexpr int kServedTogether = 32;
 
     explicit LiveListener(LiveCardMaker& maker, QObject* parent = nullptr);
     ~LiveListener() override;
@@ -99,7 +101,7 @@ private:
         QString* error);
     void receive(Socket& socket);
     void schedule();
-    void serveOne();
+    void serveSome();
     void report(const LiveCardResult& result);
     void syncCards();
 

@@ -31,25 +31,6 @@ bool writeJpeg(
     return written;
 }
 
-using CardSaver = std::function<bool(const QString& path, QString* reason)>;
-
-// What SaveCard says in the log, whichever way the card is encoded.
-bool saveCard(const CardSaver& save, const ProgramFolder& folder, const QString& fileName,
-    const DebugLogWriter& log, QString* error)
-{
-    const QString path = folder.outputFolder() + u'/' + fileName;
-    QString reason;
-    const bool written = save(path, &reason);
-    if (log) {
-        log(written ? QStringLiteral("QSL guardada en: ") + path
-                    : QStringLiteral("No se pudo guardar la QSL en: ") + path + QStringLiteral(" (")
-                    + reason + u')');
-    }
-    if (!written && error)
-        *error = reason;
-    return written;
-}
-
 } // namespace
 
 QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
@@ -81,22 +62,24 @@ bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& p
     return writeJpeg(jpeg, path, mode, reason, error);
 }
 
+QString CardSaveLogLine(const QString& path, bool written, const QString& reason)
+{
+    return written ? QStringLiteral("QSL guardada en: ") + path
+                   : QStringLiteral("No se pudo guardar la QSL en: ") + path + QStringLiteral(" (")
+            + reason + u')';
+}
+
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
     const DebugLogWriter& log, QString* error)
 {
-    return saveCard([&](const QString& path,
-                        QString* reason) { return SaveJpeg(card, path, kCardJpegQuality, reason); },
-        folder, fileName, log, error);
-}
-
-bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
-    const QString& fileName, const DebugLogWriter& log, QString* error, CardWrite mode)
-{
-    return saveCard(
-        [&](const QString& path, QString* reason) {
-            return SaveJpeg(surface, splicer, path, kCardJpegQuality, mode, reason);
-        },
-        folder, fileName, log, error);
+    const QString path = folder.outputFolder() + u'/' + fileName;
+    QString reason;
+    const bool written = SaveJpeg(card, path, kCardJpegQuality, &reason);
+    if (log)
+        log(CardSaveLogLine(path, written, reason));
+    if (!written && error)
+        *error = reason;
+    return written;
 }
 
 QImage RefreshThumbnail(const QImage& card)

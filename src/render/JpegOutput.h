@@ -47,12 +47,8 @@ bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& p
 // saying the card could not be saved there and why, and the result is false.
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
     const DebugLogWriter& log, QString* error = nullptr);
-// The same for the card on `surface`, encoded through `splicer` (a card after the first of
-// a kept drawing: only the rows the contact changed are encoded).
-// Deferred: the caller syncs the folder once for several cards (SyncFolderToDisk).
-bool SaveCard(const CardSurface& surface, CardSplicer& splicer, const ProgramFolder& folder,
-    const QString& fileName, const DebugLogWriter& log, QString* error = nullptr,
-    CardWrite mode = CardWrite::Durable);
+// The line SaveCard logs for a card written to `path`, or not written for `reason`.
+QString CardSaveLogLine(const QString& path, bool written, const QString& reason = {});
 
 // The whole card stretched into the thumbnail box (4900 x 3266 twips), smooth scaling.
 QImage RefreshThumbnail(const QImage& card);

@@ -416,6 +416,71 @@ TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
     EXPECT_TRUE(cards().contains("EA9ZZ_05032024.jpg"));
 }
 
+// A burst served together, its cards made on two threads, leaves what the same contacts
+// served one by one leave: the same results, files, bytes, log and last card, also with a
+// repeat, two contacts under one name, a station without a project and a replace and a
+// delete in between.
+TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
+{
+    std::vector<LiveContact> burst;
+    for (int i = 0; i < 12; ++i) {
+        LiveContact c = contact(QStringLiteral("EA%1AB").arg(i), QString::number(i));
+        c.record.Notes = QStringLiteral("nota ").repeated(i);
+        burst.push_back(c);
+    }
+    burst.push_back(contact("EA3AB", "30")); // the same contact again
+    LiveContact sameName = contact("EA5AB", "31");
+    sameName.record.Time = "23:59";
+    burst.push_back(sameName);
+    burst.push_back(contact("EA2BB", "32", LiveAction::Make, "OTRO"));
+    burst.push_back(contact("EA1ABC", "1", LiveAction::Replace));
+    burst.push_back(contact("", "2", LiveAction::Delete));
+    for (int i = 20; i < 26; ++i)
+        burst.push_back(contact(QStringLiteral("K%1Z").arg(i), QString::number(i)));
+
+    const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0));
+    const auto made = [&](const ProgramFolder& folder, bool together, QImage* last) {
+        LiveCardMaker maker(
+            folder, m_platform, DebugLog(folder.debugLogFile(), [&] { return noon; }));
+        maker.setCardWrite(CardWrite::Deferred);
+        std::vector<LiveCardResult> results;
+        if (together) {
+            maker.setJobs(2);
+            results = maker.handleAll(burst);
+        } else {
+            for (const LiveContact& c : burst)
+                results.push_back(maker.handle(c));
+        }
+        EXPECT_TRUE(maker.syncCards());
+        *last = maker.lastCard().copy();
+        QStringList seen;
+        for (const LiveCardResult& result : results) {
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(int(result.outcome))
+                        .arg(QFileInfo(result.cardPath).fileName(), result.reason);
+        }
+        QDir salida(folder.outputFolder());
+        for (const QString& name : salida.entryList(QDir::Files))
+            seen << name + u' ' + QString::number(qHash(test::readBytes(salida.filePath(name))));
+        seen << QString::fromUtf8(test::readBytes(folder.debugLogFile()))
+                    .replace(folder.root(), QStringLiteral("HOME"));
+        return seen.join(u'\n').toStdString();
+    };
+    test::TempProgramFolder other;
+    ASSERT_TRUE(MakeDemoFolder(other.folder()));
+    QImage lastOneByOne;
+    QImage lastTogether;
+    const std::string oneByOne = made(m_home.folder(), false, &lastOneByOne);
+    const std::string together = made(other.folder(), true, &lastTogether);
+    EXPECT_EQ(together, oneByOne);
+    EXPECT_NE(oneByOne.find("EA1ABC_05032024.jpg"), std::string::npos);
+    EXPECT_FALSE(cards().contains("EA1AB_05032024.jpg")) << "replaced";
+    EXPECT_FALSE(cards().contains("EA2AB_05032024.jpg")) << "deleted";
+    EXPECT_EQ(cards().size(), 17);
+    EXPECT_FALSE(lastOneByOne.isNull());
+    EXPECT_EQ(lastTogether, lastOneByOne);
+}
+
 TEST_F(LiveCards, HostileCallsStayInsideSalida)
 {
     LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
