@@ -59,8 +59,19 @@ for ((r = 0; r < rounds; r++)); do
     cmp -s "$work/out1_$size/$sample" "$work/out2_$size/$sample" || { echo "cards differ with 2 jobs" >&2; exit 1; }
     enc=$("$work/tjfloor" "$work/out1_$size/$sample" 50 /dev/null bgrx | grep -oE 'encode_ms=[0-9.]+' | cut -d= -f2)
     echo "$size $one $two $enc" >>"$work/rounds"
+    [[ $size == 1600x1000 ]] && cp "$work/out1_$size/$sample" "$work/card.jpg"
     rm -rf "$work/out1_$size" "$work/out2_$size"
   done
+  # The machine's own two-core speed-up in the same round: TurboJPEG decoding and encoding
+  # the card in one process, then in two at once. It is not always 2 on a VM.
+  t0=$(now_ns)
+  "$work/tjfloor" "$work/card.jpg" 100 /dev/null bgrx >/dev/null
+  t1=$(now_ns)
+  "$work/tjfloor" "$work/card.jpg" 100 /dev/null bgrx >/dev/null &
+  "$work/tjfloor" "$work/card.jpg" 100 /dev/null bgrx >/dev/null
+  wait
+  t2=$(now_ns)
+  echo "tj $(( (t1 - t0) / 1000 )) $(( (t2 - t1) / 1000 ))" >>"$work/rounds"
 done
 for size in 1600x1000 2000x1300; do
   grep "^$size " "$work/rounds" | awk -v n="$cards" '
@@ -70,6 +81,9 @@ for size in 1600x1000 2000x1300; do
     END { printf "| %s | %.2f | %.2f | %.2fx (%.2f..%.2f) | %.2f | %.2fx |\n", $1, median(a, k), median(b, k), median(s, k), lo, hi, median(e, k), median(q, k) }'
 done
 
+grep '^tj ' "$work/rounds" | awk '{ s[++k] = 2 * $2 / $3; lo = (k == 1 || s[k] < lo) ? s[k] : lo; hi = (s[k] > hi) ? s[k] : hi }
+  END { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (s[j] < s[i]) { t = s[i]; s[i] = s[j]; s[j] = t }
+        printf "TurboJPEG, two processes at once / one, same rounds: %.2fx (%.2f..%.2f)\n", (k % 2) ? s[(k + 1) / 2] : (s[k / 2] + s[k / 2 + 1]) / 2, lo, hi }'
 printf 'load average at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Memory: the peak resident size must not grow with the number of cards.

@@ -74,36 +74,34 @@ bool drawAndWrite(DesignRenderer& renderer, CardSplicer& splicer, const QImage& 
         renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred, error);
 }
 
-// Worker threads, each with a queue of its own. Every card of a batch has a name of its own,
-// so no two workers ever write the same file.
+// Worker threads taking cards from one queue. Every card of a batch has a name of its own,
+// so no two workers ever write the same file, whichever takes which card.
 class CardWorkers {
 public:
     CardWorkers(int count, const QImage& base, std::shared_ptr<const JpegLayer> layer)
         : m_base(base)
         , m_layer(std::move(layer))
-        , m_queues(count)
+        , m_depth(kQueuedPerWorker * std::size_t(count))
     {
         for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this, i] { run(i); });
+            m_threads.emplace_back([this] { run(); });
     }
 
     ~CardWorkers() { finish(); }
 
-    // Blocks while the card's worker already has enough queued, handing finished cards to
-    // `collect` meanwhile.
+    // Blocks while the queue is full, handing finished cards to `collect` meanwhile.
     void submit(Card card, const std::function<void(const Finished&)>& collect)
     {
-        const std::size_t queue = qHash(card.fileName) % m_queues.size();
         std::unique_lock lock(m_mutex);
-        if (m_queues[queue].size() >= kQueueDepth) {
-            // Sleeps until the worker has made a few cards rather than waking at every
-            // card it finishes: a wake-up per card took a core from the workers each time.
-            m_waitingFor = queue;
-            m_done.wait(lock, [&] { return m_queues[queue].size() <= kRoomToWake; });
-            m_waitingFor = kNobody;
+        if (m_queue.size() >= m_depth) {
+            // Sleeps until the workers have made a few cards rather than waking at every
+            // card they finish: a wake-up per card took a core from the workers each time.
+            m_waiting = true;
+            m_done.wait(lock, [&] { return m_queue.size() + kCardsPerWake <= m_depth; });
+            m_waiting = false;
         }
-        m_queues[queue].push_back(std::move(card));
-        m_work.notify_all();
+        m_queue.push_back(std::move(card));
+        m_work.notify_one();
         drainLocked(lock, collect);
     }
 
@@ -136,19 +134,16 @@ public:
     void dropQueued()
     {
         std::lock_guard lock(m_mutex);
-        for (auto& queue : m_queues)
-            queue.clear();
+        m_queue.clear();
     }
 
 private:
-    // Queued cards are only their texts, so a deep queue costs no memory worth the name and
-    // keeps every worker busy when several cards in a row fall to the same one.
-    static constexpr std::size_t kQueueDepth = 64;
+    // Queued cards are only their texts, so a deep queue costs no memory worth the name.
+    static constexpr std::size_t kQueuedPerWorker = 64;
     // The submitting thread is woken once this many cards have left a full queue: often
     // enough for the window's progress and its Esc, seldom enough to leave the cores to
     // the workers.
-    static constexpr std::size_t kRoomToWake = kQueueDepth - 16;
-    static constexpr std::size_t kNobody = std::size_t(-1);
+    static constexpr std::size_t kCardsPerWake = 16;
 
     void drainLocked(
         std::unique_lock<std::mutex>& lock, const std::function<void(const Finished&)>& collect)
@@ -162,21 +157,20 @@ private:
         }
     }
 
-    void run(int index)
+    void run()
     {
         DesignRenderer renderer;
         CardSplicer splicer;
         splicer.useLayer(m_layer);
-        auto& queue = m_queues[index];
         for (;;) {
             Card card;
             {
                 std::unique_lock lock(m_mutex);
-                m_work.wait(lock, [&] { return !queue.empty() || m_closing; });
-                if (queue.empty())
+                m_work.wait(lock, [&] { return !m_queue.empty() || m_closing; });
+                if (m_queue.empty())
                     return;
-                card = std::move(queue.front());
-                queue.pop_front();
+                card = std::move(m_queue.front());
+                m_queue.pop_front();
             }
             Finished done { card.index, card.fileName, card.path, false, {} };
             done.written = drawAndWrite(renderer, splicer, m_base, card, &done.error);
@@ -184,7 +178,7 @@ private:
             {
                 std::lock_guard lock(m_mutex);
                 m_finished.push_back(std::move(done));
-                wake = m_waitingFor == std::size_t(index) && queue.size() <= kRoomToWake;
+                wake = m_waiting && m_queue.size() + kCardsPerWake <= m_depth;
             }
             if (wake)
                 m_done.notify_one();
@@ -194,15 +188,16 @@ private:
     const QImage m_base;
     // The drawn design's encode, read by every worker.
     const std::shared_ptr<const JpegLayer> m_layer;
-    std::vector<std::deque<Card>> m_queues;
+    const std::size_t m_depth;
+    std::deque<Card> m_queue;
     std::deque<Finished> m_finished;
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work;
     std::condition_variable m_done;
     bool m_closing = false;
-    // The queue the submitting thread waits on to shrink.
-    std::size_t m_waitingFor = kNobody;
+    // The submitting thread waits for room in the queue.
+    bool m_waiting = false;
 };
 
 } // namespace
