@@ -41,7 +41,7 @@ Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QS
   --verbose     muestra el tipo y el indicativo de cada datagrama
   --help        esta ayuda
 
-Termina con Ctrl+C o SIGTERM, después de la QSL en curso.
+Termina con Ctrl+C o SIGTERM, después de las QSLs en curso.
 )";
 
 struct Options {
@@ -250,7 +250,7 @@ int main(int argc, char** argv)
     zavazo::LiveListener listener(maker);
     LiveConsole console(listener, options.verbose);
 
-    // A card in progress is finished first: the signal is only read between two turns.
+    // The cards in progress are finished first: the signal is only read between two turns.
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
         char byte = 0;
