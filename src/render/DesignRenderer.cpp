@@ -411,9 +411,10 @@ void DesignRenderer::FillQsoData(const QsoRecord& record)
         { &QsoRecord::Notes, 3.2, 18.12, false, 0, kBlack },
     };
     const double rowHeight = static_cast<float>(1 * v);
+    // One size fits every row: the same height in the same face.
+    const int size = FitFontSize(rowHeight, s.fontFace(), s.fontBold(), s.fontItalic());
     for (const Field& field : kFields) {
         const QString& value = record.*field.value;
-        const int size = FitFontSize(rowHeight, s.fontFace(), s.fontBold(), s.fontItalic());
         s.setFontSize(static_cast<float>(size + field.extraPoints));
         const float halfWidth = static_cast<float>(s.textWidth(value) / 2);
         const double x = field.centred ? static_cast<float>(field.column * u - halfWidth)
