@@ -321,6 +321,60 @@ void SplicedBatchCard(benchmark::State& state)
     pixels(state, c);
 }
 
+// How a batch card scales with the jobs, beside how TurboJPEG's whole encode scales on as
+// many threads in the same run: each thread makes cards as a batch worker does (the rows the
+// last contact painted copied back, the contact filled, the changed MCU rows encoded and
+// spliced, the card written Deferred under a new name), or encodes the finished card with a
+// TurboJPEG handle of its own. items_per_second is the cards of all the threads together.
+void SplicedBatchCardThreads(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const QString folder
+        = scratch().filePath(QStringLiteral("threads%1").arg(state.thread_index()));
+    QDir().mkpath(folder);
+    DesignRenderer renderer;
+    CardSplicer splicer;
+    splicer.useLayer(c.redrawn, kCardJpegQuality);
+    int i = 0;
+    for (auto _ : state) {
+        renderer.surface().restoreCard(c.redrawn);
+        renderer.FillQsoData(kRecords[i % 3]);
+        const QByteArrayView jpeg = splicer.encode(renderer.surface(), kCardJpegQuality);
+        benchmark::DoNotOptimize(SaveFileAtomically(
+            folder + QStringLiteral("/%1.jpg").arg(i++), jpeg, SaveMode::Deferred));
+    }
+    state.SetItemsProcessed(state.iterations());
+    QDir(folder).removeRecursively();
+}
+
+void TurboJpegEncodeThreads(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    tjhandle handle = tjInitCompress();
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    for (auto _ : state) {
+        tjCompress2(handle, c.finished.constBits(), c.finished.width(),
+            int(c.finished.bytesPerLine()), c.finished.height(), TJPF_BGRX, &buffer, &size,
+            TJSAMP_420, kCardJpegQuality, 0);
+        benchmark::DoNotOptimize(buffer);
+    }
+    tjFree(buffer);
+    tjDestroy(handle);
+    state.SetItemsProcessed(state.iterations());
+}
+
+void threads(benchmark::internal::Benchmark* b)
+{
+    b->Args({ 1600, 1000 })
+        ->Args({ 2000, 1300 })
+        ->Threads(1)
+        ->Threads(2)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({ 1600, 1000 })->Args({ 2000, 1300 })->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -336,6 +390,8 @@ BENCHMARK(WholeCard)->Apply(sizes);
 BENCHMARK(BatchCard)->Apply(sizes);
 BENCHMARK(TurboJpegEncode)->Apply(sizes);
 BENCHMARK(SplicedBatchCard)->Apply(sizes);
+BENCHMARK(SplicedBatchCardThreads)->Apply(threads);
+BENCHMARK(TurboJpegEncodeThreads)->Apply(threads);
 
 } // namespace
 
@@ -344,6 +400,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     registerProgramFonts();
+    // Made before any benchmark runs on several threads.
+    card(1600, 1000);
+    card(2000, 1300);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
