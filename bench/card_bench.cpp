@@ -266,6 +266,7 @@ void TurboJpegEncode(benchmark::State& state)
     }
     tjFree(buffer);
     tjDestroy(handle);
+    state.SetItemsProcessed(state.iterations());
     pixels(state, c);
 }
 
@@ -324,7 +325,7 @@ void SplicedBatchCard(benchmark::State& state)
 // How a batch card scales with the jobs, beside how TurboJPEG's whole encode scales on as
 // many threads in the same run: each thread makes cards as a batch worker does (the rows the
 // last contact painted copied back, the contact filled, the changed MCU rows encoded and
-// spliced, the card written Deferred under a new name), or encodes the finished card with a
+// spliced, the card written Deferred under a new name), or runs TurboJpegEncode with a
 // TurboJPEG handle of its own. items_per_second is the cards of all the threads together.
 void SplicedBatchCardThreads(benchmark::State& state)
 {
@@ -345,23 +346,6 @@ void SplicedBatchCardThreads(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     QDir(folder).removeRecursively();
-}
-
-void TurboJpegEncodeThreads(benchmark::State& state)
-{
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
-    tjhandle handle = tjInitCompress();
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    for (auto _ : state) {
-        tjCompress2(handle, c.finished.constBits(), c.finished.width(),
-            int(c.finished.bytesPerLine()), c.finished.height(), TJPF_BGRX, &buffer, &size,
-            TJSAMP_420, kCardJpegQuality, 0);
-        benchmark::DoNotOptimize(buffer);
-    }
-    tjFree(buffer);
-    tjDestroy(handle);
-    state.SetItemsProcessed(state.iterations());
 }
 
 void threads(benchmark::internal::Benchmark* b)
@@ -391,7 +375,7 @@ BENCHMARK(BatchCard)->Apply(sizes);
 BENCHMARK(TurboJpegEncode)->Apply(sizes);
 BENCHMARK(SplicedBatchCard)->Apply(sizes);
 BENCHMARK(SplicedBatchCardThreads)->Apply(threads);
-BENCHMARK(TurboJpegEncodeThreads)->Apply(threads);
+BENCHMARK(TurboJpegEncode)->Name("TurboJpegEncodeThreads")->Apply(threads);
 
 } // namespace
 
