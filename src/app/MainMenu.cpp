@@ -3,6 +3,7 @@
 #include "editor/DesignDocument.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -19,6 +20,7 @@ struct MenuEntryLayout {
     std::optional<MenuCommand> command = std::nullopt;
     bool needsPicture = false;
     bool checkable = false;
+    QKeySequence::StandardKey shortcut = QKeySequence::UnknownKey;
 };
 
 struct MenuLayout {
@@ -38,9 +40,9 @@ const std::vector<MenuLayout>& menuTable()
     static const std::vector<MenuLayout> table = {
         { "Archivo", "archivo",
             {
-                { "Nueva QSL", "nueva", MenuCommand::NewQsl },
-                { "Abrir QSL", "aq", MenuCommand::OpenQsl },
-                { "Guardar QSL", "gqsl", MenuCommand::SaveQsl },
+                { "Nueva QSL", "nueva", MenuCommand::NewQsl, false, false, QKeySequence::New },
+                { "Abrir QSL", "aq", MenuCommand::OpenQsl, false, false, QKeySequence::Open },
+                { "Guardar QSL", "gqsl", MenuCommand::SaveQsl, false, false, QKeySequence::Save },
                 separator("DIV"),
                 { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
                 separator("cc"),
@@ -88,6 +90,7 @@ MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand
                                            : menu->addSeparator();
             action->setObjectName(QString::fromUtf8(item.name));
             action->setCheckable(item.checkable);
+            action->setShortcut(item.shortcut);
             if (!item.command)
                 continue;
             const MenuCommand command = *item.command;

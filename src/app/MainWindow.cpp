@@ -8,6 +8,7 @@
 #include "app/PictureFrame.h"
 #include "app/SingleCard.h"
 #include "app/ThumbnailFrame.h"
+#include "design/ProjectFile.h"
 #include "editor/BackgroundPicture.h"
 #include "editor/CardView.h"
 #include "editor/EditorPanel.h"
@@ -18,12 +19,15 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace zavazo {
 
@@ -70,8 +74,11 @@ MainWindow::MainWindow(
     m_menu = new MainMenu(*menuBar(), m_document, kWindowCommands);
     connect(m_menu, &MainMenu::triggered, this, &MainWindow::runCommand);
 
-    setWindowTitle(m_document.caption());
-    connect(&m_document, &DesignDocument::captionChanged, this, &QWidget::setWindowTitle);
+    updateCaption();
+    connect(&m_document, &DesignDocument::captionChanged, this, &MainWindow::updateCaption);
+    connect(&m_document, &DesignDocument::savedChanged, this, &MainWindow::updateCaption);
+    // A project read again says again what is wrong with it.
+    connect(&m_document, &DesignDocument::loaded, this, [this] { m_preview.forgetToldFailure(); });
     connect(&m_document, &DesignDocument::designChanged, this, &MainWindow::onDesignChanged);
     // The title of the box changes with SWL.
     connect(&m_document, &DesignDocument::swlModeChanged, this, &MainWindow::redraw);
@@ -145,14 +152,20 @@ void MainWindow::buildWidgets()
     side->addStretch();
     side->addLayout(lower);
 
-    // Full size is the default: what is seen is what is written, pixel for pixel.
-    auto* fit = new QCheckBox(QStringLiteral("Ver la QSL entera"), central);
-    fit->setObjectName(QStringLiteral("verEntera"));
-    fit->setAccessibleName(fit->text());
-    connect(fit, &QCheckBox::toggled, m_cardView, &CardView::setFitToWindow);
+    // The whole card is the default, so a card larger than the screen shows whole; full size
+    // shows it pixel for pixel. The choice is kept in the settings.
+    m_fitCheck = new QCheckBox(QStringLiteral("Ver la QSL entera"), central);
+    m_fitCheck->setObjectName(QStringLiteral("verEntera"));
+    m_fitCheck->setAccessibleName(m_fitCheck->text());
+    m_fitCheck->setChecked(m_settings.fitWholeCard);
+    m_cardView->setFitToWindow(m_settings.fitWholeCard);
+    connect(m_fitCheck, &QCheckBox::toggled, this, [this](bool fit) {
+        m_cardView->setFitToWindow(fit);
+        m_settings.fitWholeCard = fit;
+    });
     auto* cardColumn = new QVBoxLayout;
     cardColumn->addWidget(m_cardView, 1);
-    cardColumn->addWidget(fit);
+    cardColumn->addWidget(m_fitCheck);
 
     auto* layout = new QHBoxLayout(central);
     layout->addLayout(cardColumn, 1);
@@ -226,15 +239,24 @@ void MainWindow::updateEditorEnabled()
     m_pictureFrame->setImageName(design.imageName());
 }
 
+void MainWindow::updateCaption()
+{
+    // The usual mark of unsaved changes.
+    setWindowTitle(m_document.caption() + (m_document.isSaved() ? QString() : QStringLiteral("*")));
+}
+
 void MainWindow::redraw()
 {
-    // A failure has put the default design back, and that change has been drawn already.
-    if (!RedrawForWindow(m_document, m_preview, m_platform))
-        return;
+    const WindowRedraw drawn = RedrawForWindow(m_document, m_preview);
+    if (!drawn.failure.isEmpty())
+        tellFailure(drawn.failure);
     if (m_document.design().imagePath().isEmpty()) {
         m_cardView->setCard(QImage());
     } else {
-        m_renderer.FillQsoData(m_entryForm->currentQso());
+        // A picture that cannot be read leaves the design on the placeholder, which takes the
+        // contact as the card would; any other failure leaves what was drawn before it.
+        if (drawn.drawn || m_preview.showsPlaceholder())
+            m_renderer.FillQsoData(m_entryForm->currentQso());
         m_cardView->setCard(m_renderer.surface().image());
     }
     // Scaling the whole card on every move of a drag would slow the drag down.
@@ -244,8 +266,35 @@ void MainWindow::redraw()
         refreshThumbnail();
 }
 
+void MainWindow::tellFailure(const QString& text)
+{
+    if (isVisible())
+        m_platform.showMessage({ text, MessageIcon::Critical });
+    else
+        m_untoldFailure = text;
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_untoldFailure.isEmpty())
+        return;
+    // Once the window is on the screen, so the box stands over it.
+    QTimer::singleShot(0, this, [this] {
+        const QString text = std::exchange(m_untoldFailure, QString());
+        if (!text.isEmpty())
+            m_platform.showMessage({ text, MessageIcon::Critical });
+    });
+}
+
 void MainWindow::makeCard()
 {
+    // The placeholder stands in for a picture that cannot be read; it is no card to send.
+    if (m_preview.showsPlaceholder()) {
+        m_platform.error(QStringLiteral("Falta la imagen: ") + m_document.design().imagePath()
+            + QStringLiteral("\r\nElíjala con \"Elegir Imágen\"."));
+        return;
+    }
     if (MakeCardFromForm(m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform))
         m_entryForm->clearPendingCall();
 }
@@ -299,6 +348,10 @@ bool MainWindow::confirmQuit()
         return false;
     if (!confirmSaveChanges())
         return false;
+    // The next start opens the project left open now.
+    m_settings.lastProject = m_document.projectName().isEmpty()
+        ? QString()
+        : QFileInfo(projectFilePath(m_folder, m_document.projectName())).absoluteFilePath();
     QString error;
     // The remembered folders are a convenience: failing to keep them does not hold the
     // user in the program.

@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -68,13 +69,17 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildWidgets();
     void runCommand(MenuCommand command);
     void onDesignChanged();
     void updateEditorEnabled();
+    void updateCaption();
     void redraw();
+    // An error box over the window; one that comes before the window is shown waits for it.
+    void tellFailure(const QString& text);
     void makeCard();
     void showCardFile(const QString& path);
     void showCard(const QImage& card);
@@ -105,6 +110,8 @@ private:
     ImportCommands* m_imports = nullptr;
     LiveCards* m_live = nullptr;
     QLabel* m_liveStatus = nullptr;
+    QCheckBox* m_fitCheck = nullptr;
+    QString m_untoldFailure;
     // While a text is dragged the thumbnail waits; this looks again until the drag is over.
     QTimer m_thumbnailTimer;
     std::optional<bool> m_editorEnabled;

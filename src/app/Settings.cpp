@@ -10,6 +10,8 @@ namespace {
 const QString kAdifKey = QStringLiteral("MemADIF=");
 const QString kCabrilloKey = QStringLiteral("MemCabrillo=");
 const QString kImageKey = QStringLiteral("MemImagen=");
+const QString kProjectKey = QStringLiteral("MemProyecto=");
+const QString kFitKey = QStringLiteral("VerQSLEntera=");
 
 void takeKey(const QString& line, const QString& key, QString& folder)
 {
@@ -30,13 +32,24 @@ void ReadSettings(const QString& path, Settings& settings)
         takeKey(line, kAdifKey, settings.lastAdifFolder);
         takeKey(line, kCabrilloKey, settings.lastCabrilloFolder);
         takeKey(line, kImageKey, settings.lastImageFolder);
+        if (line.contains(kProjectKey))
+            settings.lastProject = QString(line).remove(kProjectKey);
+        if (line.contains(kFitKey)) {
+            const QString fit = QString(line).remove(kFitKey).trimmed();
+            if (fit == u"0" || fit == u"1")
+                settings.fitWholeCard = fit == u"1";
+        }
     }
 }
 
 bool WriteSettings(const QString& path, const Settings& settings, QString* error)
 {
-    const QString text = joinCrLf(
-        { kAdifKey + settings.lastAdifFolder, kCabrilloKey + settings.lastCabrilloFolder });
+    QStringList lines { kAdifKey + settings.lastAdifFolder,
+        kCabrilloKey + settings.lastCabrilloFolder };
+    if (settings.lastProject)
+        lines.append(kProjectKey + *settings.lastProject);
+    lines.append(kFitKey + (settings.fitWholeCard ? u'1' : u'0'));
+    const QString text = joinCrLf(lines);
     return writeFileAtomically(path, encodeTextFile(text), error);
 }
 

@@ -13,11 +13,23 @@ AppContext StartUp(const ProgramFolder& folder)
     const bool firstUserStart = folder.root() == ProgramFolder::userDataFolder()
         && !QFileInfo::exists(folder.projectsFolder());
     folder.ensureFolders(&context.folderError);
-    if (firstUserStart && context.folderError.isEmpty() && MakeDemoFolder(folder))
-        context.demoProject = folder.projectsFolder() + QStringLiteral("/EJEMPLO.QSL");
+    if (firstUserStart && context.folderError.isEmpty())
+        MakeDemoFolder(folder);
     if (QFileInfo::exists(folder.settingsFile()))
         ReadSettings(folder.settingsFile(), context.settings);
     return context;
+}
+
+QString StartingProject(const ProgramFolder& folder, const Settings& settings)
+{
+    const QString path = settings.lastProject.value_or(
+        folder.projectsFolder() + QStringLiteral("/EJEMPLO.QSL"));
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.isFile())
+        return {};
+    if (file.absolutePath() == QFileInfo(folder.projectsFolder()).absoluteFilePath())
+        return file.fileName();
+    return file.absoluteFilePath();
 }
 
 QString RequestTextFromArguments(const QStringList& arguments)

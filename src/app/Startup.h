@@ -15,8 +15,6 @@ struct AppContext {
     Settings settings;
     // Why "MisQSLs", "Fondos" or "Salida" could not be created; empty when they are there.
     QString folderError;
-    // The example project made on the first start in the per-user data folder; "" otherwise.
-    QString demoProject;
 };
 
 // The start-up steps before a request or the window: the three folders are created where
@@ -25,6 +23,13 @@ struct AppContext {
 // The first start in the per-user data folder (the installed program's) also makes the
 // example project, so that the window shows a card at once.
 AppContext StartUp(const ProgramFolder& folder);
+
+// The project the window opens on when nothing else is asked for: the one open at the last
+// quit, or before any quit has been remembered the example "EJEMPLO.QSL" of the projects
+// folder. A project that no longer exists gives none, without a word. The name is the one
+// Open would give: the file name for a project of the projects folder, the whole path for
+// any other; "" for none.
+QString StartingProject(const ProgramFolder& folder, const Settings& settings);
 
 // The command-line text a request handler receives: the arguments after the program's name,
 // joined by single blanks; "" when there are none.

@@ -67,13 +67,16 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
 
     // The project asked for is drawn before the first paint, so the painted window (and the
     // geometry written then) shows it.
-    QString project = start.projectFile;
-    for (const QString& other : { options.openProject, context.demoProject }) {
-        if (project.isEmpty())
-            project = other;
+    // Otherwise the window opens on the project of the last quit (or the example at first).
+    if (!start.design) {
+        const QString asked
+            = start.projectFile.isEmpty() ? options.openProject : start.projectFile;
+        const QString last = StartingProject(context.folder, context.settings);
+        if (!asked.isEmpty())
+            openProject(window, context.folder, platform, asked);
+        else if (!last.isEmpty())
+            window.projects().OpenProjectFile(last);
     }
-    if (!start.design && !project.isEmpty())
-        openProject(window, context.folder, platform, project);
 
     placeWindow(window);
     window.show();

@@ -138,13 +138,6 @@ void DesignDocument::setBackground(const QString& imagePath)
     pushEdit(EditKind::Background, ItemKind::Call, after);
 }
 
-void DesignDocument::resetDesign()
-{
-    QslDesign after = m_design;
-    ResetDesign(after);
-    pushEdit(EditKind::Reset, ItemKind::Call, after);
-}
-
 void DesignDocument::load(const QslDesign& design, const QString& projectName)
 {
     m_dragging = false;
@@ -153,6 +146,7 @@ void DesignDocument::load(const QslDesign& design, const QString& projectName)
     m_design = design;
     updateActions();
     setProjectName(projectName);
+    emit loaded();
     emit designChanged();
 }
 

@@ -55,9 +55,6 @@ public:
     void setItemColor(ItemKind item, std::int32_t color);
     void setBoxScheme(BoxScheme scheme);
     void setBackground(const QString& imagePath);
-    // What the window does after a failed redraw: the defaults back (ResetDesign). It is an
-    // undo step, so a picture that was only missing for a while can be brought back.
-    void resetDesign();
 
     // A design read from a file, or the one New starts: no history, Saved.
     void load(const QslDesign& design, const QString& projectName);
@@ -79,13 +76,15 @@ signals:
     // A drawn field changed (the preview redraws, the controls show the new values).
     void designChanged();
     void savedChanged(bool saved);
+    // A design was loaded (designChanged follows): a project read, or the one New starts.
+    void loaded();
     void captionChanged(const QString& caption);
     void swlModeChanged(bool swl);
 
 private:
     void pushEdit(EditKind kind, ItemKind item, const QslDesign& after, int dragSerial = 0);
     // Runs a step of the undo stack; listeners hear of the change once the stack has settled,
-    // so a listener may push an edit of its own (the window's reset after a failed redraw).
+    // so a listener may push an edit of its own.
     void runOnStack(const std::function<void()>& step);
     void updateActions();
 

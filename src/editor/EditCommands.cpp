@@ -35,8 +35,6 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
         return QStringLiteral("colores de la caja");
     case EditKind::Background:
         return QStringLiteral("imágen de fondo");
-    case EditKind::Reset:
-        return QStringLiteral("diseño restablecido");
     }
     return {};
 }

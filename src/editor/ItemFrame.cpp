@@ -9,6 +9,10 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +163,7 @@ ItemFrame::ItemFrame(ItemKind item, DesignDocument& document, Platform& platform
     grid->setColumnStretch(3, 1);
 
     connect(m_text, &QLineEdit::textChanged, this, &ItemFrame::onTextChanged);
+    m_text->installEventFilter(this);
     connect(m_fontButton, &QToolButton::clicked, this, &ItemFrame::chooseFont);
     connect(m_colorButton, &QPushButton::clicked, this, &ItemFrame::chooseColor);
     refresh();
@@ -188,6 +193,60 @@ void ItemFrame::refresh()
     m_colorButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; "
                                                 "border: 1px solid gray; padding: 2px 8px; }")
                                      .arg(face.name(), lettering.name()));
+}
+
+bool ItemFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_text)
+        return QGroupBox::eventFilter(watched, event);
+    // A text box undoes its typing by itself, and the document would then record that as more
+    // typing, losing "Rehacer". Its keys and its menu entries are the document's instead: the
+    // window's shortcut takes the key where there is one, and this does where there is not.
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undo = key->matches(QKeySequence::Undo);
+        const bool redo = key->matches(QKeySequence::Redo);
+        if (!undo && !redo)
+            break;
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->ignore();
+            return true;
+        }
+        if (undo)
+            m_document.undo();
+        else
+            m_document.redo();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        QMenu* menu = m_text->createStandardContextMenu();
+        // The box's entries are known by their caption (newer Qt names them as well).
+        const auto isEntry = [](const QAction* action, const char* caption, QStringView name) {
+            return action->objectName() == name
+                || action->text().section(u'\t', 0, 0)
+                == QCoreApplication::translate("QLineEdit", caption);
+        };
+        for (QAction* action : menu->actions()) {
+            QAction* ours = nullptr;
+            if (isEntry(action, "&Undo", u"edit-undo"))
+                ours = m_document.undoAction();
+            else if (isEntry(action, "&Redo", u"edit-redo"))
+                ours = m_document.redoAction();
+            if (ours) {
+                menu->insertAction(action, ours);
+                menu->removeAction(action);
+            }
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    default:
+        break;
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void ItemFrame::onTextChanged(const QString& text)

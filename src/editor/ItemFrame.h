@@ -35,6 +35,10 @@ public:
     // One step of an arrow button, in twips.
     static constexpr double kNudge = 100;
 
+protected:
+    // The text box's own undo and redo go to the document's history instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onTextChanged(const QString& text);
     void nudge(double dx, double dy);

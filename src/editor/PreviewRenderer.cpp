@@ -1,38 +1,50 @@
 #include "editor/PreviewRenderer.h"
 
+#include "files/ProgramFolder.h"
 #include "render/CardSurface.h"
 
 #include <QFileInfo>
+#include <QPainter>
 
 namespace zavazo {
 
+namespace {
+
+constexpr QSize kPlaceholderSize(1600, 1000);
+
+} // namespace
+
 DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bool swl)
 {
+    m_placeholder = false;
     const QString& path = design.imagePath();
     if (path.isEmpty()) {
         forget();
         return m_renderer.RedrawDesign(design, swl);
     }
     const QFileInfo file(path);
-    if (!file.isFile()) {
-        // The renderer's own read gives the failure its usual number and text.
-        forget();
-        return m_renderer.RedrawDesign(design, swl);
-    }
-    const qint64 size = file.size();
-    const QDateTime modified = file.lastModified();
+    const qint64 size = file.isFile() ? file.size() : -1;
+    const QDateTime modified = file.isFile() ? file.lastModified() : QDateTime();
     if (m_background.isNull() || path != m_path || size != m_size || modified != m_modified) {
         forget();
         DesignRenderer::Failure failure;
         QImage background = CardSurface::readPicture(path, &failure.description, &failure.number);
-        if (background.isNull())
+        if (background.isNull()) {
+            // The design stays as it is; only the card stands in for the picture.
+            m_placeholder = true;
+            (void)m_renderer.RedrawDesign(
+                design, placeholderPicture(missingPictureText(fileNamePart(path), failure)), swl);
             return { failure, {} };
+        }
         m_background = std::move(background);
         m_path = path;
         m_size = size;
         m_modified = modified;
     }
-    return m_renderer.RedrawDesign(design, m_background, swl);
+    DesignRenderer::Result drawn = m_renderer.RedrawDesign(design, m_background, swl);
+    if (drawn.ok())
+        m_toldFailure.clear();
+    return drawn;
 }
 
 void PreviewRenderer::forget()
@@ -41,6 +53,45 @@ void PreviewRenderer::forget()
     m_path.clear();
     m_size = -1;
     m_modified = QDateTime();
+}
+
+bool PreviewRenderer::isNewFailure(const QString& message)
+{
+    if (message == m_toldFailure)
+        return false;
+    m_toldFailure = message;
+    return true;
+}
+
+void PreviewRenderer::forgetToldFailure()
+{
+    m_toldFailure.clear();
+}
+
+QString PreviewRenderer::missingPictureText(
+    const QString& name, const DesignRenderer::Failure& why)
+{
+    return why.number == DesignRenderer::kFileNotFound
+        ? QStringLiteral("Falta la imagen: ") + name
+        : QStringLiteral("No se puede leer la imagen: ") + name;
+}
+
+QImage PreviewRenderer::placeholderPicture(const QString& text)
+{
+    QImage picture(kPlaceholderSize, QImage::Format_RGB32);
+    picture.fill(QColor(0xd8, 0xd8, 0xd8));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 6, Qt::DashLine));
+    painter.drawRect(picture.rect().adjusted(12, 12, -13, -13));
+    QFont font;
+    font.setPixelSize(56);
+    painter.setFont(font);
+    painter.setPen(QColor(0x50, 0x50, 0x50));
+    // Between the texts' usual places and the box, where it is least in the way.
+    painter.drawText(QRect(40, 0, picture.width() - 80, picture.height() * 2 / 3),
+        Qt::AlignCenter | Qt::TextWordWrap, text);
+    return picture;
 }
 
 } // namespace zavazo

@@ -12,6 +12,10 @@ namespace zavazo {
 // on every keystroke and mouse move, and decoding the JPEG each time would be most of the
 // work. The picture is read again when ImagePath changes or the file's size or time stamp
 // does, and a file that has gone fails the redraw as a fresh read would.
+//
+// A picture that cannot be read does not leave the window without a card: the design is drawn
+// on a plain placeholder that says which picture is missing, so its texts and box can still
+// be edited and placed until the picture is chosen again. Such a card is never one to write.
 class PreviewRenderer {
 public:
     explicit PreviewRenderer(DesignRenderer& renderer)
@@ -22,10 +26,28 @@ public:
     DesignRenderer& renderer() { return m_renderer; }
 
     // DesignRenderer::RedrawDesign(design, swl), from the kept picture when it is current.
+    // When the picture cannot be read the failure comes back and the surface holds the
+    // design drawn on the placeholder.
     DesignRenderer::Result RedrawDesign(const QslDesign& design, bool swl = false);
+
+    // The last redraw drew on the placeholder: the card shown is not the design's card.
+    bool showsPlaceholder() const { return m_placeholder; }
 
     // Lets the kept picture go; the next redraw reads the file.
     void forget();
+
+    // The window tells a failure once, not on every keystroke that redraws the same
+    // broken card: true when `message` differs from the last one told since the last
+    // good redraw (or forget), and remembers it.
+    bool isNewFailure(const QString& message);
+    // A project read afresh tells its failure again.
+    void forgetToldFailure();
+
+    // The card shown in place of a picture that cannot be read, at the size of the usual
+    // background (1600 x 1000).
+    static QImage placeholderPicture(const QString& text);
+    // "Falta la imagen: NAME", or that it cannot be read, after the failure of its read.
+    static QString missingPictureText(const QString& name, const DesignRenderer::Failure& why);
 
 private:
     DesignRenderer& m_renderer;
@@ -33,6 +55,8 @@ private:
     qint64 m_size = -1;
     QDateTime m_modified;
     QImage m_background;
+    bool m_placeholder = false;
+    QString m_toldFailure;
 };
 
 } // namespace zavazo

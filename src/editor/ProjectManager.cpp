@@ -25,31 +25,52 @@ QString ProjectManager::currentProjectPath() const
     return projectFilePath(m_folder, m_document.projectName());
 }
 
+void ProjectManager::removeSkeleton()
+{
+    QFile skeleton(currentProjectPath());
+    if (skeleton.exists() && !skeleton.remove())
+        m_platform.error(QStringLiteral("No se pudo eliminar ") + skeleton.fileName()
+            + QStringLiteral(": ") + skeleton.errorString());
+    m_document.setPendingNew(false);
+    m_document.setProjectName(QString());
+}
+
+bool ProjectManager::saveDesign()
+{
+    if (m_document.projectName().isEmpty()) {
+        // The design was made with no project open: it becomes one under the name given.
+        const QString path = m_dialogs->askNewProjectName();
+        if (path.isEmpty())
+            return false;
+        if (!SaveProject(m_document.design(), path, m_platform))
+            return false;
+        m_document.setProjectName(fileNamePart(path).left(QslDesign::kMaxImageNameLength));
+    } else if (!SaveProject(m_document.design(), currentProjectPath(), m_platform)) {
+        return false;
+    }
+    m_document.setPendingNew(false);
+    m_document.markSaved();
+    return true;
+}
+
 bool ProjectManager::ConfirmSaveChanges()
 {
     const QString name = m_document.projectName();
-    if (name.isEmpty())
-        return true;
-    if (m_document.pendingNew()) {
+    if (m_document.isSaved()) {
         // A New that never got its picture: its skeleton goes, and with it the project.
-        QFile skeleton(currentProjectPath());
-        if (skeleton.exists() && !skeleton.remove())
-            m_platform.error(QStringLiteral("No se pudo eliminar ") + skeleton.fileName()
-                + QStringLiteral(": ") + skeleton.errorString());
-        m_document.setPendingNew(false);
-        m_document.setProjectName(QString());
+        if (m_document.pendingNew())
+            removeSkeleton();
         return true;
     }
-    if (m_document.isSaved())
+    const QString question = name.isEmpty()
+        ? QStringLiteral("¿Guarda los cambios en la QSL nueva?")
+        : QStringLiteral("Guarda los cambios en ") + name + u'?';
+    if (m_platform.ask(question, MessageButtons::YesNo, Answer::Yes) != Answer::Yes) {
+        if (m_document.pendingNew())
+            removeSkeleton();
         return true;
-    if (m_platform.ask(QStringLiteral("Guarda los cambios en ") + name + u'?',
-            MessageButtons::YesNo, Answer::Yes)
-        != Answer::Yes)
-        return true;
-    if (!SaveProject(m_document.design(), currentProjectPath(), m_platform))
-        return false;
-    m_document.markSaved();
-    return true;
+    }
+    return saveDesign();
 }
 
 void ProjectManager::NewProject()
@@ -78,7 +99,11 @@ void ProjectManager::OpenProject()
     const QString name = m_dialogs->askProjectToOpen();
     if (name.isEmpty() || name.startsWith(u'!'))
         return;
+    OpenProjectFile(name);
+}
 
+bool ProjectManager::OpenProjectFile(const QString& name)
+{
     m_platform.setBusyPointer(true);
     m_platform.processPendingEvents();
     QslDesign design = m_document.design();
@@ -96,10 +121,11 @@ void ProjectManager::OpenProject()
     if (result == LoadResult::Unreadable) {
         m_platform.error(
             QStringLiteral("No se pudo abrir el proyecto ") + name + QStringLiteral(": ") + error);
-        return;
+        return false;
     }
     m_document.setPendingNew(false);
     m_document.load(design, name);
+    return true;
 }
 
 bool ProjectManager::SaveCurrentProject()
@@ -109,15 +135,7 @@ bool ProjectManager::SaveCurrentProject()
             MessageIcon::Question, MessageButtons::Ok });
         return false;
     }
-    if (m_document.projectName().isEmpty()) {
-        m_platform.warn(
-            QStringLiteral("La QSL no tiene nombre de proyecto: créelo con Nueva QSL."));
-        return false;
-    }
-    if (!SaveProject(m_document.design(), currentProjectPath(), m_platform))
-        return false;
-    m_document.markSaved();
-    return true;
+    return saveDesign();
 }
 
 } // namespace zavazo

@@ -27,9 +27,12 @@ public:
     ProjectManager(DesignDocument& document, Platform& platform, const ProgramFolder& folder,
         ProjectDialogs& dialogs, QString& lastImageFolder);
 
-    // "Guarda los cambios en <name>?" when the design differs from its file; a skeleton that
-    // never got its picture is removed. False when the user's changes could not be saved:
-    // the caller then stays where it is, so nothing is lost.
+    // "Guarda los cambios en <name>?" when the design differs from its file, and "¿Guarda los
+    // cambios en la QSL nueva?" for a design made with no project open (Yes asks its name).
+    // A New that never changed is removed; one with changes (its picture) is asked about
+    // like any project, and No removes it. False when the user's changes were not saved
+    // (the save failed, or the name was not given): the caller then stays where it is, so
+    // nothing is lost.
     bool ConfirmSaveChanges();
 
     // "Nueva QSL": the prompt, the name, the skeleton project, the default design with the
@@ -37,13 +40,21 @@ public:
     void NewProject();
     // "Abrir QSL": the prompt, the project chosen, read with the picture's checks.
     void OpenProject();
-    // "Guardar QSL".
+    // Reads a project of the projects folder (by its file name) or anywhere (by its whole
+    // path) into the document, as Open does once the project is chosen. False, after saying
+    // why, when the file cannot be read.
+    bool OpenProjectFile(const QString& name);
+    // "Guardar QSL". A design with no project asks for its name first, with the "Nueva QSL"
+    // dialog, and keeps the design; a New still waiting for its picture is written in full.
     bool SaveCurrentProject();
 
     void setDialogs(ProjectDialogs& dialogs) { m_dialogs = &dialogs; }
 
 private:
     QString currentProjectPath() const;
+    void removeSkeleton();
+    // Writes the design where the project is, or asks for a name when there is none.
+    bool saveDesign();
 
     DesignDocument& m_document;
     Platform& m_platform;

@@ -7,30 +7,26 @@
 
 namespace zavazo {
 
-namespace {
-
-bool reportFailure(
-    const DesignRenderer::Result& drawn, DesignDocument& document, Platform& platform)
+WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview)
 {
+    const DesignRenderer::Result drawn
+        = preview.RedrawDesign(document.design(), document.swlMode());
     if (drawn.ok())
-        return true;
-    document.resetDesign();
-    platform.showMessage({ drawn.failure->message(), MessageIcon::Critical });
-    return false;
-}
-
-} // namespace
-
-bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform)
-{
-    return reportFailure(
-        renderer.RedrawDesign(document.design(), document.swlMode()), document, platform);
+        return { true, {} };
+    QString message = drawn.failure->message();
+    if (preview.showsPlaceholder())
+        message = PreviewRenderer::missingPictureText(
+                      document.design().imagePath(), *drawn.failure)
+            + QStringLiteral("\r\n") + message;
+    return { false, preview.isNewFailure(message) ? message : QString() };
 }
 
 bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platform& platform)
 {
-    return reportFailure(
-        preview.RedrawDesign(document.design(), document.swlMode()), document, platform);
+    const WindowRedraw drawn = RedrawForWindow(document, preview);
+    if (!drawn.failure.isEmpty())
+        platform.showMessage({ drawn.failure, MessageIcon::Critical });
+    return drawn.drawn;
 }
 
 } // namespace zavazo

@@ -1,19 +1,29 @@
 #pragma once
 
+#include <QString>
+
 namespace zavazo {
 
 class DesignDocument;
-class DesignRenderer;
 class Platform;
 class PreviewRenderer;
 
-// The preview's redraw: the document's design drawn with its SWL title. On a failure the
-// window does what the program has always done: one error box with the failure's text,
-// "Error:" and its number, then the default design back in the document (which disables
-// the editor, since the picture is gone). The batch and the request draw through the same
-// renderer but never reset anything. True when the card was drawn.
-bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform);
-// The same through the window's preview, which keeps the background decoded between redraws.
+// What the window's redraw came to: whether the card was drawn on its picture, and the
+// failure to tell the user ("" when nothing failed, or when it has been told already).
+struct WindowRedraw {
+    bool drawn = false;
+    QString failure;
+};
+
+// The preview's redraw: the document's design drawn with its SWL title. A failure never
+// changes the design: the window says what failed in one error box (the failure's text,
+// "Error:" and its number; for a picture that cannot be read, which picture first), once
+// until a redraw succeeds, and the card shows what could be drawn (for a missing picture,
+// the design on the placeholder). The batch and the request draw through the same renderer
+// and report their own failures.
+WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview);
+// The same, with the failure told at once in an error box. True when the card was drawn on
+// its picture.
 bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platform& platform);
 
 } // namespace zavazo

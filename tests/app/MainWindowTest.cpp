@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -240,16 +241,13 @@ TEST_F(MainWindowTest, TheEditorIsEnabledWithAPictureOnly)
         EXPECT_EQ(window().thumbnail().size(), QSize(327, 218));
     }
     {
-        // A picture that has gone: the redraw fails once, says so, and the defaults return.
+        // A picture that has gone leaves the editor as it was, over a placeholder card.
         SCOPED_TRACE("picture gone");
         ASSERT_TRUE(QFile::remove(m_home.path(QStringLiteral("Fondos/fondo.jpg"))));
         window().document().setItemText(ItemKind::Call, QStringLiteral("EA1XYZ"));
-        ASSERT_EQ(m_platform.messages().size(), 1u);
-        EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
-        EXPECT_TRUE(m_platform.messages()[0].text.contains(QStringLiteral("53")));
-        expectEnabled(false);
-        EXPECT_EQ(name->text(), QString());
-        EXPECT_TRUE(window().cardView().card().isNull());
+        expectEnabled(true);
+        EXPECT_EQ(name->text(), QStringLiteral("fondo.jpg"));
+        EXPECT_EQ(window().cardView().card().size(), QSize(1600, 1000));
     }
 }
 
@@ -440,6 +438,146 @@ TEST_F(MainWindowTest, ProjectCommandsFromTheMenuAndTheQuit)
     window().document().setItemText(ItemKind::Call, QStringLiteral("EA4ZZY"));
     action("gqsl")->trigger();
     EXPECT_TRUE(window().document().isSaved());
+}
+
+// A design begun with no project open is an unsaved change like any other: New, Open and
+// quit ask about it first, a name not given keeps everything where it was, and "Guardar
+// QSL" asks for the name and keeps the design.
+TEST_F(MainWindowTest, ADesignMadeWithoutAProjectIsNotThrownAway)
+{
+    ScriptedProjectDialogs dialogs;
+    window().setProjectDialogs(dialogs);
+    dialogs.openName = QStringLiteral("OTRA.QSL");
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+
+    QTemporaryDir photos;
+    const QString picture = photos.filePath(QStringLiteral("faro.jpg"));
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    ASSERT_TRUE(image.save(picture, "JPEG"));
+    m_platform.queueFile({ true, picture, QStringLiteral("faro.jpg") });
+    QTest::mouseClick(control<QAbstractButton>(window(), "Command8"), Qt::LeftButton);
+    ASSERT_FALSE(window().document().design().imagePath().isEmpty());
+    window().document().setItemText(ItemKind::Call, QStringLiteral("LU2AB"));
+    const QslDesign made = window().document().design();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo*"));
+
+    const QString question = QStringLiteral("¿Guarda los cambios en la QSL nueva?");
+    const struct {
+        const char* command;
+        QStringList asked;
+    } cases[] = {
+        { "nueva", { question } },
+        { "aq", { question } },
+        { "salir", { QStringLiteral("Sale de ZA VAZo?"), question } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_platform.clear();
+        for (qsizetype i = 0; i < c.asked.size(); ++i)
+            m_platform.queueAnswer(Answer::Yes); // and the name dialog is cancelled
+        action(c.command)->trigger();
+        EXPECT_EQ(m_platform.messageTexts(), c.asked);
+        EXPECT_TRUE(window().isVisible());
+        EXPECT_EQ(window().document().design(), made);
+        EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo*"));
+    }
+    EXPECT_TRUE(QDir(m_home.folder().projectsFolder()).isEmpty());
+
+    m_platform.clear();
+    dialogs.newPath = m_home.path(QStringLiteral("MisQSLs/LU2AB.qsl"));
+    action("gqsl")->trigger();
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo LU2AB.qsl"));
+    EXPECT_EQ(window().document().design(), made);
+    QslDesign saved;
+    ASSERT_EQ(ReadProjectFile(saved, dialogs.newPath, m_home.folder(), m_platform, {}),
+        LoadResult::Loaded);
+    EXPECT_EQ(saved, made);
+}
+
+// A project whose picture is missing opens with its design whole: the error once (over the
+// window, when the project was read before it was shown), a placeholder card, no change to
+// save, no card made from the placeholder, and the file as it was after quitting.
+TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
+{
+    QslDesign lost;
+    const QString picture = m_home.path(QStringLiteral("Fondos/perdida.jpg"));
+    lost.setImagePath(picture);
+    lost.item(ItemKind::Call).text = QStringLiteral("LU1ZZ");
+    lost.item(ItemKind::Nombres).text = QStringLiteral("Ana");
+    lost.item(ItemKind::Nombres).x = QStringLiteral("4321");
+    lost.setBox(BoxScheme::Rojo);
+    const QString file = m_home.path(QStringLiteral("MisQSLs/PERDIDA.QSL"));
+    ASSERT_TRUE(SaveProject(lost, file, m_platform));
+    const QByteArray stored = readBytes(file);
+
+    ASSERT_TRUE(window().projects().OpenProjectFile(QStringLiteral("PERDIDA.QSL")));
+    EXPECT_TRUE(m_platform.messages().empty()) << "said once the window is there";
+    window().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform.messages().empty(); }, 2000));
+    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(m_platform.messages()[0].text.startsWith(
+        QStringLiteral("Falta la imagen: ") + picture + QStringLiteral("\r\n")));
+    EXPECT_EQ(window().document().design(), lost);
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo PERDIDA.QSL"));
+    const QImage card = window().cardView().card();
+    EXPECT_EQ(card.size(), QSize(1600, 1000));
+    EXPECT_TRUE(window().editorPanel().itemFrame(ItemKind::Nombres)->isEnabled());
+
+    // Redrawing the same broken card says nothing new; the placeholder is no card to write.
+    window().document().setItemText(ItemKind::Otro, QStringLiteral("73"));
+    window().document().undo();
+    EXPECT_EQ(m_platform.messages().size(), 1u);
+    QTest::mouseClick(control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
+    EXPECT_TRUE(m_platform.fileRequests().empty());
+    ASSERT_EQ(m_platform.messages().size(), 2u);
+    EXPECT_TRUE(m_platform.messages()[1].text.startsWith(QStringLiteral("Falta la imagen: ")));
+
+    m_platform.clear();
+    m_platform.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(window().close());
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    EXPECT_EQ(readBytes(file), stored);
+}
+
+// The view and the project open at the quit are remembered; the file commands have their
+// usual keys and the caption marks unsaved changes.
+TEST_F(MainWindowTest, RemembersTheViewAndTheProjectAndMarksChanges)
+{
+    auto* whole = control<QAbstractButton>(window(), "verEntera");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_TRUE(whole->isChecked()) << "the whole card by default";
+    EXPECT_TRUE(window().cardView().fitToWindow());
+    const struct {
+        const char* name;
+        QKeySequence::StandardKey key;
+    } keys[] = { { "nueva", QKeySequence::New }, { "aq", QKeySequence::Open },
+        { "gqsl", QKeySequence::Save } };
+    for (const auto& k : keys)
+        EXPECT_EQ(action(k.name)->shortcut(), QKeySequence(k.key)) << k.name;
+
+    const QslDesign design = loadDesignWithPicture(QStringLiteral("FARO.QSL"));
+    ASSERT_TRUE(SaveProject(design, m_home.path(QStringLiteral("MisQSLs/FARO.QSL")), m_platform));
+    window().document().setItemText(ItemKind::Call, QStringLiteral("EA4ZZZ"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo FARO.QSL*"));
+    window().document().undo();
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo FARO.QSL"));
+
+    whole->click();
+    EXPECT_FALSE(window().cardView().fitToWindow());
+    window().show();
+    m_platform.queueAnswer(Answer::Yes);
+    ASSERT_TRUE(window().close());
+    Settings read;
+    ReadSettings(m_home.folder().settingsFile(), read);
+    EXPECT_FALSE(read.fitWholeCard);
+    EXPECT_EQ(read.lastProject, m_home.path(QStringLiteral("MisQSLs/FARO.QSL")));
+
+    MainWindow again(m_home.folder(), read, m_platform);
+    EXPECT_FALSE(control<QAbstractButton>(again, "verEntera")->isChecked());
+    EXPECT_FALSE(again.cardView().fitToWindow());
 }
 
 TEST_F(MainWindowTest, CaptionFollowsTheProject)

@@ -29,7 +29,7 @@ TEST(Settings, StartAtHome)
     EXPECT_EQ(settings.lastImageFolder, QDir::homePath());
 }
 
-TEST(Settings, WritesExactlyTwoLinesAndNeverThePictureFolder)
+TEST(Settings, WritesItsLinesButNeverThePictureFolder)
 {
     TempProgramFolder home;
     const QString path = home.folder().settingsFile();
@@ -38,17 +38,48 @@ TEST(Settings, WritesExactlyTwoLinesAndNeverThePictureFolder)
     settings.lastAdifFolder = "/home/ham/logs";
     settings.lastCabrilloFolder = "C:\\Concursos";
     settings.lastImageFolder = "/home/ham/Fondos/nuevo.jpg";
+    settings.lastProject = "/home/ham/MisQSLs/FARO.QSL";
+    settings.fitWholeCard = false;
 
     QString error;
     ASSERT_TRUE(WriteSettings(path, settings, &error)) << error.toStdString();
-    EXPECT_EQ(
-        readBytes(path), QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"));
+    EXPECT_EQ(readBytes(path),
+        QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"
+                   "MemProyecto=/home/ham/MisQSLs/FARO.QSL\r\nVerQSLEntera=0\r\n"));
 
     Settings again = marked();
     ReadSettings(path, again);
     EXPECT_EQ(again.lastAdifFolder, "/home/ham/logs");
     EXPECT_EQ(again.lastCabrilloFolder, "C:\\Concursos");
     EXPECT_EQ(again.lastImageFolder, "imagen");
+    EXPECT_EQ(again.lastProject, settings.lastProject);
+    EXPECT_FALSE(again.fitWholeCard);
+}
+
+// The project of the last quit is unknown until a quit has written it ("" is none); the view
+// takes only "0" and "1".
+TEST(Settings, LastProjectAndViewAreReadAsWritten)
+{
+    struct Case {
+        const char* file;
+        std::optional<QString> project;
+        bool fit;
+    };
+    const Case cases[] = {
+        { "MemADIF=/a\r\nMemCabrillo=/b\r\n", std::nullopt, true },
+        { "MemProyecto=\r\nVerQSLEntera=1\r\n", QString(), true },
+        { "MemProyecto=/p/FARO.QSL\r\nVerQSLEntera=0\r\n", QString("/p/FARO.QSL"), false },
+        { "VerQSLEntera=no\r\n", std::nullopt, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TempProgramFolder home;
+        writeBytes(home.folder().settingsFile(), c.file);
+        Settings settings;
+        ReadSettings(home.folder().settingsFile(), settings);
+        EXPECT_EQ(settings.lastProject, c.project);
+        EXPECT_EQ(settings.fitWholeCard, c.fit);
+    }
 }
 
 TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
@@ -130,7 +161,7 @@ TEST(Settings, CharactersSurviveEitherEncoding)
         settings.lastAdifFolder = QString::fromUtf8(c.folder);
         settings.lastCabrilloFolder = "/c";
         ASSERT_TRUE(WriteSettings(path, settings));
-        EXPECT_EQ(readBytes(path), c.line + "MemCabrillo=/c\r\n");
+        EXPECT_EQ(readBytes(path), c.line + "MemCabrillo=/c\r\nVerQSLEntera=1\r\n");
         Settings back = marked();
         ReadSettings(path, back);
         EXPECT_EQ(back.lastAdifFolder, settings.lastAdifFolder);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -39,6 +40,45 @@ TEST(Startup, ReadsTheRememberedFolders)
     EXPECT_EQ(context.settings.lastAdifFolder, "/logs");
     EXPECT_EQ(context.settings.lastCabrilloFolder, QDir::homePath());
     EXPECT_EQ(context.settings.lastImageFolder, "/fotos/a.jpg");
+}
+
+// The window starts on the project of the last quit; before any quit, on the example where
+// there is one; a remembered project that has gone, or none remembered, gives no project.
+TEST(Startup, StartingProjectIsTheLastOneOrTheExampleAtFirst)
+{
+    TempProgramFolder home;
+    ASSERT_TRUE(home.folder().ensureFolders());
+    const QString example = home.folder().projectsFolder() + "/EJEMPLO.QSL";
+    const QString faro = home.folder().projectsFolder() + "/FARO.QSL";
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath("FUERA.QSL");
+    for (const QString& file : { faro, outside })
+        writeBytes(file, "Imagen=/x.jpg\r\n");
+
+    struct Case {
+        const char* name;
+        bool exampleThere;
+        std::optional<QString> last;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "first start, example there", true, std::nullopt, "EJEMPLO.QSL" },
+        { "first start, no example", false, std::nullopt, "" },
+        { "no project at the last quit", true, QString(), "" },
+        { "last project", true, faro, "FARO.QSL" },
+        { "last project outside the projects folder", true, outside, outside },
+        { "last project gone", true, home.folder().projectsFolder() + "/IDO.QSL", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.exampleThere)
+            writeBytes(example, "Imagen=/x.jpg\r\n");
+        else
+            QFile::remove(example);
+        Settings settings;
+        settings.lastProject = c.last;
+        EXPECT_EQ(StartingProject(home.folder(), settings), c.expected);
+    }
 }
 
 TEST(Startup, ReportsAProgramFolderThatCannotHoldItsFolders)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
 #include "editor/DesignDocument.h"
+#include "editor/PreviewRenderer.h"
 #include "editor/RedrawForWindow.h"
 #include "platform/ScriptedPlatform.h"
 #include "render/DesignRenderer.h"
@@ -70,8 +73,6 @@ TEST(DesignDocument, EachEditUndoesAndRedoesFieldForField)
             "Deshacer colores de la caja" },
         { "picture", [](DesignDocument& d) { d.setBackground("/otro/fondo.bmp"); },
             QString::fromUtf8("Deshacer imágen de fondo") },
-        { "reset", [](DesignDocument& d) { d.resetDesign(); },
-            QString::fromUtf8("Deshacer diseño restablecido") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,36 +212,55 @@ TEST(DesignDocument, AnEditThatChangesNothingIsNoStep)
     EXPECT_TRUE(document.isSaved());
 }
 
-// The window resets its design after a failed redraw and says why once; the reset is a step,
-// so a picture that was missing only for a while can be brought back with undo.
-TEST(RedrawForWindow, AFailedRedrawResetsTheDocumentAndShowsOneMessage)
+// A failed redraw leaves the design alone: a missing picture is shown by a placeholder that
+// names it, with the texts and the box drawn on it, and said once until the picture is back.
+TEST(RedrawForWindow, AMissingPictureKeepsTheDesignAndIsToldOnce)
 {
     QTemporaryDir dir;
+    const QString picture = dir.filePath("no-esta.jpg");
     QslDesign broken = sampleDesign();
-    broken.setImagePath(dir.filePath("no-esta.jpg"));
-    broken.item(ItemKind::Otro).x = "55";
+    broken.setImagePath(picture);
     DesignDocument document;
     document.load(broken, "FARO.QSL");
     DesignRenderer renderer;
+    PreviewRenderer preview(renderer);
     ScriptedPlatform platform;
 
-    EXPECT_FALSE(RedrawForWindow(document, renderer, platform));
+    EXPECT_FALSE(RedrawForWindow(document, preview, platform));
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Critical);
-    EXPECT_EQ(
-        platform.messages()[0].text, QString::fromUtf8("No se encontró el archivoError:53\r\n"));
-    EXPECT_EQ(document.design().imagePath(), QString());
-    EXPECT_EQ(document.design().item(ItemKind::Call).text, QString());
-    EXPECT_EQ(document.design().item(ItemKind::Otro).x, "55") << "the reset keeps Otro's position";
-    EXPECT_EQ(document.design().box(), BoxScheme::Azul);
-    EXPECT_FALSE(document.isSaved());
-
-    document.undo();
+    EXPECT_EQ(platform.messages()[0].text,
+        QString::fromUtf8("Falta la imagen: ") + picture
+            + QString::fromUtf8("\r\nNo se encontró el archivoError:53\r\n"));
     EXPECT_EQ(document.design(), broken);
+    EXPECT_TRUE(document.isSaved());
+    EXPECT_EQ(document.undoStack().count(), 0);
+    EXPECT_TRUE(preview.showsPlaceholder());
+    const QImage card = renderer.surface().image();
+    EXPECT_EQ(card.size(), QSize(1600, 1000));
+    EXPECT_EQ(QColor(card.pixel(1500, 40)), QColor(0xd8, 0xd8, 0xd8)) << "a plain card";
+    EXPECT_GT(renderer.textRect(ItemKind::Call).width(), 0) << "the texts are drawn on it";
+
+    // Typing over it redraws without a new box; the picture back draws the real card.
+    document.setItemText(ItemKind::Nombres, "Ana");
+    EXPECT_FALSE(RedrawForWindow(document, preview, platform));
+    EXPECT_EQ(platform.messages().size(), 1u);
+    QImage found(1200, 800, QImage::Format_RGB32);
+    found.fill(Qt::darkGreen);
+    ASSERT_TRUE(found.save(picture, "JPEG"));
+    EXPECT_TRUE(RedrawForWindow(document, preview, platform));
+    EXPECT_FALSE(preview.showsPlaceholder());
+    EXPECT_EQ(renderer.surface().image().size(), QSize(1200, 800));
+
+    // Gone again: said again.
+    ASSERT_TRUE(QFile::remove(picture));
+    EXPECT_FALSE(RedrawForWindow(document, preview, platform));
+    EXPECT_EQ(platform.messages().size(), 2u);
+    EXPECT_EQ(document.design().imagePath(), picture);
 
     // A design without a picture draws nothing and says nothing.
     platform.clear();
     DesignDocument empty;
-    EXPECT_TRUE(RedrawForWindow(empty, renderer, platform));
+    EXPECT_TRUE(RedrawForWindow(empty, preview, platform));
     EXPECT_TRUE(platform.messages().empty());
 }

@@ -4,10 +4,12 @@
 #include "editor/ItemFrame.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -129,6 +131,47 @@ TEST_F(EditorPanelTest, ControlsFollowTheDocument)
     document.undo();
     EXPECT_EQ(panel->textBox(ItemKind::Domicilio)->text(), "Calle 1");
     EXPECT_TRUE(document.isSaved());
+}
+
+// The text boxes keep no undo of their own: Ctrl+Z and the redo keys in a box, and its menu's
+// entries, step through the document's history, so "Rehacer" stays and an undone project is
+// saved again.
+TEST_F(EditorPanelTest, UndoKeysInATextBoxUseTheDocumentsHistory)
+{
+    QLineEdit* box = panel->textBox(ItemKind::Domicilio);
+    QTest::keyClicks(box, " 123");
+    ASSERT_EQ(item(ItemKind::Domicilio).text, "Calle 1 123");
+
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(item(ItemKind::Domicilio).text, "Calle 1");
+    EXPECT_EQ(box->text(), "Calle 1");
+    EXPECT_TRUE(document.isSaved());
+    EXPECT_EQ(steps(), 1) << "the undone typing is not recorded as more typing";
+    EXPECT_TRUE(document.redoAction()->isEnabled());
+
+    for (const QKeySequence& redo : QKeySequence::keyBindings(QKeySequence::Redo)) {
+        SCOPED_TRACE(redo.toString().toStdString());
+        QTest::keySequence(box, redo);
+        EXPECT_EQ(item(ItemKind::Domicilio).text, "Calle 1 123");
+        EXPECT_FALSE(document.isSaved());
+        document.undo();
+    }
+
+    // The box's menu offers the document's steps, not its own.
+    QContextMenuEvent menuEvent(
+        QContextMenuEvent::Keyboard, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &menuEvent);
+    QMenu* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+            shown = menu;
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->actions().contains(document.undoAction()));
+    EXPECT_TRUE(shown->actions().contains(document.redoAction()));
+    for (const QAction* entry : shown->actions())
+        EXPECT_NE(entry->text().section(u'\t', 0, 0), QCoreApplication::translate("QLineEdit", "&Undo"));
+    shown->close();
 }
 
 TEST_F(EditorPanelTest, CallBoxTakesCapitalsDigitsSlashAndQuestionMark)

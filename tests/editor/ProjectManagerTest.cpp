@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "design/ProjectFile.h"
 #include "editor/DesignDocument.h"
+#include "editor/PreviewRenderer.h"
 #include "editor/ProjectManager.h"
 #include "editor/RedrawForWindow.h"
 #include "files/TextFile.h"
@@ -178,25 +179,107 @@ TEST_F(Projects, OpeningASkeletonSaysItsPictureIsMissing)
     EXPECT_EQ(m_document.caption(), "ZA VAZo VACIA.QSL");
 }
 
-// The window redraws after every change; a project whose picture is gone gets the redraw's
-// message and the default design, and does not pass for saved.
-TEST_F(Projects, AProjectWhosePictureIsGoneEndsInTheRedrawsRecovery)
+// A project whose picture is gone: the redraw says so, and the design stays as the file has
+// it, unchanged, so leaving asks nothing and saving writes it back as it was.
+TEST_F(Projects, AProjectWhosePictureIsGoneKeepsItsDesign)
 {
     QslDesign lost;
-    lost.setImagePath(m_home.path("Fondos/perdida.jpg"));
+    const QString picture = m_home.path("Fondos/perdida.jpg");
+    lost.setImagePath(picture);
     lost.item(ItemKind::Call).text = "LU1ZZ";
+    lost.item(ItemKind::Nombres).y = "4321";
+    lost.setBox(BoxScheme::Rojo);
     ASSERT_TRUE(SaveProject(lost, path("PERDIDA.QSL"), m_platform));
+    const QByteArray stored = readBytes(path("PERDIDA.QSL"));
     DesignRenderer renderer;
+    PreviewRenderer preview(renderer);
     QObject::connect(&m_document, &DesignDocument::designChanged,
-        [&] { RedrawForWindow(m_document, renderer, m_platform); });
+        [&] { RedrawForWindow(m_document, preview, m_platform); });
     m_dialogs.openNames.push_back("PERDIDA.QSL");
     m_projects.OpenProject();
 
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList { QString::fromUtf8("No se encontró el archivoError:53\r\n") });
-    EXPECT_EQ(m_document.design().imagePath(), QString());
+        QStringList { QString::fromUtf8("Falta la imagen: ") + picture
+            + QString::fromUtf8("\r\nNo se encontró el archivoError:53\r\n") });
+    EXPECT_EQ(m_document.design(), lost);
     EXPECT_EQ(m_document.caption(), "ZA VAZo PERDIDA.QSL");
+    EXPECT_TRUE(m_document.isSaved());
+
+    m_platform.clear();
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_TRUE(m_projects.SaveCurrentProject());
+    EXPECT_EQ(readBytes(path("PERDIDA.QSL")), stored);
+}
+
+// A design made with no project open is an unsaved change like any other: the question
+// names the new QSL, Yes asks for its name with the "Nueva QSL" dialog and keeps the design,
+// and a name not given keeps everything where it was.
+TEST_F(Projects, ADesignWithoutAProjectIsAskedAboutAndSavedUnderANewName)
+{
+    m_document.load(QslDesign(), QString());
+    m_document.setBackground(m_picture);
+    m_document.setItemText(ItemKind::Call, "LU2AB");
+    const QString question = QString::fromUtf8("¿Guarda los cambios en la QSL nueva?");
+
+    m_platform.queueAnswer(Answer::Yes); // and the name dialog is cancelled
+    EXPECT_FALSE(m_projects.ConfirmSaveChanges());
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { question });
+    EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::Yes);
     EXPECT_FALSE(m_document.isSaved());
+    EXPECT_EQ(m_document.design().item(ItemKind::Call).text, "LU2AB");
+
+    m_platform.queueAnswer(Answer::Yes);
+    m_dialogs.newNames.push_back(path("LU2AB.qsl"));
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(text("LU2AB.qsl").contains("SuCall=LU2AB\r\n"));
+    EXPECT_EQ(m_document.caption(), "ZA VAZo LU2AB.qsl");
+    EXPECT_TRUE(m_document.isSaved());
+
+    // No lets the design go.
+    m_document.load(QslDesign(), QString());
+    m_document.setBackground(m_picture);
+    m_platform.clear();
+    m_platform.queueAnswer(Answer::No);
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { question });
+
+    // "Guardar QSL" asks for the name at once, keeping the design.
+    m_platform.clear();
+    m_dialogs.newNames.push_back(path("OTRA.qsl"));
+    EXPECT_TRUE(m_projects.SaveCurrentProject());
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_EQ(m_document.caption(), "ZA VAZo OTRA.qsl");
+    EXPECT_EQ(m_document.design().imagePath(), m_picture);
+    EXPECT_TRUE(text("OTRA.qsl").contains("Imagen=" + m_picture + "\r\n"));
+    EXPECT_TRUE(m_document.isSaved());
+}
+
+// A New that got a picture but was not saved yet is asked about like any project: Yes writes
+// it in full over the skeleton, No removes the skeleton.
+TEST_F(Projects, ANewWithChangesIsAskedAboutBeforeItsSkeletonGoes)
+{
+    for (const Answer answer : { Answer::Yes, Answer::No }) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+        m_platform.clear();
+        m_dialogs.newNames.push_back(path("AB.qsl"));
+        m_projects.NewProject(); // the picture dialog is cancelled
+        ASSERT_TRUE(m_document.pendingNew());
+        m_document.setBackground(m_picture);
+
+        m_platform.clear();
+        m_platform.queueAnswer(answer);
+        EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+        EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en AB.qsl?" });
+        EXPECT_FALSE(m_document.pendingNew());
+        EXPECT_EQ(QFileInfo::exists(path("AB.qsl")), answer == Answer::Yes);
+        if (answer == Answer::Yes) {
+            EXPECT_TRUE(text("AB.qsl").contains("Imagen=" + m_picture + "\r\n"));
+            EXPECT_TRUE(m_document.isSaved());
+        } else {
+            EXPECT_EQ(m_document.caption(), "ZA VAZo");
+        }
+    }
 }
 
 TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
