@@ -22,8 +22,8 @@ AppContext StartUp(const ProgramFolder& folder)
 
 QString StartingProject(const ProgramFolder& folder, const Settings& settings)
 {
-    const QString path = settings.lastProject.value_or(
-        folder.projectsFolder() + QStringLiteral("/EJEMPLO.QSL"));
+    const QString path
+        = settings.lastProject.value_or(folder.projectsFolder() + QStringLiteral("/EJEMPLO.QSL"));
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isFile())
         return {};

@@ -69,8 +69,7 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
     // geometry written then) shows it.
     // Otherwise the window opens on the project of the last quit (or the example at first).
     if (!start.design) {
-        const QString asked
-            = start.projectFile.isEmpty() ? options.openProject : start.projectFile;
+        const QString asked = start.projectFile.isEmpty() ? options.openProject : start.projectFile;
         const QString last = StartingProject(context.folder, context.settings);
         if (!asked.isEmpty())
             openProject(window, context.folder, platform, asked);

@@ -11,11 +11,11 @@
 #include <QColor>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>

@@ -68,8 +68,7 @@ void PreviewRenderer::forgetToldFailure()
     m_toldFailure.clear();
 }
 
-QString PreviewRenderer::missingPictureText(
-    const QString& name, const DesignRenderer::Failure& why)
+QString PreviewRenderer::missingPictureText(const QString& name, const DesignRenderer::Failure& why)
 {
     return why.number == DesignRenderer::kFileNotFound
         ? QStringLiteral("Falta la imagen: ") + name
@@ -78,18 +77,20 @@ QString PreviewRenderer::missingPictureText(
 
 QImage PreviewRenderer::placeholderPicture(const QString& text)
 {
+    // A dark slate, on which both the light and the strong colours of the texts show.
     QImage picture(kPlaceholderSize, QImage::Format_RGB32);
-    picture.fill(QColor(0xd8, 0xd8, 0xd8));
+    picture.fill(QColor(0x4a, 0x55, 0x60));
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x90, 0x90, 0x90), 6, Qt::DashLine));
+    painter.setPen(QPen(QColor(0x8a, 0x95, 0x9f), 6, Qt::DashLine));
     painter.drawRect(picture.rect().adjusted(12, 12, -13, -13));
     QFont font;
-    font.setPixelSize(56);
+    font.setPixelSize(52);
     painter.setFont(font);
-    painter.setPen(QColor(0x50, 0x50, 0x50));
-    // Between the texts' usual places and the box, where it is least in the way.
-    painter.drawText(QRect(40, 0, picture.width() - 80, picture.height() * 2 / 3),
+    painter.setPen(QColor(0xc8, 0xd0, 0xd8));
+    // Across the middle, below where the texts usually start and above the box.
+    painter.drawText(
+        QRect(40, picture.height() * 2 / 5, picture.width() - 80, picture.height() / 5),
         Qt::AlignCenter | Qt::TextWordWrap, text);
     return picture;
 }

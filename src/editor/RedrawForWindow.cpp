@@ -15,8 +15,7 @@ WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview)
         return { true, {} };
     QString message = drawn.failure->message();
     if (preview.showsPlaceholder())
-        message = PreviewRenderer::missingPictureText(
-                      document.design().imagePath(), *drawn.failure)
+        message = PreviewRenderer::missingPictureText(document.design().imagePath(), *drawn.failure)
             + QStringLiteral("\r\n") + message;
     return { false, preview.isNewFailure(message) ? message : QString() };
 }

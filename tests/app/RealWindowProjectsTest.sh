@@ -4,7 +4,9 @@
 # "Fondos", a call sign typed in lower case comes out in capitals, dragged with the mouse
 # onto the card and saved with "Guardar QSL"; quitting then asks nothing about changes.
 # A second start opens the project through "Abrir QSL" and finds the call where it was
-# dropped. Everything goes through the pointer and the keyboard (xdotool).
+# dropped. A third start opens the project by itself, as the last one used; with its picture
+# gone it says which picture is missing, keeps the design, and quitting leaves the project
+# file as it was. Everything goes through the pointer and the keyboard (xdotool).
 # usage: RealWindowProjectsTest.sh ZAVAZO_EXE
 # Exit status 77 (skipped) when xvfb-run, xdotool, python3 or ImageMagick's convert is missing.
 set -euo pipefail
@@ -19,6 +21,8 @@ mkdir -p "$work/fotos" "$ZAVAZO_HOME"
 picture="$work/fotos/fondo.jpg"
 convert -size 1600x1000 gradient:skyblue-navy "$picture"
 project="$ZAVAZO_HOME/MisQSLs/PRUEBA.qsl"
+# The card at full size, so that a pixel on the screen is 15 twips of the design.
+printf 'VerQSLEntera=0\r\n' >"$ZAVAZO_HOME/miConfig.ini"
 
 # First start: nothing to open, nothing in the program folder.
 start_program "$exe" "$work/geometry1.txt" "$work/dump1.QSL"
@@ -82,4 +86,24 @@ quit_program fail
 
 [[ "$(project_value "$work/dump2.QSL" SuCall)" == EA1/XYZ ]] || fail "la QSL abierta no es PRUEBA"
 check_centred "$work/dump2.QSL" Call "$tw" "$th" "$cx" "$cy" "$dropx" "$dropy"
+
+# Third start, with the project's picture gone from "Fondos": the window opens on PRUEBA by
+# itself and says once which picture is missing; the design is not touched, so the quit asks
+# nothing about changes and the file stays as it was, still naming its picture.
+mv "$ZAVAZO_HOME/Fondos/fondo.jpg" "$work/fondo-aparte.jpg"
+cp "$project" "$work/antes.qsl"
+start_program "$exe" "$work/geometry3.txt" "$work/dump3.QSL"
+[[ "$(xdotool getwindowname "$window")" == "ZA VAZo PRUEBA.qsl" ]] \
+  || fail "no abrió el último proyecto: $(xdotool getwindowname "$window")"
+wait_for 10 grep -q "^message Falta la imagen: $ZAVAZO_HOME/Fondos/fondo.jpg " "$geometry" \
+  || fail "no dijo qué imagen falta"
+answer default
+wait_for 5 eval '! any_message' || fail "el aviso de la imagen no se cerró"
+wait_for 5 has_width text:Call || fail "la señal distintiva no se dibujó sobre la tarjeta provisoria"
+[[ "$(xdotool getwindowname "$window")" == "ZA VAZo PRUEBA.qsl" ]] || fail "el diseño quedó cambiado"
+quit_program fail
+cmp -s "$project" "$work/antes.qsl" || fail "el proyecto cambió al salir"
+[[ "$(project_value "$work/dump3.QSL" SuCall)" == EA1/XYZ ]] || fail "el diseño se perdió"
+[[ "$(project_value "$project" Imagen)" == "$ZAVAZO_HOME/Fondos/fondo.jpg" ]] \
+  || fail "el proyecto ya no nombra su imágen"
 echo "OK"

@@ -71,7 +71,14 @@ start_program() { # start_program EXE GEOMETRY DUMP
   ZAVAZO_DEBUG_GEOMETRY="$2" ZAVAZO_DEBUG_DUMP="$3" "$1" >"$out" 2>&1 &
   pid=$!
   wait_for 15 test -s "$geometry" || fail "la ventana no se pintó"
-  window=$(xdotool search --sync --onlyvisible --name '^ZA VAZo' | head -n 1)
+  # A message box said over the window at the start carries the same title: the main window
+  # is the largest.
+  local found size best=0
+  window=""
+  for found in $(xdotool search --sync --onlyvisible --name '^ZA VAZo'); do
+    size=$(xdotool getwindowgeometry "$found" | awk '/Geometry:/ { split($2, s, "x"); print s[1] * s[2] }')
+    if ((${size:-0} > best)); then best=$size window=$found; fi
+  done
   [[ -n "$window" ]] || fail "no se encuentra la ventana"
 }
 

@@ -20,6 +20,8 @@ if [[ "${1:-}" != --inside ]]; then
   trap 'rm -rf "$work"' EXIT
   export ZAVAZO_HOME="$work/home"
   "$batch" --demo >/dev/null
+  # The card at full size, so that a pixel on the screen is 15 twips of the design.
+  printf 'VerQSLEntera=0\r\n' >"$ZAVAZO_HOME/miConfig.ini"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY
   status=0
   # -a alone starts looking at :99, where other runs of xvfb-run on the machine race for

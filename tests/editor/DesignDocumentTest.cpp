@@ -238,7 +238,7 @@ TEST(RedrawForWindow, AMissingPictureKeepsTheDesignAndIsToldOnce)
     EXPECT_TRUE(preview.showsPlaceholder());
     const QImage card = renderer.surface().image();
     EXPECT_EQ(card.size(), QSize(1600, 1000));
-    EXPECT_EQ(QColor(card.pixel(1500, 40)), QColor(0xd8, 0xd8, 0xd8)) << "a plain card";
+    EXPECT_EQ(QColor(card.pixel(1500, 40)), QColor(0x4a, 0x55, 0x60)) << "a plain card";
     EXPECT_GT(renderer.textRect(ItemKind::Call).width(), 0) << "the texts are drawn on it";
 
     // Typing over it redraws without a new box; the picture back draws the real card.

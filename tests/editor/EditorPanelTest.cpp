@@ -4,8 +4,8 @@
 #include "editor/ItemFrame.h"
 
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -170,7 +170,8 @@ TEST_F(EditorPanelTest, UndoKeysInATextBoxUseTheDocumentsHistory)
     EXPECT_TRUE(shown->actions().contains(document.undoAction()));
     EXPECT_TRUE(shown->actions().contains(document.redoAction()));
     for (const QAction* entry : shown->actions())
-        EXPECT_NE(entry->text().section(u'\t', 0, 0), QCoreApplication::translate("QLineEdit", "&Undo"));
+        EXPECT_NE(
+            entry->text().section(u'\t', 0, 0), QCoreApplication::translate("QLineEdit", "&Undo"));
     shown->close();
 }
 
