@@ -28,4 +28,13 @@ bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platfor
     return drawn.drawn;
 }
 
+bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform)
+{
+    const DesignRenderer::Result drawn
+        = renderer.RedrawDesign(document.design(), document.swlMode());
+    if (!drawn.ok())
+        platform.showMessage({ drawn.failure->message(), MessageIcon::Critical });
+    return drawn.ok();
+}
+
 } // namespace zavazo

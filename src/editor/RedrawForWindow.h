@@ -5,6 +5,7 @@
 namespace zavazo {
 
 class DesignDocument;
+class DesignRenderer;
 class Platform;
 class PreviewRenderer;
 
@@ -25,5 +26,8 @@ WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview)
 // The same, with the failure told at once in an error box. True when the card was drawn on
 // its picture.
 bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platform& platform);
+// The same through a renderer that reads the picture on every redraw, as the window did before
+// it kept the picture: no placeholder, and every failure told.
+bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform);
 
 } // namespace zavazo

@@ -580,6 +580,28 @@ TEST_F(MainWindowTest, RemembersTheViewAndTheProjectAndMarksChanges)
     EXPECT_FALSE(again.cardView().fitToWindow());
 }
 
+// In the window Ctrl+Z is also the menu's shortcut: typed in a text box it undoes the
+// document's step, once, and leaves "Rehacer" and the saved state.
+TEST_F(MainWindowTest, CtrlZInATextBoxIsTheDocumentsUndo)
+{
+    loadDesignWithPicture(QStringLiteral("FARO.QSL"));
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    window().activateWindow();
+    QTest::qWaitForWindowActive(&window());
+    auto* box = control<QLineEdit>(window(), "Text1_1");
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("Ana"));
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo FARO.QSL*"));
+
+    QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(box->text(), QString());
+    EXPECT_TRUE(window().document().isSaved());
+    EXPECT_TRUE(action("rehacer")->isEnabled());
+    EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo FARO.QSL"));
+}
+
 TEST_F(MainWindowTest, CaptionFollowsTheProject)
 {
     EXPECT_EQ(window().windowTitle(), QStringLiteral("ZA VAZo"));
