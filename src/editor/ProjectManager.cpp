@@ -116,6 +116,8 @@ bool ProjectManager::SaveCurrentProject()
     }
     if (!SaveProject(m_document.design(), currentProjectPath(), m_platform))
         return false;
+    // A New saved with its picture is a project like any other from now on.
+    m_document.setPendingNew(false);
     m_document.markSaved();
     return true;
 }
