@@ -86,10 +86,11 @@ void FitFrameView::paintEvent(QPaintEvent*)
     for (const QRect& part : outside)
         painter.fillRect(part, QColor(0, 0, 0, 140));
     // A frame that shows on a light photo as on a dark one.
-    painter.setPen(QPen(Qt::black, 3));
-    painter.drawRect(shownFrame.adjusted(1, 1, -1, -1));
-    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
-    painter.drawRect(shownFrame.adjusted(1, 1, -1, -1));
+    const QRect edge = shownFrame.adjusted(2, 2, -2, -2);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.drawRect(edge);
+    painter.setPen(QPen(Qt::white, 2, Qt::DashLine));
+    painter.drawRect(edge);
 }
 
 void FitFrameView::mousePressEvent(QMouseEvent* event)
