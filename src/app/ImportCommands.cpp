@@ -43,8 +43,8 @@ ImportCommands::ImportCommands(DesignDocument& document, DesignRenderer& rendere
 
 std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
 {
-    const FileDialogResult chosen
-        = chooseLog(m_platform, m_settings.lastAdifFolder, QStringLiteral("ADIF adi|*adi"));
+    const FileDialogResult chosen = chooseLog(
+        m_platform, m_settings.lastAdifFolder, QStringLiteral("ADIF (*.adi, *.adif)|*.adi;*.adif"));
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 
@@ -69,7 +69,7 @@ std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
 std::unique_ptr<LogListWindow> ImportCommands::prepareCabrilloList()
 {
     const FileDialogResult chosen = chooseLog(m_platform, m_settings.lastCabrilloFolder,
-        QStringLiteral("Cabrillos (*.log, *.txt, *.cbr)|*.log;*.txt;*.cbr"));
+        QStringLiteral("Cabrillos (*.log, *.cbr, *.cab, *.txt)|*.log;*.cbr;*.cab;*.txt"));
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 

@@ -19,7 +19,7 @@ bool MakeCardFromForm(
     // would make.
     if (!pendingCall.isEmpty())
         request.proposedName = EntryFormProposedName(pendingCall);
-    request.filter = QStringLiteral("jpg|*.jpg");
+    request.filter = QStringLiteral("JPEG (*.jpg, *.jpeg)|*.jpg;*.jpeg");
     request.title = QStringLiteral("Selecciona un directorio donde guardar la QSL");
 
     QString path;
@@ -32,7 +32,8 @@ bool MakeCardFromForm(
         name = chosen.fileName.isEmpty() ? fileNamePart(path) : chosen.fileName;
         // The dialog sets no extension of its own, and a card named "EA1ABC" would open as
         // nothing on most desktops.
-        if (!path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)) {
+        if (!path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)
+            && !path.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive)) {
             path += QStringLiteral(".jpg");
             name += QStringLiteral(".jpg");
         }

@@ -8,7 +8,9 @@
 #include "files/TextFile.h"
 #include "platform/Platform.h"
 #include "render/CardSurface.h"
+#include "render/JpegOutput.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,7 +24,6 @@ namespace {
 constexpr double kMeasureInnerWidth = 325;
 constexpr double kMeasureInnerHeight = 437;
 
-constexpr int kMaxWidth = 2000;
 constexpr int kMinWidth = 1000;
 constexpr double kMaxFitFactor = 1.3;
 
@@ -37,22 +38,127 @@ QString sizeText(const BackgroundMeasure& m)
         + QStringLiteral("px");
 }
 
-// The copy into "Fondos" is skipped when the chosen file is the one there already. The
-// comparison ignores letter case, as it always has; on a case-sensitive file system that is
-// only safe when the file in "Fondos" is really there.
-bool alreadyInBackgrounds(const QString& chosen, const QString& target)
+// The size a cut of `cut` pixels ends up with: no wider than 2000 pixels, shape kept.
+QSize fittedSize(QSize cut)
 {
-    const QFileInfo chosenInfo(chosen);
-    const QFileInfo targetInfo(target);
-    if (targetInfo.exists() && chosenInfo.canonicalFilePath() == targetInfo.canonicalFilePath())
-        return true;
-    return chosen.toUpper() == target.toUpper() && targetInfo.isFile();
+    if (cut.width() <= kMaxBackgroundWidth)
+        return cut;
+    return QSize(kMaxBackgroundWidth,
+        std::max(1, int(std::lround(double(cut.height()) * kMaxBackgroundWidth / cut.width()))));
 }
 
-bool copyReplacing(const QString& from, const QString& to, QString* error)
+bool tooSmall(const BackgroundMeasure& m)
 {
-    const auto bytes = ReadInputFile(from, kMaxPictureFileSize, error);
-    return bytes && SaveFileAtomically(to, *bytes, SaveMode::Durable, error);
+    return m.width <= kMinWidth || m.fitFactor >= kMaxFitFactor;
+}
+
+void warnTooSmall(const BackgroundMeasure& m, const QString& name, Platform& platform)
+{
+    platform.warn(QStringLiteral("La imágen: ") + name
+        + QStringLiteral("\r\nes demasiado pequeña: ") + sizeText(m)
+        + QStringLiteral("\r\nMínimo admitido: 1000x700px"));
+}
+
+// What the checks of a picture came to.
+enum class CheckOutcome {
+    Accepted,
+    Rejected,
+    // The user took the way out: cut to the card's shape with the frame, or only scale down.
+    FitWithFrame,
+    FitByScaling,
+};
+
+// The checks of ValidateBackground on a picture already read. With `offerFit`, the aspect
+// warning and the too-wide message carry "Ajustar" where a fitted copy would pass.
+CheckOutcome checkPicture(
+    const QImage& picture, const QString& name, Platform& platform, bool offerFit)
+{
+    const BackgroundMeasure m = MeasureBackground(picture.size());
+    if (m.ratio <= 1) {
+        // The ratio itself, not its rounding: "1" told nobody how far off a photo was.
+        const QString ratio = QString::number(m.width / m.height, 'f', 2).replace(u'.', u',');
+        const QString message = QStringLiteral("La imágen ") + name
+            + QStringLiteral(" tiene\r\nrelación ancho/alto: ") + ratio
+            + QStringLiteral("\r\ndebe tener una relación aproximada de 1.55, sino queda deformada "
+                             "al llevarla a 14x9 que es el tamaño estandatizado para las QSLs");
+        const BackgroundMeasure cut
+            = MeasureBackground(fittedSize(CardFrameFor(picture.size()).size()));
+        const bool canFit = offerFit && !tooSmall(cut);
+        if (platform.showAspectWarning(message, canFit) == Answer::Fit && canFit)
+            return CheckOutcome::FitWithFrame;
+        // No copy cut from it would be large enough either: say so, or the missing
+        // "Ajustar" is a riddle.
+        if (offerFit && !canFit)
+            warnTooSmall(m, name, platform);
+        return CheckOutcome::Rejected;
+    }
+    if (m.width > kMaxBackgroundWidth) {
+        const MessageBox box { QStringLiteral("La imágen: ") + name
+                + QStringLiteral("\r\nes demasiado grande: ") + sizeText(m)
+                + QStringLiteral(
+                    "\r\nMáximo admitido: 2000x1500px, intente reducir su definición!"),
+            MessageIcon::Exclamation, offerFit ? MessageButtons::FitCancel : MessageButtons::Ok,
+            Answer::Fit };
+        if (platform.showMessage(box) == Answer::Fit && offerFit)
+            return CheckOutcome::FitByScaling;
+        return CheckOutcome::Rejected;
+    }
+    if (tooSmall(m)) {
+        warnTooSmall(m, name, platform);
+        return CheckOutcome::Rejected;
+    }
+    return CheckOutcome::Accepted;
+}
+
+// True when `chosen` lies in "Fondos" itself, whatever path led to it.
+bool inBackgroundsFolder(const QString& chosen, const ProgramFolder& folder)
+{
+    const QString backgrounds = QDir(folder.backgroundsFolder()).canonicalPath();
+    return !backgrounds.isEmpty() && QFileInfo(chosen).canonicalPath() == backgrounds;
+}
+
+bool sameBytes(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() != bytes.size())
+        return false;
+    QString ignored;
+    const auto existing = ReadInputFile(path, kMaxPictureFileSize, &ignored);
+    return existing && *existing == bytes;
+}
+
+// Puts `bytes` into "Fondos" as `name`, or as NAME_2.ext, NAME_3.ext ... when a different
+// file holds the name. A file there with the same bytes is used as it is; no other file is
+// ever replaced. Names are compared regardless of letter case, so that "FARO.JPG" does not
+// stand beside "faro.jpg" as a different picture. The full path, or "" with the reason in
+// *error.
+QString placeInBackgrounds(
+    const ProgramFolder& folder, const QString& name, const QByteArray& bytes, QString* error)
+{
+    const QDir backgrounds(folder.backgroundsFolder());
+    const QStringList present = backgrounds.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfo nameInfo(name);
+    const QString base = nameInfo.completeBaseName();
+    const QString suffix = nameInfo.suffix().isEmpty() ? QString() : u'.' + nameInfo.suffix();
+    // Every taken name rules out at most one candidate, so a free one comes.
+    for (qsizetype n = 1;; ++n) {
+        const QString candidate = n == 1 ? name : base + u'_' + QString::number(n) + suffix;
+        bool taken = false;
+        for (const QString& entry : present) {
+            if (entry.compare(candidate, Qt::CaseInsensitive) != 0)
+                continue;
+            if (sameBytes(backgrounds.filePath(entry), bytes))
+                return backgrounds.filePath(entry);
+            taken = true;
+        }
+        if (taken)
+            continue;
+        const QString target = backgrounds.filePath(candidate);
+        if (!SaveFileAtomically(target, bytes, SaveMode::Durable, error))
+            return {};
+        return target;
+    }
 }
 
 } // namespace
@@ -85,28 +191,31 @@ BackgroundVerdict ValidateBackground(const QString& path, Platform& platform, QS
     // every card, and may still keep it.
     if (!damage.isEmpty())
         platform.warn(damage);
-    const BackgroundMeasure m = MeasureBackground(picture.size());
-    const QString name = shownName(path);
-    if (m.ratio <= 1) {
-        platform.showAspectWarning(QStringLiteral("La imágen ") + name
-            + QStringLiteral(" tiene\r\nrelación ancho/alto: ") + QString::number(m.ratio)
-            + QStringLiteral("\r\ndebe tener una relación aproximada de 1.55, sino queda deformada "
-                             "al llevarla a 14x9 que es el tamaño estandatizado para las QSLs"));
-        return BackgroundVerdict::Rejected;
+    return checkPicture(picture, shownName(path), platform, false) == CheckOutcome::Accepted
+        ? BackgroundVerdict::Accepted
+        : BackgroundVerdict::Rejected;
+}
+
+QRect CardFrameFor(QSize size)
+{
+    if (size.isEmpty())
+        return {};
+    int width = size.width();
+    int height = std::max(1, int(std::lround(width / kCardAspect)));
+    if (height > size.height()) {
+        height = size.height();
+        width = std::clamp(int(std::lround(height * kCardAspect)), 1, size.width());
     }
-    if (m.width > kMaxWidth) {
-        platform.warn(QStringLiteral("La imágen: ") + name
-            + QStringLiteral("\r\nes demasiado grande: ") + sizeText(m)
-            + QStringLiteral("\r\nMáximo admitido: 2000x1500px, intente reducir su definición!"));
-        return BackgroundVerdict::Rejected;
-    }
-    if (m.width <= kMinWidth || m.fitFactor >= kMaxFitFactor) {
-        platform.warn(QStringLiteral("La imágen: ") + name
-            + QStringLiteral("\r\nes demasiado pequeña: ") + sizeText(m)
-            + QStringLiteral("\r\nMínimo admitido: 1000x700px"));
-        return BackgroundVerdict::Rejected;
-    }
-    return BackgroundVerdict::Accepted;
+    return QRect((size.width() - width) / 2, (size.height() - height) / 2, width, height);
+}
+
+QImage FitBackground(const QImage& picture, const QRect& frame)
+{
+    const QImage cut = picture.copy(frame.intersected(picture.rect()));
+    const QSize size = fittedSize(cut.size());
+    if (cut.isNull() || size == cut.size())
+        return cut;
+    return cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool ChooseBackground(DesignDocument& document, Platform& platform, const ProgramFolder& folder,
@@ -114,39 +223,85 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
 {
     FileDialogRequest request;
     request.initialFolder = lastImageFolder;
-    request.filter = QStringLiteral("Imágenes (*.jpg, *.bmp, *.gif)|*.jpg;*.bmp;*.gif");
+    request.filter = QStringLiteral(
+        "Imágenes (*.jpg, *.jpeg, *.png, *.bmp, *.gif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif");
     const FileDialogResult chosen = platform.openFile(request);
     if (!chosen.accepted)
         return false;
 
     const QString title
         = chosen.fileName.isEmpty() ? fileNamePart(chosen.fullPath) : chosen.fileName;
-    const QString target = folder.backgroundsFolder() + u'/' + title;
+    const QString name = shownName(chosen.fullPath);
+
+    // The chosen file is checked where it lies; only a picture that passed (or its fitted
+    // copy) goes into "Fondos".
     QString error;
-    if (!alreadyInBackgrounds(chosen.fullPath, target)
-        && !copyReplacing(chosen.fullPath, target, &error)) {
-        platform.error(QStringLiteral("No se pudo copiar la imágen ") + chosen.fullPath
-            + QStringLiteral(" a ") + target + QStringLiteral(": ") + error);
+    QString damage;
+    const QImage picture = CardSurface::readPicture(chosen.fullPath, &error, nullptr, &damage);
+    if (picture.isNull()) {
+        platform.error(
+            QStringLiteral("No se puede leer la imágen ") + name + QStringLiteral(": ") + error);
         return false;
+    }
+    if (!damage.isEmpty())
+        platform.warn(damage);
+
+    const CheckOutcome outcome = checkPicture(picture, name, platform, true);
+    QString adopted;
+    switch (outcome) {
+    case CheckOutcome::Rejected:
+        lastImageFolder = chosen.fullPath;
+        return true;
+    case CheckOutcome::Accepted:
+        if (inBackgroundsFolder(chosen.fullPath, folder)) {
+            adopted = folder.backgroundsFolder() + u'/' + QFileInfo(chosen.fullPath).fileName();
+        } else {
+            const auto bytes = ReadInputFile(chosen.fullPath, kMaxPictureFileSize, &error);
+            if (bytes)
+                adopted = placeInBackgrounds(folder, title, *bytes, &error);
+        }
+        if (adopted.isEmpty()) {
+            platform.error(QStringLiteral("No se pudo copiar la imágen ") + chosen.fullPath
+                + QStringLiteral(" a ") + folder.backgroundsFolder() + QStringLiteral(": ")
+                + error);
+            return false;
+        }
+        break;
+    case CheckOutcome::FitWithFrame:
+    case CheckOutcome::FitByScaling: {
+        QRect frame = picture.rect();
+        if (outcome == CheckOutcome::FitWithFrame) {
+            const std::optional<QRect> moved
+                = platform.chooseFitFrame(picture, CardFrameFor(picture.size()));
+            if (!moved) {
+                lastImageFolder = chosen.fullPath;
+                return true;
+            }
+            frame = *moved;
+        }
+        const QImage fitted = FitBackground(picture, frame);
+        const QString fittedName
+            = QFileInfo(title).completeBaseName() + QStringLiteral("_ajustada.jpg");
+        // A frame that came back cut or misshapen is checked like any picture.
+        if (fitted.isNull()
+            || checkPicture(fitted, fittedName, platform, false) != CheckOutcome::Accepted) {
+            lastImageFolder = chosen.fullPath;
+            return true;
+        }
+        const QByteArray jpeg = EncodeJpeg(fitted, kFittedJpegQuality, &error);
+        if (!jpeg.isEmpty())
+            adopted = placeInBackgrounds(folder, fittedName, jpeg, &error);
+        if (adopted.isEmpty()) {
+            platform.error(QStringLiteral("No se pudo guardar la imágen ajustada en ")
+                + folder.backgroundsFolder() + QStringLiteral(": ") + error);
+            return false;
+        }
+        break;
+    }
     }
 
-    const BackgroundVerdict verdict = ValidateBackground(target, platform, &error);
-    if (verdict == BackgroundVerdict::Unreadable) {
-        platform.error(QStringLiteral("No se puede leer la imágen ") + shownName(target)
-            + QStringLiteral(": ") + error);
-        return false;
-    }
     lastImageFolder = chosen.fullPath;
-    if (verdict == BackgroundVerdict::Accepted)
-        document.setBackground(target);
-
-    // The project is written at once, with the new picture or the old one. Without a project
-    // there is no file to write; a save that fails has said so and leaves the design unsaved.
-    document.setPendingNew(false);
-    if (!document.projectName().isEmpty()
-        && SaveProject(
-            document.design(), projectFilePath(folder, document.projectName()), platform))
-        document.markSaved();
+    document.setBackground(adopted);
     return true;
 }
 

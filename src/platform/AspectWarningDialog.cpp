@@ -1,9 +1,12 @@
 #include "platform/AspectWarningDialog.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -92,7 +95,7 @@ AspectSketchLayout aspectSketchLayout(QSize area)
     return layout;
 }
 
-AspectWarningDialog::AspectWarningDialog(const QString& message, QWidget* parent)
+AspectWarningDialog::AspectWarningDialog(const QString& message, bool offerFit, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form7"));
@@ -119,9 +122,26 @@ AspectWarningDialog::AspectWarningDialog(const QString& message, QWidget* parent
     m_message->setPalette(palette);
     m_message->setAutoFillBackground(true);
 
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_sketch, 0, Qt::AlignTop);
-    layout->addWidget(m_message);
+    auto* buttons = new QDialogButtonBox(this);
+    if (offerFit) {
+        m_accept = buttons->addButton(QStringLiteral("Ajustar"), QDialogButtonBox::AcceptRole);
+        m_accept->setObjectName(QStringLiteral("ajustar"));
+        m_cancel = buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole);
+        m_cancel->setObjectName(QStringLiteral("cancelar"));
+    } else {
+        m_accept = buttons->addButton(QStringLiteral("Aceptar"), QDialogButtonBox::AcceptRole);
+        m_accept->setObjectName(QStringLiteral("aceptar"));
+    }
+    m_accept->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(m_sketch, 0, Qt::AlignTop);
+    row->addWidget(m_message);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
     // The window keeps the size its contents ask for: the user cannot stretch it.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -5,6 +5,7 @@
 #include <QSize>
 
 class QLabel;
+class QPushButton;
 
 namespace zavazo {
 
@@ -18,19 +19,27 @@ struct AspectSketchLayout {
 AspectSketchLayout aspectSketchLayout(QSize area);
 
 // The modal window "Aviso Relación Ancho/Alto" (Form7): a sketch of a landscape card with
-// its sides named, and the message. It has no buttons; the window's close box (or Esc)
-// closes it.
+// its sides named, and the message. With `offerFit` it offers the way out: "Ajustar"
+// (accepts, the default button) and "Cancelar" (rejects, as do Esc and the close box).
+// Without it a lone "Aceptar" closes it.
 class AspectWarningDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit AspectWarningDialog(const QString& message, QWidget* parent = nullptr);
+    explicit AspectWarningDialog(
+        const QString& message, bool offerFit = false, QWidget* parent = nullptr);
 
     QLabel* messageLabel() const { return m_message; }
     QWidget* sketch() const { return m_sketch; }
+    // "Ajustar", or "Aceptar" when no fit is offered.
+    QPushButton* acceptButton() const { return m_accept; }
+    // "Cancelar"; none when no fit is offered.
+    QPushButton* cancelButton() const { return m_cancel; }
 
 private:
     QWidget* m_sketch = nullptr;
     QLabel* m_message = nullptr;
+    QPushButton* m_accept = nullptr;
+    QPushButton* m_cancel = nullptr;
 };
 
 } // namespace zavazo

@@ -5,7 +5,10 @@ namespace zavazo {
 Answer ConsolePlatform::showMessage(const MessageBox& box)
 {
     Answer answer = Answer::Ok;
-    if (box.buttons != MessageButtons::Ok) {
+    if (box.buttons == MessageButtons::FitCancel) {
+        // Fitting a picture needs the fit window, and there is none here.
+        answer = Answer::Cancel;
+    } else if (box.buttons != MessageButtons::Ok) {
         // A default that is not one of the box's buttons (Ok on a question) stands for No.
         const bool known = box.defaultButton == Answer::Yes || box.defaultButton == Answer::No
             || (box.defaultButton == Answer::Cancel && box.buttons == MessageButtons::YesNoCancel);
@@ -24,9 +27,10 @@ Answer ConsolePlatform::showMessage(const MessageBox& box)
     return answer;
 }
 
-void ConsolePlatform::showAspectWarning(const QString& message)
+Answer ConsolePlatform::showAspectWarning(const QString& message, bool offerFit)
 {
-    showMessage({ message, MessageIcon::Exclamation });
+    return showMessage({ message, MessageIcon::Exclamation,
+        offerFit ? MessageButtons::FitCancel : MessageButtons::Ok, Answer::Cancel });
 }
 
 } // namespace zavazo

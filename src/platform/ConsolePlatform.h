@@ -25,7 +25,11 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice&) override { return std::nullopt; }
     std::optional<std::int32_t> chooseColor(std::int32_t) override { return std::nullopt; }
     void openWithDesktop(const QString&) override { }
-    void showAspectWarning(const QString& message) override;
+    Answer showAspectWarning(const QString& message, bool offerFit) override;
+    std::optional<QRect> chooseFitFrame(const QImage&, const QRect&) override
+    {
+        return std::nullopt;
+    }
     void showAbout(const AboutBox&) override { }
     void setBusyPointer(bool) override { }
     void processPendingEvents() override { }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +11,9 @@
 namespace zavazo {
 
 enum class MessageIcon { None, Information, Question, Exclamation, Critical };
-enum class MessageButtons { Ok, YesNo, YesNoCancel };
-enum class Answer { Ok, Yes, No, Cancel };
+// FitCancel is the way out of a picture check: "Ajustar" (Answer::Fit) or "Cancelar".
+enum class MessageButtons { Ok, YesNo, YesNoCancel, FitCancel };
+enum class Answer { Ok, Yes, No, Cancel, Fit };
 
 // One message box: what the user reads, which icon and buttons it carries, and which
 // button Enter presses. `defaultButton` is ignored for Ok boxes.
@@ -69,8 +72,14 @@ public:
     // The desktop's "open" action for a document or folder; returns without waiting.
     virtual void openWithDesktop(const QString& path) = 0;
     // The modal warning window captioned "Aviso Relación Ancho/Alto": a sketch of a landscape
-    // card with its sides labelled "ancho" and "alto", and `message`. Returns when closed.
-    virtual void showAspectWarning(const QString& message) = 0;
+    // card with its sides labelled "ancho" and "alto", and `message`. With `offerFit` it has
+    // the buttons "Ajustar" (Answer::Fit, the default) and "Cancelar" (also Esc and the close
+    // box, Answer::Cancel); without it only "Aceptar" (Answer::Ok).
+    virtual Answer showAspectWarning(const QString& message, bool offerFit) = 0;
+    // The fit window: `picture` with `frame` (in its pixels) drawn over it, a frame the user
+    // moves (not resizes) with the mouse or the arrow keys. Where the user left the frame
+    // when "Ajustar" was pressed, or nothing for "Cancelar" and Esc.
+    virtual std::optional<QRect> chooseFitFrame(const QImage& picture, const QRect& frame) = 0;
     virtual void showAbout(const AboutBox& about) = 0;
     virtual void setBusyPointer(bool busy) = 0;
     virtual void processPendingEvents() = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/AboutDialog.h"
 #include "platform/AspectWarningDialog.h"
+#include "platform/FitPictureDialog.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -39,6 +40,9 @@ QMessageBox::StandardButtons standardButtonsFor(MessageButtons buttons)
         return QMessageBox::Yes | QMessageBox::No;
     case MessageButtons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::FitCancel:
+        // Ok carries the caption "Ajustar".
+        return QMessageBox::Ok | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -54,6 +58,8 @@ QMessageBox::StandardButton standardButtonFor(Answer answer)
         return QMessageBox::No;
     case Answer::Cancel:
         return QMessageBox::Cancel;
+    case Answer::Fit:
+        return QMessageBox::Ok;
     }
     return QMessageBox::Ok;
 }
@@ -64,7 +70,9 @@ QMessageBox::StandardButton defaultButtonFor(const MessageBox& box)
     const QMessageBox::StandardButton wanted = standardButtonFor(box.defaultButton);
     if (available.testFlag(wanted))
         return wanted;
-    return box.buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Yes;
+    if (box.buttons == MessageButtons::Ok || box.buttons == MessageButtons::FitCancel)
+        return QMessageBox::Ok;
+    return QMessageBox::Yes;
 }
 
 QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons)
@@ -75,6 +83,7 @@ QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons)
     case MessageButtons::YesNo:
         return QMessageBox::No;
     case MessageButtons::YesNoCancel:
+    case MessageButtons::FitCancel:
         return QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
@@ -106,6 +115,10 @@ std::unique_ptr<QMessageBox> buildMessageBox(
     messageBox->setStandardButtons(standardButtonsFor(box.buttons));
     messageBox->setDefaultButton(defaultButtonFor(box));
     messageBox->setEscapeButton(escapeButtonFor(box.buttons));
+    if (box.buttons == MessageButtons::FitCancel) {
+        messageBox->button(QMessageBox::Ok)->setText(QStringLiteral("Ajustar"));
+        messageBox->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    }
     return messageBox;
 }
 
@@ -226,9 +239,9 @@ Answer QtPlatform::showMessage(const MessageBox& box)
     const auto messageBox = buildMessageBox(box, m_owner, m_title);
     messageBox->exec();
     QAbstractButton* clicked = messageBox->clickedButton();
-    if (!clicked)
-        return answerFor(escapeButtonFor(box.buttons));
-    return answerFor(messageBox->standardButton(clicked));
+    const Answer answer
+        = answerFor(clicked ? messageBox->standardButton(clicked) : escapeButtonFor(box.buttons));
+    return box.buttons == MessageButtons::FitCancel && answer == Answer::Ok ? Answer::Fit : answer;
 }
 
 FileDialogResult QtPlatform::runFileDialog(
@@ -277,10 +290,20 @@ void QtPlatform::openWithDesktop(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
-void QtPlatform::showAspectWarning(const QString& message)
+Answer QtPlatform::showAspectWarning(const QString& message, bool offerFit)
 {
-    AspectWarningDialog dialog(message, m_owner);
-    dialog.exec();
+    AspectWarningDialog dialog(message, offerFit, m_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return offerFit ? Answer::Cancel : Answer::Ok;
+    return offerFit ? Answer::Fit : Answer::Ok;
+}
+
+std::optional<QRect> QtPlatform::chooseFitFrame(const QImage& picture, const QRect& frame)
+{
+    FitPictureDialog dialog(picture, frame, m_owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.frame();
 }
 
 void QtPlatform::showAbout(const AboutBox& about)

@@ -66,7 +66,8 @@ public:
     std::optional<FontChoice> chooseFont(const FontChoice& initial) override;
     std::optional<std::int32_t> chooseColor(std::int32_t initial) override;
     void openWithDesktop(const QString& path) override;
-    void showAspectWarning(const QString& message) override;
+    Answer showAspectWarning(const QString& message, bool offerFit) override;
+    std::optional<QRect> chooseFitFrame(const QImage& picture, const QRect& frame) override;
     void showAbout(const AboutBox& about) override;
     void setBusyPointer(bool busy) override;
     void processPendingEvents() override;

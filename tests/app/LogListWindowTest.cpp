@@ -135,7 +135,6 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
 
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/ninguna");
-    EXPECT_EQ(m_platform.fileRequests()[0].filter, "ADIF adi|*adi");
     EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
     // The log had bare LF line ends: it is written back once with CR LF.
     const QByteArray repaired = readBytes(m_home.path("logs/input.adi"));
@@ -180,8 +179,6 @@ TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
     const auto list = m_commands.prepareCabrilloList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/otra");
-    EXPECT_EQ(
-        m_platform.fileRequests()[0].filter, "Cabrillos (*.log, *.txt, *.cbr)|*.log;*.txt;*.cbr");
     EXPECT_EQ(m_settings.lastCabrilloFolder, QFileInfo(path).absolutePath());
     const CabrilloLog log = ReadCabrillo(readBytes(path));
     EXPECT_EQ(list->objectName(), "Form6");

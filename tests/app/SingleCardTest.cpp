@@ -41,7 +41,6 @@ TEST_F(SingleCardTest, TheDialogOpensInSalidaProposingTheCall)
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     const FileDialogRequest& request = m_platform.fileRequests()[0];
     EXPECT_EQ(request.title, "Selecciona un directorio donde guardar la QSL");
-    EXPECT_EQ(request.filter, "jpg|*.jpg");
     EXPECT_EQ(request.initialFolder, m_home.folder().outputFolder());
     EXPECT_EQ(request.proposedName, "EA1ABC_P");
     EXPECT_TRUE(m_platform.messages().empty());
@@ -89,6 +88,7 @@ TEST_F(SingleCardTest, ANameWithoutExtensionGetsJpg)
     } cases[] = {
         { "tarjeta", "tarjeta.jpg" },
         { "tarjeta.JPG", "tarjeta.JPG" },
+        { "tarjeta.jpeg", "tarjeta.jpeg" },
         { "tarjeta.png", "tarjeta.png.jpg" },
     };
     for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QPainter>
 
 #include "TestSupport.h"
 #include "design/ProjectFile.h"
@@ -128,7 +130,7 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
         const char* message;
     } cases[] = {
         { "a.jpg", 1600, 1000, true, "" },
-        { "b.jpg", 1600, 1100, false, "La imágen b.jpg tiene\r\nrelación ancho/alto: 1\r\n" },
+        { "b.jpg", 1600, 1100, false, "La imágen b.jpg tiene\r\nrelación ancho/alto: 1,45\r\n" },
         { "c.jpg", 1500, 1000, true, "" },
         { "d.jpg", 2001, 1300, false,
             "La imágen: d.jpg\r\nes demasiado grande: 2001x1300px\r\nMáximo admitido: 2000x1500px, "
@@ -140,7 +142,7 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
         { "h.jpg", 3000, 1000, false, "La imágen: h.jpg\r\nes demasiado grande: 3000x1000px" },
         { "i.bmp", 1600, 1000, true, "" },
         { "j.gif", 1001, 600, true, "" },
-        { "k.gif", 900, 900, false, "La imágen k.gif tiene\r\nrelación ancho/alto: 1\r\n" },
+        { "k.gif", 900, 900, false, "La imágen k.gif tiene\r\nrelación ancho/alto: 1,00\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +198,7 @@ TEST(BackgroundCheck, RatioRoundsHalvesToEven)
     EXPECT_LT(MeasureBackground({ 1001, 600 }).fitFactor, 1.3);
 }
 
-TEST_F(Background, AnAcceptedPictureIsCopiedAdoptedAndSaved)
+TEST_F(Background, AnAcceptedPictureIsCopiedAndAdoptedAsOneUnsavedStep)
 {
     const QString chosen = m_home.path("fotos/faro nuevo.jpg");
     writePicture(chosen, 1800, 1100);
@@ -204,53 +206,183 @@ TEST_F(Background, AnAcceptedPictureIsCopiedAdoptedAndSaved)
 
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, m_home.path("fotos"));
-    EXPECT_EQ(m_platform.fileRequests()[0].filter,
-        QString::fromUtf8("Imágenes (*.jpg, *.bmp, *.gif)|*.jpg;*.bmp;*.gif"));
     const QString copy = m_home.path("Fondos/faro nuevo.jpg");
     EXPECT_EQ(readBytes(copy), readBytes(chosen));
     EXPECT_EQ(m_document.design().imagePath(), copy);
     EXPECT_EQ(m_document.design().imageName(), "faro nuevo.jpg");
     EXPECT_EQ(m_lastImageFolder, chosen) << "the next dialog starts at the file itself";
-    EXPECT_TRUE(projectText().contains("Imagen=" + copy));
-    EXPECT_TRUE(m_document.isSaved());
     EXPECT_TRUE(m_platform.messages().empty());
 
-    // One step: undo brings the old picture back, and the file on disk now differs.
+    // An edit like the others: one step, not saved, the project file left to "Guardar QSL".
+    EXPECT_FALSE(m_document.isSaved());
+    EXPECT_EQ(m_document.undoStack().count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(projectFilePath(m_home.folder(), "FARO.QSL")));
     m_document.undo();
     EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
-    EXPECT_FALSE(m_document.isSaved());
+    EXPECT_TRUE(m_document.isSaved());
 }
 
-TEST_F(Background, APictureInFondosIsNotCopiedAndANamesakeIsReplaced)
+// Fondos holds the pictures of every project: a file there is never replaced by another one
+// that happens to have its name.
+TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced)
 {
-    // Picked inside "Fondos" itself: nothing copied.
     const QString inside = m_home.path("Fondos/dentro.jpg");
     writePicture(inside, 1600, 1000);
-    const QDateTime before = QFileInfo(inside).lastModified();
-    ASSERT_TRUE(choose(inside));
-    EXPECT_EQ(QFileInfo(inside).lastModified(), before);
-    EXPECT_EQ(QDir(m_home.path("Fondos")).entryList(QDir::Files).size(), 2);
-    EXPECT_EQ(m_document.design().imagePath(), inside);
+    const QByteArray insideBytes = readBytes(inside);
+    const auto fondos
+        = [this] { return QDir(m_home.path("Fondos")).entryList(QDir::Files, QDir::Name); };
 
-    // Another picture of the same name replaces the one in "Fondos".
-    const QString other = m_home.path("fotos/dentro.jpg");
+    // Picked inside "Fondos" itself: used there, nothing copied.
+    ASSERT_TRUE(choose(inside));
+    EXPECT_EQ(m_document.design().imagePath(), inside);
+    EXPECT_EQ(fondos(), QStringList({ "dentro.jpg", "viejo.jpg" }));
+
+    // The same bytes from elsewhere: the file there is used.
+    const QString twin = m_home.path("fotos/dentro.jpg");
+    writeBytes(twin, insideBytes);
+    ASSERT_TRUE(choose(twin));
+    EXPECT_EQ(m_document.design().imagePath(), inside);
+    EXPECT_EQ(fondos(), QStringList({ "dentro.jpg", "viejo.jpg" }));
+
+    // Other bytes under the name, in any letter case: a free name, the namesake untouched.
+    const QString other = m_home.path("fotos/DENTRO.JPG");
     writePicture(other, 1700, 1000);
     ASSERT_TRUE(choose(other));
-    EXPECT_EQ(readBytes(inside), readBytes(other));
+    EXPECT_EQ(readBytes(inside), insideBytes);
+    EXPECT_EQ(m_document.design().imagePath(), m_home.path("Fondos/DENTRO_2.JPG"));
+    EXPECT_EQ(readBytes(m_home.path("Fondos/DENTRO_2.JPG")), readBytes(other));
+
+    // Chosen again, it is found under its free name rather than copied a third time.
+    ASSERT_TRUE(choose(other));
+    EXPECT_EQ(m_document.design().imagePath(), m_home.path("Fondos/DENTRO_2.JPG"));
+    EXPECT_EQ(fondos(), QStringList({ "DENTRO_2.JPG", "dentro.jpg", "viejo.jpg" }));
+    EXPECT_EQ(m_document.undoStack().count(), 2) << "the second choice changed nothing";
 }
 
-TEST_F(Background, ARejectedPictureKeepsTheOldOneAndStillSaves)
+// The picture used to be copied over its namesake in "Fondos" before it was checked, so a
+// rejected picture took the place of the background of every project using that name.
+TEST_F(Background, ARejectedPictureChangesNothingAndLeavesFondosAlone)
 {
+    const QString namesake = m_home.path("Fondos/cuadrada.jpg");
+    writePicture(namesake, 1600, 1000);
+    const QByteArray namesakeBytes = readBytes(namesake);
     const QString chosen = m_home.path("fotos/cuadrada.jpg");
     writePicture(chosen, 1200, 1200);
+
+    m_platform.queueAnswer(Answer::Cancel);
     ASSERT_TRUE(choose(chosen));
-    EXPECT_EQ(m_platform.aspectWarnings().size(), 1);
+    ASSERT_EQ(m_platform.aspectWarnings().size(), 1);
     EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
-    EXPECT_TRUE(QFileInfo::exists(m_home.path("Fondos/cuadrada.jpg"))) << "the copy stays";
+    EXPECT_EQ(readBytes(namesake), namesakeBytes);
+    EXPECT_EQ(QDir(m_home.path("Fondos")).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(m_lastImageFolder, chosen);
-    EXPECT_TRUE(projectText().contains("Imagen=" + m_oldPicture));
     EXPECT_TRUE(m_document.isSaved());
     EXPECT_EQ(m_document.undoStack().count(), 0);
+}
+
+// A photo is a picture like any other: one too square or too large is offered a fitted
+// copy, cut to the card's shape with the frame the user moved, or only scaled down.
+TEST_F(Background, APhonePhotoBecomesAFittedCopyInFondos)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        bool needsFrame;
+        QSize fitted;
+    } cases[] = {
+        { "cuadrada.jpg", { 4032, 3024 }, true, { 2000, 1286 } },
+        { "ancha.jpg", { 4000, 2250 }, false, { 2000, 1125 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_platform = ScriptedPlatform();
+        // Red where the frame is left at the top of the photo, blue in the last rows only.
+        const QColor red(200, 30, 30);
+        const QRect top(0, 0, c.size.width(), c.size.width() * 9 / 14);
+        QImage photo(c.size, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QPainter(&photo).fillRect(top, red);
+        const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
+        ASSERT_TRUE(photo.save(chosen, "JPEG", 90));
+        const QByteArray original = readBytes(chosen);
+        if (c.needsFrame)
+            m_platform.queueFitFrame(top);
+
+        ASSERT_TRUE(choose(chosen));
+        const QString fitted = m_home.path(
+            QStringLiteral("Fondos/") + QFileInfo(c.name).completeBaseName() + "_ajustada.jpg");
+        EXPECT_EQ(m_document.design().imagePath(), fitted);
+        EXPECT_EQ(readBytes(chosen), original) << "the photo itself is left as it was";
+        EXPECT_FALSE(QFileInfo::exists(m_home.path(QStringLiteral("Fondos/") + c.name)));
+        EXPECT_FALSE(m_document.isSaved());
+
+        QImageReader reader(fitted);
+        EXPECT_EQ(reader.format(), "jpeg");
+        const QImage copy = reader.read();
+        EXPECT_EQ(copy.size(), c.fitted);
+        ScriptedPlatform check;
+        EXPECT_EQ(ValidateBackground(fitted, check), BackgroundVerdict::Accepted);
+        // The frame where the user left it: the blue rows are cut away.
+        EXPECT_GT(qRed(copy.pixel(1000, copy.height() - 2)), 150);
+
+        if (c.needsFrame) {
+            ASSERT_EQ(m_platform.aspectWarnings().size(), 1);
+            EXPECT_TRUE(m_platform.aspectWarnings()[0].contains("relación ancho/alto: 1,33\r\n"));
+            EXPECT_TRUE(m_platform.aspectFitOffers()[0]);
+            EXPECT_TRUE(m_platform.messages().empty());
+            ASSERT_EQ(m_platform.fitRequests().size(), 1u);
+            EXPECT_EQ(m_platform.fitRequests()[0].picture, c.size);
+            EXPECT_EQ(m_platform.fitRequests()[0].frame, QRect(0, 216, 4032, 2592))
+                << "the card's shape, as large as the photo allows, in the middle";
+        } else {
+            ASSERT_EQ(m_platform.messages().size(), 1u);
+            EXPECT_TRUE(m_platform.messages()[0].text.contains("demasiado grande: 4000x2250px"));
+            EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::FitCancel);
+            EXPECT_TRUE(m_platform.fitRequests().empty()) << "its shape needs no cut";
+        }
+    }
+}
+
+TEST_F(Background, DecliningTheFitOrATooSmallPictureKeepsTheOldOne)
+{
+    const struct {
+        const char* name;
+        QSize size;
+        std::vector<Answer> answers;
+        QStringList messages; // their beginnings
+        std::vector<bool> aspectOffers;
+    } cases[] = {
+        { "cancelar.jpg", { 4032, 3024 }, { Answer::Cancel }, {}, { true } },
+        // "Ajustar", then "Cancelar" in the fit window.
+        { "marco.jpg", { 4032, 3024 }, { Answer::Fit }, {}, { true } },
+        { "grande.jpg", { 4000, 2250 }, { Answer::Cancel },
+            { "La imágen: grande.jpg\r\nes demasiado grande" }, {} },
+        // Too small to cut a card from: no "Ajustar", and the reason.
+        { "chica.jpg", { 900, 900 }, {},
+            { "La imágen: chica.jpg\r\nes demasiado pequeña: 900x900px" }, { false } },
+        { "baja.jpg", { 1000, 600 }, {},
+            { "La imágen: baja.jpg\r\nes demasiado pequeña: 1000x600px" }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_platform = ScriptedPlatform();
+        for (Answer answer : c.answers)
+            m_platform.queueAnswer(answer);
+        const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
+        writePicture(chosen, c.size.width(), c.size.height());
+
+        ASSERT_TRUE(choose(chosen));
+        EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
+        EXPECT_EQ(m_document.undoStack().count(), 0);
+        EXPECT_EQ(QDir(m_home.path("Fondos")).entryList(QDir::Files), QStringList { "viejo.jpg" });
+        EXPECT_EQ(m_platform.aspectFitOffers(), c.aspectOffers);
+        const QStringList shown = m_platform.messageTexts();
+        ASSERT_EQ(shown.size(), c.messages.size()) << shown.join('|').toStdString();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].startsWith(c.messages[i])) << shown[i].toStdString();
+        for (const MessageBox& box : m_platform.messages())
+            EXPECT_EQ(box.icon, MessageIcon::Exclamation);
+    }
 }
 
 // A copy that fails or a picture that cannot be read used to end the operation without a

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "design/ProjectFile.h"
+#include "editor/BackgroundPicture.h"
 #include "editor/DesignDocument.h"
 #include "editor/PreviewRenderer.h"
 #include "editor/ProjectManager.h"
@@ -91,15 +92,10 @@ TEST_F(Projects, NewStartsTheDefaultDesignWithAGreenBoxAndAsksForThePicture)
     EXPECT_EQ(m_document.design().box(), BoxScheme::Verde);
     EXPECT_EQ(m_document.design().item(ItemKind::Call).text, QString());
     EXPECT_EQ(m_document.design().item(ItemKind::Otro).x, "321") << "kept from the open design";
+    // The picture is the new project's first change, still to be saved.
     EXPECT_EQ(m_document.design().imagePath(), m_picture);
-    EXPECT_TRUE(text("AB.qsl").contains("Caja=Verde")) << "the full project replaced the skeleton";
-    EXPECT_FALSE(m_document.pendingNew());
-    EXPECT_TRUE(m_document.isSaved());
-
-    // Leaving it now asks nothing.
-    m_platform.clear();
-    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
-    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_FALSE(m_document.isSaved());
+    EXPECT_EQ(m_document.undoStack().count(), 1);
 }
 
 TEST_F(Projects, ANewLeftWithoutPictureIsRemovedWithoutAQuestion)
@@ -149,11 +145,49 @@ TEST_F(Projects, OpenAsksForChangesReadsTheProjectAndChecksItsPicture)
     EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en FARO.QSL?" });
     EXPECT_FALSE(text("FARO.QSL").contains("SuCall=EA4Z\r")) << "No discards the changes";
     EXPECT_EQ(m_platform.aspectWarnings().size(), 1) << "the picture's warning, reading goes on";
+    EXPECT_EQ(m_platform.aspectFitOffers(), std::vector<bool> { false }) << "nothing to fit here";
     EXPECT_EQ(m_document.design().item(ItemKind::Call).text, "LU1ZZ");
     EXPECT_EQ(m_document.design().imagePath(), narrow);
     EXPECT_EQ(m_document.caption(), "ZA VAZo OTRA.QSL");
     EXPECT_TRUE(m_document.isSaved());
     EXPECT_FALSE(m_platform.busy());
+}
+
+// Choosing the picture used to write the project at once, so "No" at the save question (or
+// "Deshacer" first) still left the new picture in the file.
+TEST_F(Projects, APictureChosenInAnOpenProjectIsWrittenOnlyBySaving)
+{
+    m_dialogs.openNames.push_back("FARO.QSL");
+    m_projects.OpenProject();
+    const QByteArray onDisk = readBytes(path("FARO.QSL"));
+    const QString photo = m_home.path("mar.jpg");
+    writePicture(photo, 1600, 1000);
+    const auto choosePhoto = [&] {
+        m_platform.queueFile({ true, photo, "mar.jpg" });
+        ASSERT_TRUE(ChooseBackground(m_document, m_platform, m_home.folder(), m_lastImageFolder));
+        ASSERT_EQ(m_document.design().imagePath(), m_home.path("Fondos/mar.jpg"));
+    };
+
+    choosePhoto();
+    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+    m_platform.clear();
+    m_platform.queueAnswer(Answer::No);
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en FARO.QSL?" });
+    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+
+    // "Deshacer" takes the choice back; nothing is left to ask about or to write.
+    m_document.undo();
+    EXPECT_EQ(m_document.design().imagePath(), m_picture);
+    m_platform.clear();
+    EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+    EXPECT_TRUE(m_platform.messages().empty());
+    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+
+    // "Guardar QSL" writes it.
+    choosePhoto();
+    ASSERT_TRUE(m_projects.SaveCurrentProject());
+    EXPECT_TRUE(text("FARO.QSL").contains("Imagen=" + m_home.path("Fondos/mar.jpg") + "\r\n"));
 }
 
 TEST_F(Projects, OpenThatChoosesNothingOrADeletedFileDoesNothing)

@@ -88,8 +88,15 @@ TEST(ConsolePlatformTest, CancelsEveryDialogAndPrintsTheAspectWarning)
     platform.processPendingEvents();
     EXPECT_EQ(written(stream.get()), "");
 
-    platform.showAspectWarning(QStringLiteral("La imagen no es apaisada."));
+    EXPECT_EQ(
+        platform.showAspectWarning(QStringLiteral("La imagen no es apaisada."), false), Answer::Ok);
     EXPECT_EQ(written(stream.get()), "La imagen no es apaisada.\n");
+    // Nobody can move a frame here: the way out is declined, also when told to say Yes.
+    platform.setAnswerYes(true);
+    EXPECT_EQ(platform.showAspectWarning(QStringLiteral("Muy alta."), true), Answer::Cancel);
+    EXPECT_EQ(written(stream.get()), "La imagen no es apaisada.\nMuy alta. → Cancelar\n");
+    EXPECT_FALSE(platform.chooseFitFrame(QImage(10, 10, QImage::Format_RGB32), QRect(0, 0, 9, 6))
+                     .has_value());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/AboutDialog.h"
 #include "platform/AspectWarningDialog.h"
+#include "platform/FileDialogListing.h"
 #include "platform/QtPlatform.h"
 #include "platform/SpanishTranslations.h"
 
@@ -27,6 +28,8 @@
 
 namespace zavazo {
 namespace {
+
+using test::listedNames;
 
 TEST(QtPlatformTest, IconsMapOntoQtIcons)
 {
@@ -68,6 +71,10 @@ TEST(QtPlatformTest, ButtonsDefaultAndEscapeFollowTheBox)
             QMB::Cancel },
         { MessageButtons::YesNoCancel, Answer::Cancel, QMB::Yes | QMB::No | QMB::Cancel,
             QMB::Cancel, QMB::Cancel },
+        // "Ajustar" is the box's Ok.
+        { MessageButtons::FitCancel, Answer::Fit, QMB::Ok | QMB::Cancel, QMB::Ok, QMB::Cancel },
+        { MessageButtons::FitCancel, Answer::Cancel, QMB::Ok | QMB::Cancel, QMB::Cancel,
+            QMB::Cancel },
     };
     QWidget owner;
     for (const Case& c : cases) {
@@ -125,24 +132,6 @@ TEST(QtPlatformTest, ProgramFiltersBecomeQtNameFilters)
         SCOPED_TRACE(filter);
         EXPECT_EQ(qtNameFilters(QString::fromUtf8(filter)), expected);
     }
-}
-
-// The names the dialog lists in its current folder, once its model has read the folder.
-QSet<QString> listedNames(QFileDialog& dialog, qsizetype expected)
-{
-    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
-    if (!view)
-        return {};
-    QSet<QString> names;
-    QDeadlineTimer deadline(5000);
-    do {
-        QTest::qWait(20);
-        names.clear();
-        const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < view->model()->rowCount(root); ++row)
-            names.insert(view->model()->index(row, 0, root).data().toString());
-    } while (names.size() < expected && !deadline.hasExpired());
-    return names;
 }
 
 void touch(const QString& path)
@@ -272,7 +261,6 @@ TEST(QtPlatformTest, AspectWarningShowsTheMessageBesideTheSketch)
     EXPECT_EQ(dialog.objectName(), QStringLiteral("Form7"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Aviso Relación Ancho/Alto"));
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_TRUE(dialog.findChildren<QAbstractButton*>().isEmpty());
 
     QLabel* label = dialog.messageLabel();
     ASSERT_TRUE(label);
@@ -292,6 +280,55 @@ TEST(QtPlatformTest, AspectWarningShowsTheMessageBesideTheSketch)
 
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The window used to have no buttons at all, and closing it was the only answer.
+TEST(QtPlatformTest, AspectWarningOffersAjustarOrCancelar)
+{
+    const struct {
+        bool offerFit;
+        QStringList buttons;
+    } cases[] = {
+        { true, { "Ajustar", "Cancelar" } },
+        { false, { "Aceptar" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offerFit);
+        for (const auto& [key, result] : { std::pair { Qt::Key_Return, QDialog::Accepted },
+                 std::pair { Qt::Key_Escape, QDialog::Rejected } }) {
+            AspectWarningDialog dialog(QStringLiteral("x"), c.offerFit);
+            QStringList texts;
+            for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+                texts.append(button->text());
+            texts.sort();
+            EXPECT_EQ(texts, c.buttons);
+            ASSERT_TRUE(dialog.acceptButton());
+            EXPECT_TRUE(dialog.acceptButton()->isDefault());
+            EXPECT_EQ(dialog.acceptButton()->text(), c.buttons.first());
+            dialog.show();
+            QTest::keyClick(&dialog, key);
+            EXPECT_FALSE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), result);
+        }
+    }
+
+    // Through the platform: the button pressed is the answer.
+    QtPlatform platform;
+    const auto press = [](const char* button) {
+        QTimer::singleShot(0, [button] {
+            auto* dialog = qobject_cast<AspectWarningDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* pushed = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+            ASSERT_TRUE(pushed);
+            QTest::mouseClick(pushed, Qt::LeftButton);
+        });
+    };
+    press("ajustar");
+    EXPECT_EQ(platform.showAspectWarning(QStringLiteral("x"), true), Answer::Fit);
+    press("cancelar");
+    EXPECT_EQ(platform.showAspectWarning(QStringLiteral("x"), true), Answer::Cancel);
+    press("aceptar");
+    EXPECT_EQ(platform.showAspectWarning(QStringLiteral("x"), false), Answer::Ok);
 }
 
 TEST(QtPlatformTest, AspectSketchIsALandscapeCardWithNamedSides)

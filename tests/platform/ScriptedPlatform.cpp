@@ -60,9 +60,27 @@ void ScriptedPlatform::openWithDesktop(const QString& path)
     m_opened.append(path);
 }
 
-void ScriptedPlatform::showAspectWarning(const QString& message)
+Answer ScriptedPlatform::showAspectWarning(const QString& message, bool offerFit)
 {
     m_aspectWarnings.append(message);
+    m_aspectFitOffers.push_back(offerFit);
+    if (!offerFit)
+        return Answer::Ok;
+    if (m_answers.empty())
+        return Answer::Fit;
+    const Answer answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+std::optional<QRect> ScriptedPlatform::chooseFitFrame(const QImage& picture, const QRect& frame)
+{
+    m_fitRequests.push_back({ picture.size(), frame });
+    if (m_fitFrames.empty())
+        return std::nullopt;
+    std::optional<QRect> chosen = m_fitFrames.front();
+    m_fitFrames.pop_front();
+    return chosen;
 }
 
 void ScriptedPlatform::showAbout(const AboutBox& about)
@@ -96,6 +114,8 @@ void ScriptedPlatform::clear()
     m_fontRequests.clear();
     m_colorRequests.clear();
     m_aspectWarnings.clear();
+    m_aspectFitOffers.clear();
+    m_fitRequests.clear();
     m_aboutBoxes.clear();
 }
 
