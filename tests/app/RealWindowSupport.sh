@@ -147,7 +147,7 @@ quit_program() { # quit_program fail|no|yes
   local i asked=""
   for ((i = 0; i < 100; i++)); do
     running || break
-    if [[ -z "$asked" ]] && grep -q '^message Guarda los cambios' "$geometry" \
+    if [[ -z "$asked" ]] && grep -Eq '^message ¿?Guarda los cambios' "$geometry" \
       && [[ -n "$(message_window)" ]]; then
       [[ $1 == fail ]] && fail "preguntó si guardar cambios ya guardados"
       answer "$1"
