@@ -220,7 +220,7 @@ int main(int argc, char** argv)
     const QString project = zavazo::CommandProjectPath(folder, options.project);
     if (project.isEmpty()) {
         std::fprintf(stderr, "%s\n",
-                zavazo::ProjectNotFoundMessage(folder, options.project).toUtf8().constData());
+            zavazo::ProjectNotFoundMessage(folder, options.project).toUtf8().constData());
         return kExitFailed;
     }
     zavazo::DesignRenderer renderer;

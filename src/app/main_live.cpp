@@ -228,7 +228,9 @@ int main(int argc, char** argv)
         project = zavazo::CommandProjectPath(context.folder, options.project);
         if (project.isEmpty()) {
             std::fprintf(stderr, "%s\n",
-                zavazo::ProjectNotFoundMessage(context.folder, options.project).toUtf8().constData());
+                zavazo::ProjectNotFoundMessage(context.folder, options.project)
+                    .toUtf8()
+                    .constData());
             return kExitFailed;
         }
     }

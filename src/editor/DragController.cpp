@@ -18,8 +18,9 @@ DragController::DragController(
     , m_document(document)
     , m_renderer(renderer)
     , m_cardView(cardView)
+    , m_canvas(cardView.canvas())
 {
-    m_cardView.canvas()->installEventFilter(this);
+    m_canvas->installEventFilter(this);
 }
 
 DragController::~DragController()
@@ -44,7 +45,8 @@ void DragController::addSource(QLineEdit* box, ItemKind item)
 
 bool DragController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_cardView.canvas())
+    // The card view may go before the boxes do, when the window is taken down.
+    if (m_canvas && watched == m_canvas.data())
         return cardEvent(event);
     const auto source = m_sources.constFind(watched);
     if (source == m_sources.constEnd())
@@ -132,7 +134,7 @@ std::optional<ItemKind> DragController::draggableTextAt(const QPointF& twips) co
 
 bool DragController::cardEvent(QEvent* event)
 {
-    QObject* canvas = m_cardView.canvas();
+    QObject* canvas = m_canvas.data();
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
@@ -150,7 +152,7 @@ bool DragController::cardEvent(QEvent* event)
         m_pressPos = mouse->globalPosition();
         m_cardItem = *item;
         m_grabOffset = *twips - m_renderer.textRect(*item).topLeft();
-        m_cardView.canvas()->setCursor(Qt::ClosedHandCursor);
+        m_canvas->setCursor(Qt::ClosedHandCursor);
         return true;
     }
     case QEvent::MouseMove: {
@@ -188,9 +190,9 @@ bool DragController::cardEvent(QEvent* event)
         if (m_pressedOn != canvas)
             return false;
         if (mouse->button() == Qt::LeftButton || !(mouse->buttons() & Qt::LeftButton)) {
-            const bool wasDragging = m_dragging;
             m_pressedOn = nullptr;
-            if (wasDragging)
+            m_grabOffset.reset();
+            if (m_dragging)
                 finish();
             showHoverPointer(mouse->globalPosition());
             return true;
@@ -199,7 +201,7 @@ bool DragController::cardEvent(QEvent* event)
     }
     case QEvent::Leave:
         if (!m_dragging && m_pressedOn != canvas)
-            m_cardView.canvas()->unsetCursor();
+            m_canvas->unsetCursor();
         return false;
     case QEvent::Hide:
         if (m_pressedOn == canvas) {
@@ -215,12 +217,11 @@ bool DragController::cardEvent(QEvent* event)
 
 void DragController::showHoverPointer(const QPointF& globalPos)
 {
-    QWidget* canvas = m_cardView.canvas();
     const std::optional<QPointF> twips = m_cardView.twipsAt(globalPos);
     if (twips && draggableTextAt(*twips))
-        canvas->setCursor(Qt::OpenHandCursor);
+        m_canvas->setCursor(Qt::OpenHandCursor);
     else
-        canvas->unsetCursor();
+        m_canvas->unsetCursor();
 }
 
 QPointF CentredTextPosition(const QPointF& pointer, const QSizeF& size)
@@ -232,8 +233,7 @@ void DragController::start(ItemKind item)
 {
     m_dragging = true;
     m_document.beginDrag(item);
-    setPointerShape(m_pressedOn == m_cardView.canvas() ? Qt::ClosedHandCursor
-                                                       : Qt::ForbiddenCursor);
+    setPointerShape(m_pressedOn == m_canvas.data() ? Qt::ClosedHandCursor : Qt::ForbiddenCursor);
 }
 
 void DragController::moveTo(const QPointF& globalPos)
@@ -243,7 +243,7 @@ void DragController::moveTo(const QPointF& globalPos)
         setPointerShape(Qt::ForbiddenCursor);
         return;
     }
-    const bool onCard = m_pressedOn == m_cardView.canvas();
+    const bool onCard = m_pressedOn && m_pressedOn == m_canvas.data();
     setPointerShape(onCard ? Qt::ClosedHandCursor : Qt::DragMoveCursor);
     emit pointerOverCard(*twips);
     const ItemKind item = m_document.dragItem();

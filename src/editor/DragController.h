@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QSizeF>
 
 #include <optional>
@@ -74,6 +75,8 @@ private:
     DesignDocument& m_document;
     DesignRenderer& m_renderer;
     const CardView& m_cardView;
+    // The widget the card is painted on, where texts are dragged on the card itself.
+    QPointer<QWidget> m_canvas;
     QHash<QObject*, ItemKind> m_sources;
     // A left press that may become a drag, on this box, at this global position.
     QObject* m_pressedOn = nullptr;

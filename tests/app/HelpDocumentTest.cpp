@@ -51,6 +51,7 @@ TEST(HelpDocument, FoundInTheProgramFolderElseInTheInstalledData)
         if (c.opened.isEmpty()) {
             EXPECT_TRUE(platform.openedPaths().isEmpty());
             EXPECT_EQ(platform.messageTexts(), QStringList { "Sin Ayuda disponible" });
+            EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Information);
         } else {
             EXPECT_EQ(platform.openedPaths(), QStringList { c.opened });
             EXPECT_TRUE(platform.messages().empty());

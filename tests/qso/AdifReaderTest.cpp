@@ -240,12 +240,12 @@ TEST(AdifImportFile, ReadsTheLogWithoutEverWritingIt)
         EXPECT_TRUE(import.error.isEmpty()) << import.error.toStdString();
         EXPECT_EQ(import.bareLineFeeds, c.bare);
         EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
-        EXPECT_EQ(ImportSummaryLine(import),
-            c.bare ? "2 QSOs · " + lfNote : QStringLiteral("2 QSOs"));
+        EXPECT_EQ(
+            ImportSummaryLine(import), c.bare ? "2 QSOs · " + lfNote : QStringLiteral("2 QSOs"));
         EXPECT_EQ(test::readBytes(path), c.bytes);
         EXPECT_EQ(QFileInfo(path).lastModified(), modified);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList { "log.adi" });
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "log.adi" });
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 }
