@@ -19,6 +19,10 @@ cmake --build "$build" --parallel "$(nproc)" \
 # one the installed program uses: the example is added to it, and nothing there is replaced.
 folder=$("$build/src/zavazo-batch" --demo)
 echo "Carpeta del programa: $folder" >&2
+if [ -d "$root/demo/MisQSLs" ] && [ "$root/demo" != "$folder" ]; then
+  # Earlier versions of this script kept their folder in the checkout; nothing is moved.
+  echo "La carpeta $root/demo ya no se usa; para seguir con ella: ZAVAZO_HOME=$root/demo $0" >&2
+fi
 if [ $# -gt 0 ]; then
   exec "$build/src/zavazo" "$@" </dev/null
 fi
