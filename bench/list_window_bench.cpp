@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     }
     DesignDocument document;
     document.load(design, args[2]);
-    AdifImport imported = ImportAdifFile(args[3], false);
+    AdifImport imported = ImportAdifFile(args[3]);
     if (!imported.error.isEmpty()) {
         std::fprintf(stderr, "log: %s\n", imported.error.toUtf8().constData());
         return 1;

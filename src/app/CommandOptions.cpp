@@ -28,4 +28,10 @@ QString CommandProjectPath(const ProgramFolder& folder, const QString& project)
     return {};
 }
 
+QString ProjectNotFoundMessage(const ProgramFolder& folder, const QString& project)
+{
+    return QStringLiteral("No se encuentra el proyecto %1 en %2")
+        .arg(project, folder.projectsFolder());
+}
+
 } // namespace zavazo

@@ -17,4 +17,8 @@ bool TakeOptionValue(const QStringList& args, qsizetype& i, QString& into, QStri
 // that name in any letter case; "" when there is neither.
 QString CommandProjectPath(const ProgramFolder& folder, const QString& project);
 
+// "No se encuentra el proyecto P en FOLDER/MisQSLs": the folder looked in, so a user whose
+// projects are elsewhere sees where the command looked.
+QString ProjectNotFoundMessage(const ProgramFolder& folder, const QString& project);
+
 } // namespace zavazo

@@ -48,8 +48,9 @@ std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 
-    // A log with bare LF line ends is written back once with CR LF, as it always was.
-    AdifImport imported = ImportAdifFile(chosen.fullPath, true);
+    // The log is only read: one with bare LF line ends reads as it is, and the line under
+    // the list says so.
+    AdifImport imported = ImportAdifFile(chosen.fullPath);
     if (!imported.error.isEmpty()) {
         m_platform.showMessage({ imported.error });
         return nullptr;
@@ -61,7 +62,7 @@ std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
     }
     LogListInfo info;
     info.caption = AdifCaption(imported.log);
-    info.summary = ImportSummaryLine(imported.log);
+    info.summary = ImportSummaryLine(imported);
     return std::make_unique<LogListWindow>(LogKind::Adif, std::move(imported.log.entries), info,
         m_document, m_renderer, m_platform, m_folder, m_window);
 }

@@ -54,10 +54,11 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
         break;
     case zavazo::RequestOutcome::Abandoned:
     case zavazo::RequestOutcome::CardNotWritten:
+    case zavazo::RequestOutcome::NoProject:
+        // For a missing project, the folder it was looked for in: nothing goes to the log.
         std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
         break;
     case zavazo::RequestOutcome::Rejected:
-    case zavazo::RequestOutcome::NoProject:
         break;
     }
     return run;

@@ -136,13 +136,12 @@ struct ReadLog {
     QString error;
 };
 
-// Reads the log without ever writing to it: the line-end repair belongs to the window's
-// import, and a script must be able to read a log it does not own.
+// Reads the log without ever writing to it, as the window's import does.
 ReadLog readLog(const Options& options)
 {
     ReadLog read;
     if (!options.adif.isEmpty()) {
-        zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif, false);
+        zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif);
         if (!imported.error.isEmpty()) {
             read.error = imported.error;
             return read;
@@ -220,8 +219,8 @@ int main(int argc, char** argv)
 
     const QString project = zavazo::CommandProjectPath(folder, options.project);
     if (project.isEmpty()) {
-        std::fprintf(
-            stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
+        std::fprintf(stderr, "%s\n",
+            zavazo::ProjectNotFoundMessage(folder, options.project).toUtf8().constData());
         return kExitFailed;
     }
     zavazo::DesignRenderer renderer;

@@ -227,8 +227,10 @@ int main(int argc, char** argv)
     if (!options.project.isEmpty()) {
         project = zavazo::CommandProjectPath(context.folder, options.project);
         if (project.isEmpty()) {
-            std::fprintf(
-                stderr, "No se encuentra el proyecto %s\n", options.project.toUtf8().constData());
+            std::fprintf(stderr, "%s\n",
+                zavazo::ProjectNotFoundMessage(context.folder, options.project)
+                    .toUtf8()
+                    .constData());
             return kExitFailed;
         }
     }

@@ -18,7 +18,9 @@ DragController::DragController(
     , m_document(document)
     , m_renderer(renderer)
     , m_cardView(cardView)
+    , m_canvas(cardView.canvas())
 {
+    m_canvas->installEventFilter(this);
 }
 
 DragController::~DragController()
@@ -43,6 +45,9 @@ void DragController::addSource(QLineEdit* box, ItemKind item)
 
 bool DragController::eventFilter(QObject* watched, QEvent* event)
 {
+    // The card view may go before the boxes do, when the window is taken down.
+    if (m_canvas && watched == m_canvas.data())
+        return cardEvent(event);
     const auto source = m_sources.constFind(watched);
     if (source == m_sources.constEnd())
         return false;
@@ -113,6 +118,112 @@ bool DragController::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+std::optional<ItemKind> DragController::draggableTextAt(const QPointF& twips) const
+{
+    // The last text printed is the one on top.
+    for (auto kind = kItemKinds.rbegin(); kind != kItemKinds.rend(); ++kind) {
+        if (!m_renderer.textRect(*kind).contains(twips))
+            continue;
+        for (auto source = m_sources.constBegin(); source != m_sources.constEnd(); ++source) {
+            if (source.value() == *kind && static_cast<QWidget*>(source.key())->isEnabled())
+                return *kind;
+        }
+    }
+    return std::nullopt;
+}
+
+bool DragController::cardEvent(QEvent* event)
+{
+    QObject* canvas = m_canvas.data();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragging)
+            return true;
+        m_pressedOn = nullptr;
+        if (mouse->button() != Qt::LeftButton || mouse->buttons() != Qt::LeftButton)
+            return false;
+        const std::optional<QPointF> twips = m_cardView.twipsAt(mouse->globalPosition());
+        const std::optional<ItemKind> item = twips ? draggableTextAt(*twips) : std::nullopt;
+        if (!item)
+            return false;
+        m_pressedOn = canvas;
+        m_pressPos = mouse->globalPosition();
+        m_cardItem = *item;
+        m_grabOffset = *twips - m_renderer.textRect(*item).topLeft();
+        m_canvas->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_dragging) {
+            if (m_pressedOn != canvas)
+                return false;
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                finish();
+                showHoverPointer(mouse->globalPosition());
+                return false;
+            }
+            moveTo(mouse->globalPosition());
+            return false;
+        }
+        if (m_pressedOn != canvas) {
+            if (mouse->buttons() == Qt::NoButton)
+                showHoverPointer(mouse->globalPosition());
+            return false;
+        }
+        if (mouse->buttons() != Qt::LeftButton) {
+            m_pressedOn = nullptr;
+            return false;
+        }
+        const QPointF travelled = mouse->globalPosition() - m_pressPos;
+        if (travelled.manhattanLength() < QApplication::startDragDistance())
+            return false;
+        start(m_cardItem);
+        moveTo(mouse->globalPosition());
+        // The card's own handler still shows the pointer's place in the readouts.
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_pressedOn != canvas)
+            return false;
+        if (mouse->button() == Qt::LeftButton || !(mouse->buttons() & Qt::LeftButton)) {
+            m_pressedOn = nullptr;
+            m_grabOffset.reset();
+            if (m_dragging)
+                finish();
+            showHoverPointer(mouse->globalPosition());
+            return true;
+        }
+        return false;
+    }
+    case QEvent::Leave:
+        if (!m_dragging && m_pressedOn != canvas)
+            m_canvas->unsetCursor();
+        return false;
+    case QEvent::Hide:
+        if (m_pressedOn == canvas) {
+            m_pressedOn = nullptr;
+            if (m_dragging)
+                finish();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void DragController::showHoverPointer(const QPointF& globalPos)
+{
+    const std::optional<QPointF> twips = m_cardView.twipsAt(globalPos);
+    if (twips && draggableTextAt(*twips))
+        m_canvas->setCursor(Qt::OpenHandCursor);
+    else
+        m_canvas->unsetCursor();
+}
+
 QPointF CentredTextPosition(const QPointF& pointer, const QSizeF& size)
 {
     return { pointer.x() - size.width() / 2, pointer.y() - size.height() / 2 };
@@ -122,7 +233,7 @@ void DragController::start(ItemKind item)
 {
     m_dragging = true;
     m_document.beginDrag(item);
-    setPointerShape(Qt::ForbiddenCursor);
+    setPointerShape(m_pressedOn == m_canvas.data() ? Qt::ClosedHandCursor : Qt::ForbiddenCursor);
 }
 
 void DragController::moveTo(const QPointF& globalPos)
@@ -132,11 +243,18 @@ void DragController::moveTo(const QPointF& globalPos)
         setPointerShape(Qt::ForbiddenCursor);
         return;
     }
-    setPointerShape(Qt::DragMoveCursor);
+    const bool onCard = m_pressedOn && m_pressedOn == m_canvas.data();
+    setPointerShape(onCard ? Qt::ClosedHandCursor : Qt::DragMoveCursor);
     emit pointerOverCard(*twips);
     const ItemKind item = m_document.dragItem();
-    const QSizeF size = m_renderer.measureText(m_document.design().item(item)).value_or(QSizeF());
-    const QPointF corner = CentredTextPosition(*twips, size);
+    QPointF corner;
+    if (onCard && m_grabOffset) {
+        corner = *twips - *m_grabOffset;
+    } else {
+        const QSizeF size
+            = m_renderer.measureText(m_document.design().item(item)).value_or(QSizeF());
+        corner = CentredTextPosition(*twips, size);
+    }
     m_document.dragItemTo(writeDesignNumber(corner.x()), writeDesignNumber(corner.y()));
 }
 
@@ -144,6 +262,7 @@ void DragController::finish()
 {
     m_dragging = false;
     m_pressedOn = nullptr;
+    m_grabOffset.reset();
     m_document.endDrag();
     if (m_cursorSet) {
         QApplication::restoreOverrideCursor();

@@ -9,14 +9,8 @@ namespace zavazo {
 
 ProgramFolder ProgramFolder::locate()
 {
-    const QString home = qEnvironmentVariable("ZAVAZO_HOME");
-    if (!home.isEmpty())
-        return ProgramFolder(QDir::cleanPath(QDir(home).absolutePath()));
-
-    const QString exeDir = QCoreApplication::applicationDirPath();
     return ProgramFolder(
-        QDir::cleanPath(choose(home, exeDir, !exeDir.isEmpty() && QFileInfo(exeDir).isWritable(),
-            isInstalledLayout(exeDir), userDataFolder())));
+        QDir::cleanPath(choose(qEnvironmentVariable("ZAVAZO_HOME"), userDataFolder())));
 }
 
 QString ProgramFolder::userDataFolder()
@@ -26,13 +20,10 @@ QString ProgramFolder::userDataFolder()
         + QStringLiteral("/zavazo"));
 }
 
-QString ProgramFolder::choose(const QString& homeVariable, const QString& executableFolder,
-    bool executableFolderWritable, bool installed, const QString& userDataFolder)
+QString ProgramFolder::choose(const QString& homeVariable, const QString& userDataFolder)
 {
     if (!homeVariable.isEmpty())
         return QDir(homeVariable).absolutePath();
-    if (!executableFolder.isEmpty() && executableFolderWritable && !installed)
-        return executableFolder;
     return userDataFolder;
 }
 
@@ -42,12 +33,23 @@ bool ProgramFolder::isInstalledLayout(const QString& executableFolder)
         && QFileInfo(executableFolder + QStringLiteral("/../share/zavazo")).isDir();
 }
 
+QString ProgramFolder::buildTreeDataFolder(const QString& executableFolder)
+{
+    if (executableFolder.isEmpty() || isInstalledLayout(executableFolder)
+        || !QFileInfo(executableFolder + QStringLiteral("/../CMakeCache.txt")).isFile())
+        return {};
+    const QString data = QDir::cleanPath(executableFolder + QStringLiteral("/../data"));
+    return QFileInfo(data).isDir() ? data : QString();
+}
+
 QStringList ProgramFolder::installedDataFolders()
 {
     QStringList folders;
     const QString exeDir = QCoreApplication::applicationDirPath();
     if (isInstalledLayout(exeDir))
         folders.append(QDir::cleanPath(exeDir + QStringLiteral("/../share/zavazo")));
+    else if (const QString built = buildTreeDataFolder(exeDir); !built.isEmpty())
+        folders.append(built);
     for (const QString& folder : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
              QStringLiteral("zavazo"), QStandardPaths::LocateDirectory)) {
         const QString clean = QDir::cleanPath(folder);

@@ -15,28 +15,30 @@ public:
     {
     }
 
-    // $ZAVAZO_HOME when set; else the executable's folder when it is writable and the
-    // program is not installed; else the per-user data folder ("~/.local/share/zavazo").
-    // Needs a QCoreApplication for the last two.
+    // $ZAVAZO_HOME when set, else the per-user data folder ("~/.local/share/zavazo"): the
+    // same folder whether the program runs from its build folder, from scripts/run.sh or
+    // installed, so a user's projects are never split between folders. Needs a
+    // QCoreApplication.
     static ProgramFolder locate();
 
-    // The rule of locate() over what it found: the variable's value ("" when unset), the
-    // executable's folder, whether it can be written, whether the program runs installed
-    // (see isInstalledLayout) and the per-user data folder. An installed program never
-    // writes beside its executables, even where it could (as root, or in a prefix of the
-    // user's own).
-    static QString choose(const QString& homeVariable, const QString& executableFolder,
-        bool executableFolderWritable, bool installed, const QString& userDataFolder);
+    // The rule of locate(): the variable's value ("" when unset) made absolute, else the
+    // per-user data folder.
+    static QString choose(const QString& homeVariable, const QString& userDataFolder);
 
     // True when "../share/zavazo" is beside the executable's folder, as an install leaves it.
     static bool isInstalledLayout(const QString& executableFolder);
 
+    // The build tree's data folder ("../data" beside an executable of a CMake build folder,
+    // which holds CMakeCache.txt), where the help document is made; "" elsewhere.
+    static QString buildTreeDataFolder(const QString& executableFolder);
+
     // The per-user data folder, "zavazo" in $XDG_DATA_HOME (by default ~/.local/share).
     static QString userDataFolder();
 
-    // The installed data folders, where the help document is looked for when the program
-    // folder has none: "../share/zavazo" beside the executable, then "zavazo" in each of
-    // the system's data folders ($XDG_DATA_DIRS). Needs a QCoreApplication.
+    // The data folders where the help document is looked for when the program folder has
+    // none: "../share/zavazo" beside an installed executable, or the build tree's data
+    // folder beside one run from its build folder; then "zavazo" in each of the system's
+    // data folders ($XDG_DATA_DIRS). Needs a QCoreApplication.
     static QStringList installedDataFolders();
 
     // Creates "MisQSLs", "Fondos" and "Salida" where they are missing.

@@ -1,10 +1,7 @@
 #include "qso/AdifReader.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -429,7 +426,7 @@ QString AdifCaption(const AdifLog& log)
 
 namespace {
 
-// The line ends a repair changes: every LF without a CR before it, except those inside the
+// The bare LF line ends of a log: every LF without a CR before it, except those inside the
 // bytes that decide a value (ADIF allows line breaks in a value, and its declared length
 // counts them), which stay as they are.
 class LineEndRepair {
@@ -509,33 +506,16 @@ private:
     bool m_endsInsideValue = false;
 };
 
-bool repairBytes(const QString& path, QByteArray* bytes, QString* error, bool* rewritten)
-{
-    *rewritten = false;
-    const LineEndRepair repair(*bytes);
-    if (!repair.needed())
-        return true;
-    // A log its owner made read-only stays as it is, also for an administrator who could
-    // replace it.
-    if (!QFile::permissions(path).testFlag(QFileDevice::WriteOwner)) {
-        if (error)
-            *error = qt_error_string(EACCES);
-        return false;
-    }
-    repair.apply(*bytes);
-    if (!writeFileAtomically(path, *bytes, error)) {
-        bytes->clear();
-        return false;
-    }
-    *rewritten = true;
-    return true;
-}
-
 } // namespace
 
 bool HasBareLineFeed(QByteArrayView bytes)
 {
-    return LineEndRepair(bytes).needed();
+    // Most logs end their lines with CR LF: one plain scan answers for them, and only a log
+    // with some bare LF needs its values found.
+    bool bare = false;
+    for (qsizetype at = bytes.indexOf('\n'); at >= 0 && !bare; at = bytes.indexOf('\n', at + 1))
+        bare = at == 0 || bytes[at - 1] != '\r';
+    return bare && LineEndRepair(bytes).needed();
 }
 
 QByteArray WithCrLfLineEnds(QByteArrayView bytes)
@@ -545,30 +525,23 @@ QByteArray WithCrLfLineEnds(QByteArrayView bytes)
     return out;
 }
 
-bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten)
-{
-    bool wrote = false;
-    if (rewritten)
-        *rewritten = false;
-    auto bytes = ReadInputFile(path, kMaxLogFileSize, error);
-    if (!bytes)
-        return false;
-    const bool ok = repairBytes(path, &*bytes, error, &wrote);
-    if (rewritten)
-        *rewritten = wrote;
-    return ok;
-}
-
-AdifImport ImportAdifFile(const QString& path, bool repairLineEnds)
+AdifImport ImportAdifFile(const QString& path)
 {
     AdifImport result;
     auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
     if (!bytes)
         return result;
-    if (repairLineEnds && !repairBytes(path, &*bytes, &result.error, &result.lineEndsRepaired))
-        return result;
+    result.bareLineFeeds = HasBareLineFeed(*bytes);
     result.log = ReadAdif(*bytes);
     return result;
+}
+
+QString ImportSummaryLine(const AdifImport& import)
+{
+    QString line = ImportSummaryLine(import.log);
+    if (import.bareLineFeeds)
+        line += QStringLiteral(" · fin de línea LF: leído sin modificar el archivo");
+    return line;
 }
 
 } // namespace zavazo

@@ -40,28 +40,29 @@ QString ImportSummaryLine(const AdifLog& log);
 // "Logger: " + program + " con " + count + " QSOs".
 QString AdifCaption(const AdifLog& log);
 
-// True when some LF between values is not preceded by CR: what the repair changes.
+// True when some LF between values is not preceded by CR: a log with bare LF line ends.
 bool HasBareLineFeed(QByteArrayView bytes);
 // Every bare LF between values made CR LF, and a CR LF added when the text does not end
 // with a line end. The bytes of the values, line breaks included, stay as they are, so the
-// declared lengths stay right and the log reads exactly as it did.
+// declared lengths stay right: ReadAdif gives this text the entries it gives the original,
+// which is why a log with bare LF line ends is read as it is and never rewritten.
 QByteArray WithCrLfLineEnds(QByteArrayView bytes);
-
-// Rewrites a log with bare LF line ends once with CR LF, through a temporary file and a
-// rename that keep the file's permissions; a file without a bare LF is left alone.
-// *rewritten tells whether the file was written. On failure returns false with the reason.
-// A log that is not a regular file or is larger than kMaxLogFileSize is refused unread.
-bool RepairAdifLineEnds(const QString& path, QString* error, bool* rewritten = nullptr);
 
 struct AdifImport {
     AdifLog log;
     // Empty on success, else the text for the message box; the log is then empty.
     QString error;
-    bool lineEndsRepaired = false;
+    // The log has bare LF line ends; it was read as it is.
+    bool bareLineFeeds = false;
 };
 
-// The file part of the ADIF import: the line-end repair when asked for, then the reading.
-// A listing that must not touch the log passes repairLineEnds = false.
-AdifImport ImportAdifFile(const QString& path, bool repairLineEnds);
+// The file part of the ADIF import: reads the log, never writing to it (the file belongs to
+// the logging program, which may be appending to it, and may be read-only). A log that is
+// not a regular file or is larger than kMaxLogFileSize is refused unread.
+AdifImport ImportAdifFile(const QString& path);
+
+// The import's line under the list: the log's line and, for a log with bare LF line ends,
+// that it was read without touching the file (the program once rewrote such logs).
+QString ImportSummaryLine(const AdifImport& import);
 
 } // namespace zavazo

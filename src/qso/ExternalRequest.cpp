@@ -119,7 +119,9 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     }
     if (projectPath.isEmpty())
         return { RequestOutcome::NoProject, {}, {},
-            QStringLiteral("No hay proyecto en MisQSLs para %1").arg(stationCall), notes };
+            QStringLiteral("No hay proyecto en %1 para %2")
+                .arg(folder.projectsFolder(), stationCall),
+            notes };
 
     DesignRenderer::Result drawn;
     QString error;

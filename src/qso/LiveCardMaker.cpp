@@ -347,8 +347,9 @@ bool LiveCardMaker::prepare(
     if (project.isEmpty()) {
         // Both calls come from a datagram: a line break in them must not start a forged line
         // of the log.
-        const QString reason = QStringLiteral("No hay proyecto en MisQSLs para %1")
-                                   .arg(LogFieldText(contact.stationCall));
+        const QString reason
+            = QStringLiteral("No hay proyecto en %1 para %2")
+                  .arg(m_folder.projectsFolder(), LogFieldText(contact.stationCall));
         *logLine
             = reason + QStringLiteral(" (QSO con ") + LogFieldText(contact.record.CallSign) + u')';
         *result = { LiveCardOutcome::NoProject, {}, reason };

@@ -13,7 +13,6 @@
 #include "files/FullDisk.h"
 #include "files/TextFile.h"
 #include "platform/ScriptedPlatform.h"
-#include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
 #include "render/DesignRenderer.h"
 
@@ -76,23 +75,6 @@ TEST_P(FullDiskSaves, Settings)
     EXPECT_FALSE(WriteSettings(onDisk("miConfig.ini"), settings, &error));
     EXPECT_TRUE(error.startsWith(m_disk->reason())) << error.toStdString();
     expectOnlyTheOldFile("miConfig.ini");
-}
-
-// The line-end repair of an import: the import stops with the reason instead of going on
-// as if the log had been repaired.
-TEST_P(FullDiskSaves, AdifLineEndRepair)
-{
-    QByteArray log = "<PROGRAMID:4>Test<EOH>\n";
-    for (int i = 0; i < 60; ++i)
-        log += "<CALL:5>K1ABC<QSO_DATE:8>20240105<TIME_ON:4>1200<MODE:2>CW<EOR>\n";
-    writeBytes(onDisk("log.adi"), log);
-    m_disk->fill(1024);
-    const AdifImport imported = ImportAdifFile(onDisk("log.adi"), true);
-    m_disk->release();
-    EXPECT_TRUE(imported.error.contains(m_disk->reason())) << imported.error.toStdString();
-    EXPECT_FALSE(imported.lineEndsRepaired);
-    EXPECT_EQ(readBytes(onDisk("log.adi")), log);
-    EXPECT_EQ(m_disk->entries(), QStringList({ "log.adi" }));
 }
 
 TEST_P(FullDiskSaves, BatchCountsOnlyTheCardsWritten)

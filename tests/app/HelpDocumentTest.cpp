@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -50,6 +51,7 @@ TEST(HelpDocument, FoundInTheProgramFolderElseInTheInstalledData)
         if (c.opened.isEmpty()) {
             EXPECT_TRUE(platform.openedPaths().isEmpty());
             EXPECT_EQ(platform.messageTexts(), QStringList { "Sin Ayuda disponible" });
+            EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Information);
         } else {
             EXPECT_EQ(platform.openedPaths(), QStringList { c.opened });
             EXPECT_TRUE(platform.messages().empty());
@@ -58,3 +60,16 @@ TEST(HelpDocument, FoundInTheProgramFolderElseInTheInstalledData)
 }
 
 } // namespace
+
+// Run from its build folder (as scripts/run.sh runs it), with an empty program folder,
+// "Ayuda" opens the document this build made.
+TEST(HelpDocument, FoundInTheBuildFolder)
+{
+    const QString built = QStringLiteral(ZAVAZO_BINARY_DIR "/data/AyudaKVQSLs.pdf");
+    ASSERT_TRUE(QFileInfo(built).isFile()) << "the build makes the help document";
+    TempProgramFolder home;
+    ScriptedPlatform platform;
+    ShowHelp(home.folder(), platform);
+    EXPECT_EQ(platform.openedPaths(), QStringList { QFileInfo(built).canonicalFilePath() });
+    EXPECT_TRUE(platform.messages().empty());
+}

@@ -136,10 +136,9 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/ninguna");
     EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
-    // The log had bare LF line ends: it is written back once with CR LF.
-    const QByteArray repaired = readBytes(m_home.path("logs/input.adi"));
-    EXPECT_TRUE(repaired.contains("\r\n"));
-    EXPECT_FALSE(HasBareLineFeed(repaired));
+    // The log has bare LF line ends: it is read as it is and left untouched.
+    ASSERT_TRUE(HasBareLineFeed(original));
+    EXPECT_EQ(readBytes(m_home.path("logs/input.adi")), original);
 
     const AdifLog log = ReadAdif(original);
     EXPECT_EQ(list->objectName(), "Form5");
@@ -150,9 +149,10 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
     EXPECT_EQ(view->model()->index(0, 0).data().toString(), log.entries[0].displayLine());
     EXPECT_EQ(countCaption(*list), "0 QSOs");
     EXPECT_TRUE(m_platform.messages().empty());
-    // What the reading did with the file stands under the list.
+    // What the reading did with the file stands under the list, the LF line ends once.
     const QLabel* summary = child<QLabel>(*list, "Resumen");
-    EXPECT_EQ(summary->text(), ImportSummaryLine(log));
+    EXPECT_EQ(summary->text(),
+        ImportSummaryLine(log) + " · fin de línea LF: leído sin modificar el archivo");
     EXPECT_FALSE(summary->text().isEmpty());
     EXPECT_FALSE(summary->isHidden());
 }

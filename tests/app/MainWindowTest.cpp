@@ -306,12 +306,14 @@ TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
         window().findChild<QLabel*>(QStringLiteral("Picture6"))->pixmap().size(), QSize(327, 218));
 }
 
-TEST_F(MainWindowTest, HelpOpensTheDocumentOrSaysThereIsNone)
+// Run from the build folder, "Ayuda" opens the document the build made, unless the program
+// folder has its own. (Without any, HelpDocumentTest.)
+TEST_F(MainWindowTest, HelpOpensTheDocument)
 {
     action("ayudar")->trigger();
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sin Ayuda disponible") });
-    EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Information);
-    EXPECT_TRUE(m_platform.openedPaths().isEmpty());
+    EXPECT_TRUE(m_platform.messages().empty());
+    ASSERT_EQ(m_platform.openedPaths().size(), 1);
+    EXPECT_TRUE(m_platform.openedPaths()[0].endsWith(QStringLiteral("/data/AyudaKVQSLs.pdf")));
 
     m_platform.clear();
     writeBytes(m_home.folder().helpFile(), "%PDF-1.4\n");

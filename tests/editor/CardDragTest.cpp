@@ -238,3 +238,96 @@ TEST_F(CardDrag, TwipsAtKnowsOnlyTheVisibleCard)
     document.setItemText(ItemKind::Otro, "73");
     EXPECT_EQ(cardView->horizontalScrollBar()->value(), scrolled);
 }
+
+namespace {
+
+// Dragging a text on the card itself: a press on the text as drawn, moves, a release.
+class CardTextDrag : public CardDrag {
+protected:
+    // The card pixel at the middle of where the last redraw printed the item.
+    QPoint textPixel(ItemKind kind) const
+    {
+        const QPointF centre = renderer.textRect(kind).center() / 15;
+        return QPoint(qRound(centre.x()), qRound(centre.y()));
+    }
+    void pressOnCard(QPoint pixel, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(windowHandle(), button, {}, cardPixel(pixel.x(), pixel.y()));
+    }
+    Qt::CursorShape hoverPointer() const { return cardView->canvas()->cursor().shape(); }
+};
+
+} // namespace
+
+TEST_F(CardTextDrag, MovesTheTextWithThePointerKeepingThePointPressed)
+{
+    const TextItem before = item(ItemKind::Nombres);
+    const QRectF drawn = renderer.textRect(ItemKind::Nombres);
+    ASSERT_GT(drawn.width(), 0);
+    const QPoint grab = textPixel(ItemKind::Nombres);
+    ASSERT_TRUE(cardView->twipsAt(windowHandle()->mapToGlobal(cardPixel(grab.x(), grab.y()))));
+
+    // Over the text the pointer offers it; beside it, not.
+    moveTo(cardPixel(grab.x(), grab.y()));
+    EXPECT_EQ(hoverPointer(), Qt::OpenHandCursor);
+
+    pressOnCard(grab);
+    const QPoint by(120, -45);
+    for (int step = 1; step <= 3; ++step)
+        moveTo(cardPixel(grab.x() + by.x() * step / 3, grab.y() + by.y() * step / 3));
+    EXPECT_TRUE(document.dragging());
+    EXPECT_EQ(document.dragItem(), ItemKind::Nombres);
+    EXPECT_EQ(pointer(), Qt::ClosedHandCursor);
+    release(cardPixel(grab.x() + by.x(), grab.y() + by.y()));
+
+    EXPECT_FALSE(document.dragging());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(hoverPointer(), Qt::OpenHandCursor);
+    // The text moved as far as the pointer did, without jumping to centre on it.
+    EXPECT_EQ(renderer.textRect(ItemKind::Nombres).topLeft(),
+        drawn.topLeft() + QPointF(by.x() * 15, by.y() * 15));
+    EXPECT_EQ(item(ItemKind::Nombres).x, writeDesignNumber(drawn.x() + by.x() * 15));
+    EXPECT_EQ(item(ItemKind::Nombres).y, writeDesignNumber(drawn.y() + by.y() * 15));
+    // One undo step for the whole drag.
+    EXPECT_EQ(steps(), 1);
+    EXPECT_FALSE(document.isSaved());
+    document.undo();
+    EXPECT_EQ(item(ItemKind::Nombres), before);
+}
+
+TEST_F(CardTextDrag, APressBesideTheTextsOrWithoutTheEditorMovesNothing)
+{
+    const QRectF call = renderer.textRect(ItemKind::Call);
+    // A point of the card that no text covers: under the call's text, left of the others.
+    const QPoint empty(20, qRound((call.bottom() + 300) / 15));
+    for (ItemKind kind : kItemKinds)
+        ASSERT_FALSE(renderer.textRect(kind).contains(QPointF(empty) * 15));
+
+    const struct {
+        const char* name;
+        QPoint pressed;
+        Qt::MouseButton button;
+        bool editorEnabled;
+        bool offered; // the open hand shows
+    } cases[] = {
+        { "beside the texts", empty, Qt::LeftButton, true, false },
+        { "right button on a text", textPixel(ItemKind::Call), Qt::RightButton, true, true },
+        { "editor disabled", textPixel(ItemKind::Call), Qt::LeftButton, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->setEditorEnabled(c.editorEnabled);
+        const QslDesign before = document.design();
+        moveTo(cardPixel(c.pressed.x(), c.pressed.y()));
+        EXPECT_EQ(hoverPointer() == Qt::OpenHandCursor, c.offered);
+        pressOnCard(c.pressed, c.button);
+        moveTo(cardPixel(c.pressed.x() + 80, c.pressed.y() + 60));
+        moveTo(cardPixel(c.pressed.x() + 160, c.pressed.y() + 90));
+        EXPECT_FALSE(document.dragging());
+        QTest::mouseRelease(
+            windowHandle(), c.button, {}, cardPixel(c.pressed.x() + 160, c.pressed.y() + 90));
+        EXPECT_EQ(document.design(), before);
+        EXPECT_EQ(steps(), 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}

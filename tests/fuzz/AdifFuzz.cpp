@@ -1,5 +1,5 @@
-// The ADIF reader over any bytes, and the line-end repair: what the repair gives reads
-// back as the same entries.
+// The ADIF reader over any bytes, and its independence of line ends: the log with CR LF
+// line ends between values reads back as the same entries.
 #include "FuzzSupport.h"
 #include "qso/AdifReader.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -132,7 +133,7 @@ TEST(AdifReader, ValuesOfMegabytesAreCutAtTheBound)
     }
 }
 
-TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
+TEST(AdifLineEnds, CrLfFormChangesEveryBareLineFeedOnce)
 {
     struct Case {
         const char* name;
@@ -149,21 +150,12 @@ TEST(AdifLineEnds, RepairMakesEveryBareLineFeedCrLfOnce)
         { "no line end at all", "<CALL:3>AB1<EOR>", "<CALL:3>AB1<EOR>" },
         { "empty", "", "" },
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = dir.filePath(QStringLiteral("log.adi"));
-        test::writeBytes(path, c.before);
-        QString error;
-        bool rewritten = true;
-        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten)) << error.toStdString();
-        EXPECT_EQ(test::readBytes(path), c.after);
-        EXPECT_EQ(rewritten, c.before != c.after);
-        // A second import finds nothing to repair.
-        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten));
-        EXPECT_FALSE(rewritten);
-        EXPECT_EQ(test::readBytes(path), c.after);
+        EXPECT_EQ(WithCrLfLineEnds(c.before), c.after);
+        EXPECT_EQ(HasBareLineFeed(c.before), c.before != c.after);
+        EXPECT_FALSE(HasBareLineFeed(c.after));
+        EXPECT_EQ(WithCrLfLineEnds(c.after), c.after);
     }
 }
 
@@ -176,9 +168,10 @@ std::string exactText(const std::vector<LogEntry>& entries)
     return text.replace(u'\r', QStringLiteral("\\r")).toStdString();
 }
 
-// The repair may only touch line ends between values: a file read after it must give the
-// entries the file gave before it, byte for byte, and a second repair finds nothing to do.
-TEST(AdifLineEnds, RepairKeepsEveryValueAndItsDeclaredLength)
+// A log with bare LF line ends is read as it is because the reading does not depend on the
+// line ends between values: the same log with CR LF there gives the same entries, byte for
+// byte. Line breaks inside a value belong to it (its declared length counts them).
+TEST(AdifLineEnds, ReadingDoesNotDependOnTheLineEndsBetweenValues)
 {
     struct Case {
         QString name;
@@ -200,89 +193,61 @@ TEST(AdifLineEnds, RepairKeepsEveryValueAndItsDeclaredLength)
         for (const QFileInfo& file : QDir(corpus).entryInfoList(QDir::Files, QDir::Name))
             cases.push_back({ file.fileName(), test::readBytes(file.filePath()) });
     }
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("log.adi"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        test::writeBytes(path, c.bytes);
-        QString error;
-        bool rewritten = false;
-        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten)) << error.toStdString();
-        const QByteArray repaired = test::readBytes(path);
+        const QByteArray crLf = WithCrLfLineEnds(c.bytes);
         const AdifLog before = ReadAdif(c.bytes);
-        const AdifLog after = ReadAdif(repaired);
+        const AdifLog after = ReadAdif(crLf);
         EXPECT_EQ(exactText(after.entries), exactText(before.entries));
         EXPECT_EQ(after.repairedFields, before.repairedFields);
         EXPECT_EQ(AdifCaption(after), AdifCaption(before));
-        EXPECT_EQ(rewritten, repaired != c.bytes);
-        ASSERT_TRUE(RepairAdifLineEnds(path, &error, &rewritten));
-        EXPECT_FALSE(rewritten);
+        EXPECT_EQ(HasBareLineFeed(c.bytes), crLf != c.bytes);
     }
-    // Line ends between values are still repaired.
-    test::writeBytes(path, cases[0].bytes);
-    ASSERT_TRUE(RepairAdifLineEnds(path, nullptr));
-    EXPECT_EQ(test::readBytes(path),
+    // Only the line ends between values change.
+    EXPECT_EQ(WithCrLfLineEnds(cases[0].bytes),
         QByteArray(
             "<CALL:5>EA1AA<COMMENT:20>Gracias\nNos vemos\n73<EOR>\r\n<CALL:5>EA2BB<EOR>\r\n"));
+    // A CR LF log whose only bare LFs are inside a value has no bare LF line end.
+    EXPECT_FALSE(HasBareLineFeed("<CALL:5>EA1AA<COMMENT:9>Hola\nChau<EOR>\r\n"));
 }
 
-TEST(AdifLineEnds, RepairKeepsThePermissions)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("log.adi"));
-    test::writeBytes(path, "<CALL:3>AB1\n<EOR>\n");
-    ASSERT_TRUE(
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    const auto permissions = QFile::permissions(path);
-    bool rewritten = false;
-    ASSERT_TRUE(RepairAdifLineEnds(path, nullptr, &rewritten));
-    EXPECT_TRUE(rewritten);
-    EXPECT_EQ(QFile::permissions(path), permissions);
-    EXPECT_FALSE(QFile::permissions(path).testFlag(QFile::ReadOther));
-    EXPECT_EQ(test::readBytes(path), QByteArray("<CALL:3>AB1\r\n<EOR>\r\n"));
-}
-
-TEST(AdifLineEnds, ReadOnlyLogIsReportedAndLeftAlone)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("log.adi"));
-    const QByteArray bytes("<CALL:3>AB1\n<EOR>\n");
-    test::writeBytes(path, bytes);
-    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
-    const AdifImport import = ImportAdifFile(path, true);
-    EXPECT_FALSE(import.error.isEmpty());
-    EXPECT_TRUE(import.log.entries.empty());
-    EXPECT_EQ(test::readBytes(path), bytes);
-    // Without the repair the same log can still be listed.
-    EXPECT_EQ(ImportAdifFile(path, false).log.entries.size(), 1u);
-}
-
-TEST(AdifImportFile, RepairsOnlyWhenAskedAndReadsTheLog)
+// The import only reads the log, which belongs to the logging program: a log with bare LF
+// line ends, writable or not, is listed as it is, and the line under the list says so once.
+TEST(AdifImportFile, ReadsTheLogWithoutEverWritingIt)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("log.adi"));
     const QByteArray lf("<PROGRAMID:2>XY<EOH>\n<CALL:5>EA1AA <EOR>\n<CALL:5>EA2BB <EOR>\n");
-    test::writeBytes(path, lf);
-
-    const AdifImport listing = ImportAdifFile(path, false);
-    EXPECT_TRUE(listing.error.isEmpty());
-    EXPECT_FALSE(listing.lineEndsRepaired);
-    EXPECT_EQ(listing.log.entries.size(), 2u);
-    EXPECT_EQ(test::readBytes(path), lf);
-
-    const AdifImport import = ImportAdifFile(path, true);
-    EXPECT_TRUE(import.error.isEmpty());
-    EXPECT_TRUE(import.lineEndsRepaired);
-    EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
-    EXPECT_EQ(test::displayLines(import.log.entries), test::displayLines(listing.log.entries));
-    EXPECT_EQ(test::readBytes(path),
-        QByteArray("<PROGRAMID:2>XY<EOH>\r\n<CALL:5>EA1AA <EOR>\r\n<CALL:5>EA2BB <EOR>\r\n"));
-
-    EXPECT_FALSE(ImportAdifFile(path, true).lineEndsRepaired);
+    const QString lfNote = QStringLiteral("fin de línea LF: leído sin modificar el archivo");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QFile::Permissions permissions;
+        bool bare;
+    } cases[] = {
+        { "LF, writable", lf, QFile::ReadOwner | QFile::WriteOwner, true },
+        { "LF, read-only", lf, QFile::ReadOwner, true },
+        { "CR LF", WithCrLfLineEnds(lf), QFile::ReadOwner | QFile::WriteOwner, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        test::writeBytes(path, c.bytes);
+        ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
+        const QDateTime modified = QFileInfo(path).lastModified();
+        const AdifImport import = ImportAdifFile(path);
+        EXPECT_TRUE(import.error.isEmpty()) << import.error.toStdString();
+        EXPECT_EQ(import.bareLineFeeds, c.bare);
+        EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
+        EXPECT_EQ(
+            ImportSummaryLine(import), c.bare ? "2 QSOs · " + lfNote : QStringLiteral("2 QSOs"));
+        EXPECT_EQ(test::readBytes(path), c.bytes);
+        EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+        EXPECT_EQ(
+            QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "log.adi" });
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
 }
 
 TEST(AdifImportFile, MissingFileGivesAReason)
@@ -291,7 +256,7 @@ TEST(AdifImportFile, MissingFileGivesAReason)
     ASSERT_TRUE(dir.isValid());
     for (const QString& path : { dir.filePath(QStringLiteral("none.adi")), dir.path() }) {
         SCOPED_TRACE(path.toStdString());
-        const AdifImport import = ImportAdifFile(path, true);
+        const AdifImport import = ImportAdifFile(path);
         EXPECT_FALSE(import.error.isEmpty());
         EXPECT_TRUE(import.log.entries.empty());
     }

@@ -438,6 +438,16 @@ TEST_F(BatchCommand, ListsEntriesAsTheWindowShowsThemWithoutTouchingTheLog)
     EXPECT_EQ(test::readBytes(m_home.path("log.adi")), before);
 }
 
+// A project that is not there is said with the folder it was looked for in.
+TEST_F(BatchCommand, AMissingProjectNamesTheFolderLookedIn)
+{
+    const Run result = run({ "--project", "NADA.QSL", "--adif", m_home.path("log.adi") });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(result.err),
+        "No se encuentra el proyecto NADA.QSL en " + m_home.folder().projectsFolder() + "\n");
+    EXPECT_TRUE(cards().isEmpty());
+}
+
 TEST_F(BatchCommand, MakesTheCardsWithTheWindowsChecks)
 {
     // The second record has no station call: the question is answered No without --yes.

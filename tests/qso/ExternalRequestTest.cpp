@@ -202,6 +202,9 @@ TEST_F(RequestProgram, NoMatchingProjectWritesAndLogsNothing)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
+    // Standard error says where the project was looked for.
+    EXPECT_EQ(
+        result.err, "No hay proyecto en " + m_home.folder().projectsFolder() + " para n0call\n");
 }
 
 TEST_F(RequestProgram, FirstProjectByNameWins)

@@ -457,7 +457,8 @@ TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
         for (const LiveCardResult& result : results) {
             seen << QStringLiteral("%1 %2 %3")
                         .arg(int(result.outcome))
-                        .arg(QFileInfo(result.cardPath).fileName(), result.reason);
+                        .arg(QFileInfo(result.cardPath).fileName(),
+                            QString(result.reason).replace(folder.root(), QStringLiteral("HOME")));
         }
         QDir salida(folder.outputFolder());
         for (const QString& name : salida.entryList(QDir::Files))
