@@ -4,6 +4,7 @@
 #include "files/AtomicSave.h"
 #include "platform/Platform.h"
 #include "qso/BandTable.h"
+#include "qso/CardContact.h"
 #include "qso/OutputNames.h"
 #include "render/CardSplicer.h"
 #include "render/DesignRenderer.h"
@@ -28,6 +29,8 @@ struct Card {
     // Position in the batch, so that failures are told in list order whatever the jobs.
     int index = 0;
     QsoRecord record;
+    // The contact as the card stores it (CardContactComment).
+    QByteArray comment;
     QString path;
     QString fileName;
 };
@@ -70,8 +73,8 @@ bool drawAndWrite(DesignRenderer& renderer, CardSplicer& splicer, const QImage& 
 {
     renderer.surface().restoreCard(base);
     renderer.FillQsoData(card.record);
-    return SaveJpeg(
-        renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred, error);
+    return SaveJpeg(renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred,
+        error, card.comment);
 }
 
 // Worker threads taking cards from one queue. Every card of a batch has a name of its own,
@@ -358,6 +361,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         Card card;
         card.index = index++;
         card.record = RecordFromEntry(kind, entry);
+        card.comment = CardContactComment(card.record);
         card.fileName = names.next(CardNameFor(kind, entry));
         card.path = options.outputFolder + u'/' + card.fileName;
         if (workers) {

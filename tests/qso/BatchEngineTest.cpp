@@ -13,6 +13,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
+#include "qso/CardContact.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
@@ -127,8 +128,10 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
         QslDesign design = m_design;
         DesignRenderer renderer;
         ASSERT_TRUE(renderer.RedrawDesign(design).ok());
-        renderer.FillQsoData(RecordFromEntry(LogKind::Adif, e));
-        ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality));
+        const QsoRecord record = RecordFromEntry(LogKind::Adif, e);
+        renderer.FillQsoData(record);
+        ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality, nullptr,
+            CardContactComment(record)));
 
         const QByteArray full = test::readBytes(out(name));
         ASSERT_FALSE(full.isEmpty());
@@ -194,9 +197,11 @@ TEST_F(Batch, SameCallOnTheSameDayNumbersTheLaterCardsInListOrder)
             // The card under each name is the one of the contact at that place in the list.
             DesignRenderer renderer;
             ASSERT_TRUE(renderer.RedrawDesign(m_design).ok());
-            renderer.FillQsoData(RecordFromEntry(kind, m_entries[i]));
+            const QsoRecord record = RecordFromEntry(kind, m_entries[i]);
+            renderer.FillQsoData(record);
             const QString expected = out(prefix + name);
-            ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality));
+            ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality, nullptr,
+                CardContactComment(record)));
             EXPECT_EQ(test::readBytes(out(prefix + "uno/" + name)), test::readBytes(expected));
             EXPECT_EQ(test::readBytes(out(prefix + "tres/" + name)), test::readBytes(expected));
         }
