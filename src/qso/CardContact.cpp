@@ -61,14 +61,18 @@ QString ChooseCardName(const QString& folder, const QString& name, QByteArrayVie
                 return candidate;
             continue;
         }
-        const QString path = folder + u'/' + candidate;
-        // A dangling link is taken too: the save would replace it, and it is not ours.
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return candidate;
-        if (CardHoldsContact(path, comment))
+        if (CardPathFreeFor(folder + u'/' + candidate, comment))
             return candidate;
     }
+}
+
+bool CardPathFreeFor(const QString& path, QByteArrayView comment)
+{
+    // A dangling link is taken too: the save would replace it, and it is not ours.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return CardHoldsContact(path, comment);
 }
 
 } // namespace zavazo

@@ -22,6 +22,10 @@ inline constexpr qsizetype kMaxContactField = 1000;
 // for. A file without our comment (a card of an earlier version, any other file) holds none.
 bool CardHoldsContact(const QString& path, QByteArrayView comment);
 
+// Whether a card of the contact `comment` may be written to `path`: nothing is there (not
+// even a dangling link), or a card of this very contact is.
+bool CardPathFreeFor(const QString& path, QByteArrayView comment);
+
 // Names given in this run to cards that may not be on the disk yet, with their contacts'
 // comments.
 using PendingCards = QHash<QString, QByteArray>;

@@ -223,6 +223,32 @@ TEST_F(Batch, NumberingNeverTakesANameAlreadyGiven)
         QStringList({ "X_D.jpg", "X_D_2.jpg", "X_D_3.jpg", "X_D_4.jpg" }));
 }
 
+// A later batch over the same folder replaces a card only with the card of the same
+// contact: the contacts chosen from a log a second time, in another order or alone, find
+// their own cards, and a contact new to the folder takes a name of its own.
+TEST_F(Batch, ALaterBatchReplacesOnlyTheCardsOfItsOwnContacts)
+{
+    m_entries.resize(3);
+    const char* const bands[] = { "20m", "40m", "15m" };
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i][LogField::Call] = "K1ABC";
+        m_entries[i][LogField::Date] = "20240101";
+        m_entries[i][LogField::Band] = bands[i];
+    }
+    const std::vector<LogEntry> all = m_entries;
+    const QString folder = out("salida");
+    m_entries = { all[0], all[1] };
+    ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
+    const QByteArray first = test::readBytes(folder + "/K1ABC_20240101.jpg");
+
+    m_entries = { all[2], all[1] };
+    m_progress.clear();
+    ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
+    EXPECT_EQ(m_progress, QStringList({ "1 K1ABC_20240101_3.jpg", "2 K1ABC_20240101_2.jpg" }));
+    EXPECT_EQ(test::readBytes(folder + "/K1ABC_20240101.jpg"), first);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+}
+
 TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
 {
     struct Case {
@@ -324,14 +350,16 @@ TEST_F(Batch, TheLastCardIsTheLastContactsInListOrder)
 
 TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
 {
-    // A folder where two cards should go: those two cannot be written, the others are.
+    // Two names longer than a file system takes: those two cards cannot be written, the
+    // others are.
+    const std::vector<LogEntry> entries = m_entries;
+    m_entries[2][LogField::Call] = QString(250, u'A');
+    m_entries[5][LogField::Call] = QString(250, u'B');
     const QString names[]
         = { CardNameFor(LogKind::Adif, m_entries[2]), CardNameFor(LogKind::Adif, m_entries[5]) };
     for (int jobs : { 1, 3 }) {
         SCOPED_TRACE(jobs);
         const QString folder = QStringLiteral("parcial%1").arg(jobs);
-        for (const QString& name : names)
-            ASSERT_TRUE(QDir().mkpath(out(folder + '/' + name + "/dentro")));
         const BatchResult result = run(LogKind::Adif, jobs, out(folder));
         EXPECT_EQ(result.made, 5);
         EXPECT_EQ(result.failed, 2);
@@ -346,6 +374,7 @@ TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
             "Se hicieron 5 QSLs\r\n2 no se pudieron guardar: " + result.failures[0]);
     }
     m_progress.clear();
+    m_entries = entries;
     const BatchResult fine = run(LogKind::Adif, 1, out("bien"));
     EXPECT_EQ(fine.finalReport(), "Se hicieron 7 QSLs");
     EXPECT_TRUE(fine.failureReport().isEmpty());
