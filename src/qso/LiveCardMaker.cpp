@@ -391,8 +391,8 @@ void LiveCardMaker::makeCard(
     renderer.surface().restoreCard(job.base);
     renderer.FillQsoData(job.record);
     splicer.useLayer(job.layer);
-    job.written = SaveJpeg(renderer.surface(), splicer, job.path, kCardJpegQuality, write,
-        &job.error, job.comment);
+    job.written = SaveJpeg(
+        renderer.surface(), splicer, job.path, kCardJpegQuality, write, &job.error, job.comment);
 }
 
 LiveCardResult LiveCardMaker::finish(const CardJob& job)

@@ -67,9 +67,8 @@ QByteArrayList ReadJpegComments(const QString& path, QByteArrayView prefix)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return comments;
-    const auto readByte = [&file](unsigned char* byte) {
-        return file.getChar(reinterpret_cast<char*>(byte));
-    };
+    const auto readByte
+        = [&file](unsigned char* byte) { return file.getChar(reinterpret_cast<char*>(byte)); };
     unsigned char first = 0;
     unsigned char second = 0;
     if (!readByte(&first) || !readByte(&second) || first != kMarker || second != kSoi)

@@ -54,14 +54,14 @@ QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
     return jpeg.toByteArray();
 }
 
-bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error,
-    QByteArrayView comment)
+bool SaveJpeg(
+    const QImage& card, const QString& path, int quality, QString* error, QByteArrayView comment)
 {
     return SaveJpeg(card, path, quality, CardWrite::Durable, error, comment);
 }
 
-bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode,
-    QString* error, QByteArrayView comment)
+bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode, QString* error,
+    QByteArrayView comment)
 {
     QString reason;
     const QByteArrayView jpeg = encode(card, quality, &reason);

@@ -99,9 +99,8 @@ TEST(CardContact, ChoosesTheNameOfTheSameContactOrTheFirstFreeOne)
     ASSERT_FALSE(hostile.pipe.isEmpty());
     ASSERT_FALSE(hostile.device.isEmpty());
     ASSERT_FALSE(hostile.big.isEmpty());
-    ASSERT_TRUE(
-        SaveJpeg(smallCard(), at("EA1XYZ_P_05032024_8.jpg"), kCardJpegQuality, nullptr,
-            CardContactComment(kFt8)));
+    ASSERT_TRUE(SaveJpeg(smallCard(), at("EA1XYZ_P_05032024_8.jpg"), kCardJpegQuality, nullptr,
+        CardContactComment(kFt8)));
 
     struct Case {
         const char* name;
@@ -113,8 +112,9 @@ TEST(CardContact, ChoosesTheNameOfTheSameContactOrTheFirstFreeOne)
     const Case cases[] = {
         { "same contact", kSsb, {}, {}, base },
         { "another contact", kCw, {}, {}, "EA1XYZ_P_05032024_7.jpg" },
-        { "promised to this contact", kCw, { { "EA1XYZ_P_05032024_7.jpg", CardContactComment(kCw) } },
-            {}, "EA1XYZ_P_05032024_7.jpg" },
+        { "promised to this contact", kCw,
+            { { "EA1XYZ_P_05032024_7.jpg", CardContactComment(kCw) } }, {},
+            "EA1XYZ_P_05032024_7.jpg" },
         { "promised to another", kCw, { { "EA1XYZ_P_05032024_7.jpg", CardContactComment(kFt8) } },
             {}, "EA1XYZ_P_05032024_9.jpg" },
         { "the replaced card's", kCw, {}, base, base },
