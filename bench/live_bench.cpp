@@ -13,11 +13,16 @@
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
+#include "qso/CardContact.h"
 #include "qso/LiveCardMaker.h"
 #include "qso/LiveFeeds.h"
 #include "qso/LiveListener.h"
+#include "qso/OutputNames.h"
 #include "render/Fonts.h"
+#include "render/JpegOutput.h"
 
+#include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 using namespace zavazo;
@@ -105,6 +110,34 @@ void BM_BurstOf1000(benchmark::State& state)
         = benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_BurstOf1000)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// What choosing a card's name costs in a "Salida" of 10 000 cards of other calls, with
+// state.range(0) cards of other contacts with the same call on the same day before the free
+// name: each of those has its header read, nothing else of the folder is looked at.
+void BM_CardNameAmong10000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString salida = dir.path();
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(Qt::darkCyan);
+    const QString model = salida + "/model.jpg";
+    QsoRecord other { "EA1XYZ", "05/03/2024", "00:00", "FT8", "20m", "-10", "", "" };
+    SaveJpeg(small, model, kCardJpegQuality, nullptr, CardContactComment(other));
+    for (int n = 0; n < 10000; ++n)
+        QFile::link(model, salida + QStringLiteral("/EA%1X_05032024.jpg").arg(n));
+    const QString name = RequestCardName("K1ABC", "05/03/2024");
+    for (int n = 1; n <= state.range(0); ++n) {
+        other.CallSign = "K1ABC";
+        other.Time = QStringLiteral("%1:00").arg(n, 2, 10, QChar(u'0'));
+        SaveJpeg(small, salida + u'/' + (n == 1 ? name : NumberedCardName(name, n)),
+            kCardJpegQuality, nullptr, CardContactComment(other));
+    }
+    const QByteArray comment
+        = CardContactComment({ "K1ABC", "05/03/2024", "23:59", "CW", "40m", "599", "", "" });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ChooseCardName(salida, name, comment));
+}
+BENCHMARK(BM_CardNameAmong10000)->Arg(0)->Arg(1)->Arg(5)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "files/AtomicSave.h"
 #include "platform/Platform.h"
 #include "qso/BandTable.h"
+#include "qso/CardContact.h"
 #include "qso/OutputNames.h"
 #include "render/CardSplicer.h"
 #include "render/DesignRenderer.h"
@@ -28,6 +29,8 @@ struct Card {
     // Position in the batch, so that failures are told in list order whatever the jobs.
     int index = 0;
     QsoRecord record;
+    // The contact as the card stores it (CardContactComment).
+    QByteArray comment;
     QString path;
     QString fileName;
 };
@@ -42,23 +45,41 @@ struct Finished {
 
 // The names of one batch's cards: the first contact under a name keeps it, the later ones
 // get "_2", "_3", ... in list order. A numbered name that some other contact already took
-// (a call ending in "_2") moves on to the next number, so no card replaces another.
+// (a call ending in "_2") moves on to the next number, so no card replaces another. A name
+// whose file in the folder holds another contact, or one that cannot be told (a card of an
+// earlier version, any other file), is passed over as well: an earlier batch's card is
+// replaced only by the card of the same contact.
 class CardNames {
 public:
-    QString next(const QString& name)
+    explicit CardNames(QString folder)
+        : m_folder(std::move(folder))
     {
-        int& count = m_counts[name];
-        QString unique;
-        do {
-            ++count;
-            unique = count == 1 ? name : NumberedCardName(name, count);
-        } while (m_used.contains(unique));
-        m_used.insert(unique);
-        return unique;
+    }
+
+    QString next(const QString& name, QByteArrayView comment)
+    {
+        // Every number below it is given in this batch already.
+        int& firstUnused = m_firstUnused[name];
+        firstUnused = std::max(firstUnused, 1);
+        for (int n = firstUnused;; ++n) {
+            const QString unique = n == 1 ? name : NumberedCardName(name, n);
+            if (m_used.contains(unique)) {
+                if (n == firstUnused)
+                    ++firstUnused;
+                continue;
+            }
+            if (!CardPathFreeFor(m_folder + u'/' + unique, comment))
+                continue;
+            m_used.insert(unique);
+            if (n == firstUnused)
+                ++firstUnused;
+            return unique;
+        }
     }
 
 private:
-    QHash<QString, int> m_counts;
+    QString m_folder;
+    QHash<QString, int> m_firstUnused;
     QSet<QString> m_used;
 };
 
@@ -70,8 +91,8 @@ bool drawAndWrite(DesignRenderer& renderer, CardSplicer& splicer, const QImage& 
 {
     renderer.surface().restoreCard(base);
     renderer.FillQsoData(card.record);
-    return SaveJpeg(
-        renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred, error);
+    return SaveJpeg(renderer.surface(), splicer, card.path, kCardJpegQuality, CardWrite::Deferred,
+        error, card.comment);
 }
 
 // Worker threads taking cards from one queue. Every card of a batch has a name of its own,
@@ -320,7 +341,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
     // Yes to the station-call question holds for the rest of the batch: a log that lacks the
     // call lacks it in every record, and one question per contact made a long log unusable.
     bool stationCallAssumed = false;
-    CardNames names;
+    CardNames names(options.outputFolder);
     int index = 0;
     for (const LogEntry& entry : entries) {
         if (options.abortRequested && options.abortRequested()) {
@@ -358,7 +379,8 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
         Card card;
         card.index = index++;
         card.record = RecordFromEntry(kind, entry);
-        card.fileName = names.next(CardNameFor(kind, entry));
+        card.comment = CardContactComment(card.record);
+        card.fileName = names.next(CardNameFor(kind, entry), card.comment);
         card.path = options.outputFolder + u'/' + card.fileName;
         if (workers) {
             workers->submit(std::move(card), collect);

@@ -70,8 +70,9 @@ struct BatchResult {
 // questions of the list windows (ADIF: a design call must exist; the first entry without
 // station call asks whether the log is the design's, and Yes holds for the whole batch).
 // Every entry gets a card of its own: a name already taken in this batch gets "_2", "_3",
-// ... in list order, whatever options.jobs; a file left by an earlier batch is replaced, and
-// the hidden half-written cards of a batch that was killed are removed (RemoveLeftoverSaves).
+// ... in list order, whatever options.jobs; a card left by an earlier batch is replaced when
+// it holds the same contact and passed over otherwise (CardPathFreeFor), and the hidden
+// half-written cards of a batch that was killed are removed (RemoveLeftoverSaves).
 // The design is drawn once; every card starts from a copy of that drawing and gets only its
 // contact filled in, which gives the same pixels as a full redraw per card. Cards already
 // written stay when the batch ends early.

@@ -4,6 +4,7 @@
 #include "files/AtomicSave.h"
 #include "files/DebugLog.h"
 #include "files/TextFile.h"
+#include "qso/CardContact.h"
 #include "qso/OutputNames.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
@@ -143,12 +144,16 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     }
     renderer.FillQsoData(record);
 
-    const QString fileName = RequestCardName(record.CallSign, record.Date);
+    // Another contact with the same call on the same day keeps its card: this one takes the
+    // next free number. The same contact asked for again replaces its own card.
+    const QByteArray contact = CardContactComment(record);
+    const QString fileName = ChooseCardName(
+        folder.outputFolder(), RequestCardName(record.CallSign, record.Date), contact);
     const QString cardPath = folder.outputFolder() + u'/' + fileName;
     RemoveLeftoverSaves(folder.outputFolder());
     const bool written = SaveCard(
         renderer.surface().image(), folder, fileName,
-        [&](const QString& message) { log.write(message); }, &error);
+        [&](const QString& message) { log.write(message); }, &error, contact);
     if (!written)
         return { RequestOutcome::CardNotWritten, cardPath, projectPath, error, notes };
     return { RequestOutcome::CardWritten, cardPath, projectPath, {}, notes };

@@ -61,7 +61,8 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
 
 // Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
 // read afresh, files in name order, unreadable ones passed over), loads it, fills the box
-// and writes the card.
+// and writes the card: RequestCardName when that name is free or holds this very contact
+// (call, date, time, band and mode), else the first such of its numbered names (_2, _3 ...).
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
     const DebugLog& log);

@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "files/AtomicSave.h"
 #include "files/TextFile.h"
+#include "qso/CardContact.h"
 #include "qso/OutputNames.h"
 #include "render/JpegOutput.h"
 
@@ -135,8 +136,12 @@ LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
         {
             // The edited contact may have another call or date, hence another name: the old
             // card goes unless another contact of this run has its card under that name.
+            // While it is the id's alone, its name is free for the edited contact.
             const QString oldPath = m_cardsById.value(idKey);
+            if (m_holders.value(oldPath) <= 1)
+                m_reusable = QFileInfo(oldPath).fileName();
             LiveCardResult made = make(contact);
+            m_reusable.clear();
             if (made.outcome == LiveCardOutcome::Written) {
                 forget(idKey);
                 if (oldPath != made.cardPath && m_holders.value(oldPath) == 0)
@@ -175,6 +180,7 @@ std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveConta
             results[job.result] = remember(contacts[job.result].id, finish(job));
         jobs.clear();
         paths.clear();
+        m_pending.clear();
     };
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const LiveContact& contact = contacts[i];
@@ -196,11 +202,14 @@ std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveConta
             m_log.write(logLine);
             continue;
         }
-        // Two cards under one name (one call, one day) are written in the contacts' order.
+        // Two cards under one name (the same contact again) are written in the contacts'
+        // order.
         if (paths.contains(job.path))
             flush();
         job.result = i;
         paths.insert(job.path);
+        // The names of the burst's cards are taken before their files exist.
+        m_pending.insert(job.name, job.comment);
         jobs.push_back(std::move(job));
     }
     flush();
@@ -365,8 +374,13 @@ bool LiveCardMaker::prepare(
     job->base = drawn->base;
     job->layer = drawn->layer;
     job->record = contact.record;
-    job->path = m_folder.outputFolder() + u'/'
-        + RequestCardName(contact.record.CallSign, contact.record.Date);
+    // As the request names its card: another contact with the same call on the same day
+    // keeps its card, the same contact again replaces its own.
+    job->comment = CardContactComment(contact.record);
+    job->name = ChooseCardName(m_folder.outputFolder(),
+        RequestCardName(contact.record.CallSign, contact.record.Date), job->comment, m_pending,
+        m_reusable);
+    job->path = m_folder.outputFolder() + u'/' + job->name;
     return true;
 }
 
@@ -378,8 +392,8 @@ void LiveCardMaker::makeCard(
     renderer.surface().restoreCard(job.base);
     renderer.FillQsoData(job.record);
     splicer.useLayer(job.layer);
-    job.written
-        = SaveJpeg(renderer.surface(), splicer, job.path, kCardJpegQuality, write, &job.error);
+    job.written = SaveJpeg(
+        renderer.surface(), splicer, job.path, kCardJpegQuality, write, &job.error, job.comment);
 }
 
 LiveCardResult LiveCardMaker::finish(const CardJob& job)

@@ -14,6 +14,7 @@
 #include "design/QslDesign.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
+#include "qso/CardContact.h"
 #include "qso/LiveFeeds.h"
 #include "render/CardSplicer.h"
 #include "render/DesignRenderer.h"
@@ -41,7 +42,8 @@ struct LiveCardResult {
 
 // Makes the card of each contact a logger reports, as the request makes its card: the
 // project whose "SuCall=" is the contact's station call (or one fixed project), the name
-// RequestCardName gives, a durable save and "QSL guardada en: " in the diagnostic log.
+// RequestCardName gives (numbered when another contact's card holds it, see ChooseCardName),
+// a durable save and "QSL guardada en: " in the diagnostic log.
 // Each project is loaded and drawn once and kept while its file and its picture stay the
 // same; every card
 // starts from a copy of that drawing, as the batch's do.
@@ -99,6 +101,9 @@ private:
         QImage base;
         std::shared_ptr<const JpegLayer> layer;
         QsoRecord record;
+        // The contact as the card stores it, and the card's name and path.
+        QByteArray comment;
+        QString name;
         QString path;
         bool written = false;
         QString error;
@@ -135,10 +140,14 @@ private:
     QHash<QString, Drawn> m_drawn;
     // Cards this run made, by the logger's id, and how many contacts of this run have their
     // card under each path: a delete removes a file only when no other contact still has
-    // its card there (two contacts with one call on one day share the request's name).
+    // its card there (the same contact sent again under another id shares its card).
     QHash<QString, QString> m_cardsById;
     QHash<QString, int> m_holders;
     QHash<QString, qint64> m_recent;
+    // The names of a burst's cards not yet written, and while a replace makes its card, the
+    // name of the card it replaces.
+    PendingCards m_pending;
+    QString m_reusable;
     QElapsedTimer m_clock;
     int m_jobs = 1;
     std::unique_ptr<Helpers> m_helpers;

@@ -2,6 +2,7 @@
 
 #include "files/AtomicSave.h"
 #include "render/CardSplicer.h"
+#include "render/JpegComment.h"
 #include "render/JpegEncoder.h"
 #include "render/Twips.h"
 
@@ -21,10 +22,21 @@ QByteArrayView encode(const QImage& card, int quality, QString* error)
     return encoder.encode(card, quality, error);
 }
 
-// Empty `jpeg`: the encoding failed, for `reason`.
-bool writeJpeg(
-    QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason, QString* error)
+// Empty `jpeg`: the encoding failed, for `reason`. A comment goes into the written file
+// only: the encoders and the spliced layers never see it, so a card's bytes are the same
+// whichever way its pixels were encoded.
+bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
+    QString* error, QByteArrayView comment)
 {
+    if (!jpeg.isEmpty() && !comment.isEmpty()) {
+        thread_local QByteArray withComment;
+        if (!InsertJpegComment(jpeg, comment, &withComment)) {
+            if (error)
+                *error = QStringLiteral("el comentario no cabe en la QSL");
+            return false;
+        }
+        jpeg = withComment;
+    }
     const bool written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
     if (!written && error)
         *error = reason;
@@ -42,24 +54,26 @@ QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
     return jpeg.toByteArray();
 }
 
-bool SaveJpeg(const QImage& card, const QString& path, int quality, QString* error)
+bool SaveJpeg(
+    const QImage& card, const QString& path, int quality, QString* error, QByteArrayView comment)
 {
-    return SaveJpeg(card, path, quality, CardWrite::Durable, error);
+    return SaveJpeg(card, path, quality, CardWrite::Durable, error, comment);
 }
 
-bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode, QString* error)
+bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mode, QString* error,
+    QByteArrayView comment)
 {
     QString reason;
     const QByteArrayView jpeg = encode(card, quality, &reason);
-    return writeJpeg(jpeg, path, mode, reason, error);
+    return writeJpeg(jpeg, path, mode, reason, error, comment);
 }
 
 bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& path, int quality,
-    CardWrite mode, QString* error)
+    CardWrite mode, QString* error, QByteArrayView comment)
 {
     QString reason;
     const QByteArrayView jpeg = splicer.encode(surface, quality, &reason);
-    return writeJpeg(jpeg, path, mode, reason, error);
+    return writeJpeg(jpeg, path, mode, reason, error, comment);
 }
 
 QString CardSaveLogLine(const QString& path, bool written, const QString& reason)
@@ -70,11 +84,11 @@ QString CardSaveLogLine(const QString& path, bool written, const QString& reason
 }
 
 bool SaveCard(const QImage& card, const ProgramFolder& folder, const QString& fileName,
-    const DebugLogWriter& log, QString* error)
+    const DebugLogWriter& log, QString* error, QByteArrayView comment)
 {
     const QString path = folder.outputFolder() + u'/' + fileName;
     QString reason;
-    const bool written = SaveJpeg(card, path, kCardJpegQuality, &reason);
+    const bool written = SaveJpeg(card, path, kCardJpegQuality, &reason, comment);
     if (log)
         log(CardSaveLogLine(path, written, reason));
     if (!written && error)

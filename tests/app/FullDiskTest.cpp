@@ -14,6 +14,7 @@
 #include "files/TextFile.h"
 #include "platform/ScriptedPlatform.h"
 #include "qso/BatchEngine.h"
+#include "qso/CardContact.h"
 #include "render/DesignRenderer.h"
 
 using namespace zavazo;
@@ -24,6 +25,16 @@ using namespace zavazo::test;
 namespace {
 
 const QByteArray kOld = "lo que habia";
+
+// A card as small as can be that says it holds `record`: the new card of that contact goes
+// under its name.
+QByteArray oldCardOf(const QsoRecord& record)
+{
+    const QByteArray comment = CardContactComment(record);
+    const qsizetype length = comment.size() + 2;
+    return QByteArray("\xFF\xD8\xFF\xFE") + char(length >> 8) + char(length & 0xFF) + comment
+        + QByteArray("\xFF\xD9");
+}
 
 class FullDiskSaves : public ::testing::TestWithParam<FullDisk::Kind> {
 protected:
@@ -42,12 +53,13 @@ protected:
     void expectOnlyTheOldFile(const QString& name)
     {
         m_disk->release();
-        EXPECT_EQ(readBytes(onDisk(name)), kOld);
+        EXPECT_EQ(readBytes(onDisk(name)), m_old);
         EXPECT_EQ(m_disk->entries(), QStringList({ name }));
     }
 
     TempProgramFolder m_home;
     std::optional<FullDisk> m_disk;
+    QByteArray m_old = kOld;
 };
 
 TEST_P(FullDiskSaves, Project)
@@ -89,7 +101,8 @@ TEST_P(FullDiskSaves, BatchCountsOnlyTheCardsWritten)
         entries[i][LogField::Call] = QStringLiteral("EA%1XYZ").arg(i);
         entries[i][LogField::Date] = "20240305";
     }
-    writeBytes(onDisk("EA1XYZ_20240305.jpg"), kOld);
+    m_old = oldCardOf(RecordFromEntry(LogKind::Adif, entries[1]));
+    writeBytes(onDisk("EA1XYZ_20240305.jpg"), m_old);
     for (const int jobs : { 1, 2 }) {
         SCOPED_TRACE(jobs);
         DesignRenderer renderer;
@@ -138,7 +151,8 @@ TEST_P(FullDiskSaves, Request)
     m_disk.emplace(GetParam(), folder.outputFolder());
     ASSERT_TRUE(m_disk->available());
     const QString card = "EA1XYZ_05032024.jpg";
-    writeBytes(onDisk(card), kOld);
+    m_old = oldCardOf({ "EA1XYZ", "05/03/2024", "09:07", "SSB", "20m", "59", "", "" });
+    writeBytes(onDisk(card), m_old);
     m_disk->fill(4096);
 
     QProcess process;

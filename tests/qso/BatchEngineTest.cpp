@@ -13,6 +13,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
+#include "qso/CardContact.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
@@ -127,8 +128,10 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
         QslDesign design = m_design;
         DesignRenderer renderer;
         ASSERT_TRUE(renderer.RedrawDesign(design).ok());
-        renderer.FillQsoData(RecordFromEntry(LogKind::Adif, e));
-        ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality));
+        const QsoRecord record = RecordFromEntry(LogKind::Adif, e);
+        renderer.FillQsoData(record);
+        ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality, nullptr,
+            CardContactComment(record)));
 
         const QByteArray full = test::readBytes(out(name));
         ASSERT_FALSE(full.isEmpty());
@@ -194,9 +197,11 @@ TEST_F(Batch, SameCallOnTheSameDayNumbersTheLaterCardsInListOrder)
             // The card under each name is the one of the contact at that place in the list.
             DesignRenderer renderer;
             ASSERT_TRUE(renderer.RedrawDesign(m_design).ok());
-            renderer.FillQsoData(RecordFromEntry(kind, m_entries[i]));
+            const QsoRecord record = RecordFromEntry(kind, m_entries[i]);
+            renderer.FillQsoData(record);
             const QString expected = out(prefix + name);
-            ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality));
+            ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality, nullptr,
+                CardContactComment(record)));
             EXPECT_EQ(test::readBytes(out(prefix + "uno/" + name)), test::readBytes(expected));
             EXPECT_EQ(test::readBytes(out(prefix + "tres/" + name)), test::readBytes(expected));
         }
@@ -216,6 +221,32 @@ TEST_F(Batch, NumberingNeverTakesANameAlreadyGiven)
     EXPECT_EQ(m_progress.size(), 4);
     EXPECT_EQ(QDir(out("nombres")).entryList(QDir::Files),
         QStringList({ "X_D.jpg", "X_D_2.jpg", "X_D_3.jpg", "X_D_4.jpg" }));
+}
+
+// A later batch over the same folder replaces a card only with the card of the same
+// contact: the contacts chosen from a log a second time, in another order or alone, find
+// their own cards, and a contact new to the folder takes a name of its own.
+TEST_F(Batch, ALaterBatchReplacesOnlyTheCardsOfItsOwnContacts)
+{
+    m_entries.resize(3);
+    const char* const bands[] = { "20m", "40m", "15m" };
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        m_entries[i][LogField::Call] = "K1ABC";
+        m_entries[i][LogField::Date] = "20240101";
+        m_entries[i][LogField::Band] = bands[i];
+    }
+    const std::vector<LogEntry> all = m_entries;
+    const QString folder = out("salida");
+    m_entries = { all[0], all[1] };
+    ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
+    const QByteArray first = test::readBytes(folder + "/K1ABC_20240101.jpg");
+
+    m_entries = { all[2], all[1] };
+    m_progress.clear();
+    ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
+    EXPECT_EQ(m_progress, QStringList({ "1 K1ABC_20240101_3.jpg", "2 K1ABC_20240101_2.jpg" }));
+    EXPECT_EQ(test::readBytes(folder + "/K1ABC_20240101.jpg"), first);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
 }
 
 TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
@@ -319,14 +350,16 @@ TEST_F(Batch, TheLastCardIsTheLastContactsInListOrder)
 
 TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
 {
-    // A folder where two cards should go: those two cannot be written, the others are.
+    // Two names longer than a file system takes: those two cards cannot be written, the
+    // others are.
+    const std::vector<LogEntry> entries = m_entries;
+    m_entries[2][LogField::Call] = QString(250, u'A');
+    m_entries[5][LogField::Call] = QString(250, u'B');
     const QString names[]
         = { CardNameFor(LogKind::Adif, m_entries[2]), CardNameFor(LogKind::Adif, m_entries[5]) };
     for (int jobs : { 1, 3 }) {
         SCOPED_TRACE(jobs);
         const QString folder = QStringLiteral("parcial%1").arg(jobs);
-        for (const QString& name : names)
-            ASSERT_TRUE(QDir().mkpath(out(folder + '/' + name + "/dentro")));
         const BatchResult result = run(LogKind::Adif, jobs, out(folder));
         EXPECT_EQ(result.made, 5);
         EXPECT_EQ(result.failed, 2);
@@ -341,6 +374,7 @@ TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
             "Se hicieron 5 QSLs\r\n2 no se pudieron guardar: " + result.failures[0]);
     }
     m_progress.clear();
+    m_entries = entries;
     const BatchResult fine = run(LogKind::Adif, 1, out("bien"));
     EXPECT_EQ(fine.finalReport(), "Se hicieron 7 QSLs");
     EXPECT_TRUE(fine.failureReport().isEmpty());

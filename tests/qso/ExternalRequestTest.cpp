@@ -166,6 +166,51 @@ TEST_F(RequestProgram, TheSameTextWhetherQuotedOrSplit)
     EXPECT_EQ(test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg"), first);
 }
 
+// Two contacts with one call on one day keep a card each, the second numbered; the same
+// contact asked for again replaces its own card. The numbered name is printed and logged.
+TEST_F(RequestProgram, EachContactOfADayKeepsItsOwnCard)
+{
+    const QString salida = m_home.folder().outputFolder();
+    const QString ssb = salida + "/EA1XYZ_P_05032024.jpg";
+    const QString cw = salida + "/EA1XYZ_P_05032024_2.jpg";
+    QString cwRequest = kFull;
+    cwRequest.replace("hora=09:07", "hora=10:15")
+        .replace("modo=SSB", "modo=CW")
+        .replace("banda=20m", "banda=40m")
+        .replace("reporte=59", "reporte=599");
+
+    const Run first = run({ kFull });
+    const Run second = run({ cwRequest });
+    ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(first.out.trimmed(), ssb);
+    EXPECT_EQ(second.out.trimmed(), cw);
+    EXPECT_EQ(cards(), QStringList({ "EA1XYZ_P_05032024.jpg", "EA1XYZ_P_05032024_2.jpg" }));
+    const QByteArray cwCard = test::readBytes(cw);
+
+    const Run again = run({ QString(kFull).replace("reporte=59", "reporte=57") });
+    EXPECT_EQ(again.out.trimmed(), ssb);
+    EXPECT_EQ(cards().size(), 2);
+    EXPECT_EQ(test::readBytes(cw), cwCard);
+    const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].mid(15), "QSL guardada en: " + ssb);
+    EXPECT_EQ(lines[1].mid(15), "QSL guardada en: " + cw);
+    EXPECT_EQ(lines[2].mid(15), "QSL guardada en: " + ssb);
+}
+
+// A card of the same name from an earlier version does not say which contact it holds: it is
+// kept and the request's card takes the next name.
+TEST_F(RequestProgram, ACardWithoutItsContactIsKept)
+{
+    const QString old = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    ASSERT_TRUE(DrawDemoBackground(320, 200).save(old, "JPEG"));
+    const QByteArray oldCard = test::readBytes(old);
+    const Run result = run({ kFull });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out.trimmed(), m_home.folder().outputFolder() + "/EA1XYZ_P_05032024_2.jpg");
+    EXPECT_EQ(test::readBytes(old), oldCard);
+}
+
 TEST_F(RequestProgram, RejectedRequestsAreLogged)
 {
     const Run noHeader = run({ "$de=N0CALL$para=K1ABC" });
@@ -290,14 +335,19 @@ TEST_F(RequestProgram, FileNamesStayInsideSalida)
 
 // A link in "Salida" under the card's name is replaced by the card; the file it pointed to
 // keeps its content.
-TEST_F(RequestProgram, ALinkUnderTheCardsNameIsReplacedNotWrittenThrough)
+// A link under the card's name is not a card of ours: it stays as it is, neither written
+// through nor replaced, and the card takes the next name.
+TEST_F(RequestProgram, ALinkUnderTheCardsNameIsNeitherWrittenThroughNorReplaced)
 {
     test::writeBytes(m_home.path("ajeno.txt"), "de otro");
-    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
-    ASSERT_TRUE(QFile::link("../ajeno.txt", card));
+    const QString link = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    ASSERT_TRUE(QFile::link("../ajeno.txt", link));
     const Run result = run({ kFull });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(test::readBytes(m_home.path("ajeno.txt")), "de otro");
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024_2.jpg";
+    EXPECT_EQ(result.out.trimmed(), card);
     EXPECT_FALSE(QFileInfo(card).isSymLink());
     EXPECT_EQ(QImageReader(card).size(), QSize(1600, 1000));
 }

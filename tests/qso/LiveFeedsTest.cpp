@@ -416,10 +416,43 @@ TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
     EXPECT_TRUE(cards().contains("EA9ZZ_05032024.jpg"));
 }
 
+// Two contacts with one call on one day keep a card each; a corrected contact keeps its
+// card's name, and the same contact made again (after a restart) replaces only its own card.
+TEST_F(LiveCards, EachContactOfADayKeepsItsOwnCard)
+{
+    const QString salida = m_home.folder().outputFolder();
+    const DebugLog log(m_home.folder().debugLogFile());
+    LiveContact cw = contact("EA1XYZ", "2");
+    cw.record.Time = "10:15";
+    cw.record.Band = "40m";
+    cw.record.Mode = "CW";
+    LiveCardMaker maker(m_home.folder(), m_platform, log);
+    const LiveCardResult first = maker.handle(contact("EA1XYZ", "1"));
+    const LiveCardResult second = maker.handle(cw);
+    ASSERT_EQ(first.outcome, LiveCardOutcome::Written);
+    ASSERT_EQ(second.outcome, LiveCardOutcome::Written);
+    EXPECT_EQ(first.cardPath, salida + "/EA1XYZ_05032024.jpg");
+    EXPECT_EQ(second.cardPath, salida + "/EA1XYZ_05032024_2.jpg");
+    EXPECT_TRUE(this->log().contains("QSL guardada en: " + second.cardPath));
+    const QByteArray cwCard = test::readBytes(second.cardPath);
+
+    LiveContact corrected = contact("EA1XYZ", "1", LiveAction::Replace);
+    corrected.record.Band = "15m";
+    EXPECT_EQ(maker.handle(corrected).cardPath, first.cardPath);
+    EXPECT_EQ(cards(), QStringList({ "EA1XYZ_05032024.jpg", "EA1XYZ_05032024_2.jpg" }));
+    EXPECT_EQ(test::readBytes(second.cardPath), cwCard);
+
+    LiveCardMaker restarted(m_home.folder(), m_platform, log);
+    cw.record.Report = "579";
+    EXPECT_EQ(restarted.handle(cw).cardPath, second.cardPath);
+    EXPECT_EQ(cards().size(), 2);
+    EXPECT_NE(test::readBytes(second.cardPath), cwCard);
+}
+
 // A burst served together, its cards made on two threads, leaves what the same contacts
 // served one by one leave: the same results, files, bytes, log and last card, also with a
-// repeat, two contacts under one name, a station without a project and a replace and a
-// delete in between.
+// repeat, two contacts with one call on one day, a station without a project and a replace
+// and a delete in between.
 TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
 {
     std::vector<LiveContact> burst;
@@ -477,7 +510,10 @@ TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
     EXPECT_NE(oneByOne.find("EA1ABC_05032024.jpg"), std::string::npos);
     EXPECT_FALSE(cards().contains("EA1AB_05032024.jpg")) << "replaced";
     EXPECT_FALSE(cards().contains("EA2AB_05032024.jpg")) << "deleted";
-    EXPECT_EQ(cards().size(), 17);
+    // The second contact with EA5AB that day keeps a card of its own, though the first one's
+    // was not written yet when its name was chosen.
+    EXPECT_TRUE(cards().contains("EA5AB_05032024_2.jpg"));
+    EXPECT_EQ(cards().size(), 18);
     EXPECT_FALSE(lastOneByOne.isNull());
     EXPECT_EQ(lastTogether, lastOneByOne);
 }

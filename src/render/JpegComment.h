@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QByteArrayView>
+#include <QString>
+
+namespace zavazo {
+
+// The longest text a comment (COM) segment holds: its length field counts itself.
+inline constexpr qsizetype kMaxJpegComment = 0xFFFF - 2;
+
+// Where a comment segment goes in `jpeg`: after SOI and, when there is one, the JFIF APP0
+// segment, which must stay first. -1 when `jpeg` does not begin as a JPEG.
+qsizetype JpegCommentOffset(QByteArrayView jpeg);
+
+// `jpeg` with a comment segment holding `comment` at JpegCommentOffset, into `out` (kept by
+// the caller, so that its memory serves card after card). False when `jpeg` is not a JPEG
+// or `comment` is longer than a segment holds.
+bool InsertJpegComment(QByteArrayView jpeg, QByteArrayView comment, QByteArray* out);
+
+// The comments of the JPEG file at `path` that begin with `prefix`, in file order. Only the
+// marker segments before the image data are read, never the image itself, and only from a
+// plain file: a link, a folder or a pipe under the name gives nothing, and so does a file
+// that is not a JPEG.
+QByteArrayList ReadJpegComments(const QString& path, QByteArrayView prefix);
+
+} // namespace zavazo
