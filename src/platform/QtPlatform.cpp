@@ -8,9 +8,12 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QPushButton>
 #include <QUrl>
+
+#include <cstdlib>
 
 namespace zavazo {
 
@@ -204,6 +207,31 @@ QFont qtFontFor(const FontChoice& choice)
     return font;
 }
 
+QFont fontDialogStart(const FontChoice& choice)
+{
+    // The dialog finds its style by name and, where the family has no style of that name
+    // (DejaVu calls its upright "Book"), opens on the first it lists, an oblique one: OK
+    // would then turn the text italic. So the style is named: the family's own with the
+    // same bold and italic, the plainest of those (nearest to 400 or 700, shortest name).
+    QFont font = qtFontFor(choice);
+    const int wantedWeight = choice.bold ? QFont::Bold : QFont::Normal;
+    QString best;
+    int bestScore = 0;
+    for (const QString& style : QFontDatabase::styles(choice.family)) {
+        const QFont candidate = QFontDatabase::font(choice.family, style, 12);
+        if (candidate.bold() != choice.bold || candidate.italic() != choice.italic)
+            continue;
+        const int score = std::abs(candidate.weight() - wantedWeight) * 100 + int(style.size());
+        if (best.isEmpty() || score < bestScore) {
+            best = style;
+            bestScore = score;
+        }
+    }
+    if (!best.isEmpty())
+        font.setStyleName(best);
+    return font;
+}
+
 FontChoice fontChoiceFor(const QFont& font)
 {
     return { font.family(), font.pointSizeF(), font.bold(), font.italic() };
@@ -269,7 +297,7 @@ FileDialogResult QtPlatform::saveFile(const FileDialogRequest& request)
 
 std::optional<FontChoice> QtPlatform::chooseFont(const FontChoice& initial)
 {
-    QFontDialog dialog(qtFontFor(initial), m_owner);
+    QFontDialog dialog(fontDialogStart(initial), m_owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -42,6 +42,8 @@ std::unique_ptr<QFileDialog> buildFileDialog(
     const FileDialogRequest& request, QFileDialog::AcceptMode mode, QWidget* parent);
 
 QFont qtFontFor(const FontChoice& choice);
+// The font the font dialog opens on: `choice` in the family's own style of its bold and italic.
+QFont fontDialogStart(const FontChoice& choice);
 FontChoice fontChoiceFor(const QFont& font);
 
 // Colours as the design keeps them, 0x00BBGGRR (red in the low byte). The top byte is

@@ -17,6 +17,8 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace zavazo {
 
@@ -343,26 +345,32 @@ void CardSurface::setFontFace(const QString& face)
 {
     m_face = face;
     m_font.setFamily(resolveFontFamily(face));
-    m_metrics.reset();
+    fontChanged();
 }
 
 void CardSurface::setFontSize(float points)
 {
     m_fontSize = points;
     m_font.setPointSizeF(std::max(points, kMinFontSize));
-    m_metrics.reset();
+    fontChanged();
 }
 
 void CardSurface::setFontBold(bool bold)
 {
     m_font.setBold(bold);
-    m_metrics.reset();
+    fontChanged();
 }
 
 void CardSurface::setFontItalic(bool italic)
 {
     m_font.setItalic(italic);
+    fontChanged();
+}
+
+void CardSurface::fontChanged()
+{
     m_metrics.reset();
+    m_cell.reset();
 }
 
 const QFontMetrics& CardSurface::metrics() const
@@ -372,6 +380,30 @@ const QFontMetrics& CardSurface::metrics() const
     return *m_metrics;
 }
 
+const CardSurface::TextCell& CardSurface::cell() const
+{
+    if (m_cell)
+        return *m_cell;
+    const FontTraits traits = fontTraits(m_font);
+    TextCell cell;
+    // Points at 96 dpi, as the measuring device and every card have them.
+    const double em = m_font.pointSizeF() * 96.0 / 72.0;
+    if (traits.cellAscent > 0) {
+        cell.ascent = qRound(traits.cellAscent * em);
+        cell.height = cell.ascent + qRound(traits.cellDescent * em);
+    } else {
+        cell.ascent = metrics().ascent();
+        cell.height = metrics().height();
+    }
+    // A real bold's advances are about a sixteenth of an em wider per letter than its
+    // regular's, and so are its stems: the outline grows by that much.
+    if (traits.thinBold && traits.scalable)
+        cell.boldStroke = em / 16;
+    cell.strikeTwice = traits.thinBold && !traits.scalable;
+    m_cell = cell;
+    return *m_cell;
+}
+
 double CardSurface::textWidth(const QString& text) const
 {
     return pixelsToTwips(metrics().horizontalAdvance(text));
@@ -379,7 +411,7 @@ double CardSurface::textWidth(const QString& text) const
 
 double CardSurface::textHeight(const QString&) const
 {
-    return pixelsToTwips(metrics().height());
+    return pixelsToTwips(cell().height);
 }
 
 std::int32_t CardSurface::readPixel(double x, double y) const
@@ -459,20 +491,83 @@ void CardSurface::paintPicture(
 void CardSurface::printText(const QString& text)
 {
     if (!text.isEmpty() && !m_image.isNull()) {
-        const QPoint baseline(twipsToPixel(m_x), twipsToPixel(m_y) + metrics().ascent());
+        const TextCell& textCell = cell();
+        const QPoint baseline(twipsToPixel(m_x), twipsToPixel(m_y) + textCell.ascent);
+        const int stroke = int(std::ceil(textCell.boldStroke)) + (textCell.strikeTwice ? 1 : 0);
         // The glyphs' own bounding box, which reaches past the cell where they do (accents
         // on capitals, italics, overhangs) and covers every pixel the text paints; a few
-        // pixels more for the edges of antialiasing and hinting.
-        const int margin = 2 + metrics().height() / 8;
-        markDrawn(metrics().boundingRect(text).translated(baseline).adjusted(
-            -margin, -margin, margin, margin));
-        QPainter painter(&m_image);
-        painter.setFont(m_font);
-        painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));
-        painter.drawText(baseline, text);
+        // pixels more for the edges of antialiasing and hinting, and for thickened strokes.
+        const int margin = 2 + textCell.height / 8;
+        const QRect area = metrics().boundingRect(text).translated(baseline).adjusted(
+            -margin, -margin, margin + stroke, margin);
+        markDrawn(area);
+        if (textCell.boldStroke > 0) {
+            drawThickened(area, baseline, text);
+        } else {
+            QPainter painter(&m_image);
+            painter.setFont(m_font);
+            painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));
+            painter.drawText(baseline, text);
+            // Bitmaps have no outline to thicken: struck again a pixel to the right.
+            if (textCell.strikeTwice)
+                painter.drawText(baseline + QPoint(1, 0), text);
+        }
     }
     m_x = 0;
     m_y += textHeight(text);
+}
+
+// The text is drawn into a mask and each stroke widened to the right by the pen's width,
+// as a real bold's stems are wider inside its wider advances; the capitals keep their height
+// and the letters their baseline (the top of a large call at its default place stays on the
+// card). Only the part of the text on the card is drawn.
+void CardSurface::drawThickened(const QRect& area, QPoint baseline, const QString& text)
+{
+    const int stroke = std::max(1, int(std::lround(cell().boldStroke)));
+    // What lies up to a stroke left of the card still reaches onto it.
+    const QRect visible = area.intersected(m_image.rect());
+    const QRect drawn = visible.adjusted(-stroke, 0, 0, 0).intersected(area);
+    if (visible.isEmpty())
+        return;
+    QImage mask(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setFont(m_font);
+        painter.setPen(Qt::black);
+        painter.drawText(baseline - drawn.topLeft(), text);
+    }
+    const QRgb rgb = rgbFromColorRef(m_drawColor);
+    const int red = qRed(rgb);
+    const int green = qGreen(rgb);
+    const int blue = qBlue(rgb);
+    std::vector<quint8> row(drawn.width());
+    std::vector<quint8> shifted(drawn.width());
+    for (int y = visible.top(); y <= visible.bottom(); ++y) {
+        const auto* source = reinterpret_cast<const QRgb*>(mask.constScanLine(y - drawn.top()));
+        for (int x = 0; x < drawn.width(); ++x)
+            row[x] = quint8(qAlpha(source[x]));
+        // The greatest coverage of the `stroke` pixels up to each one, by doubling spans.
+        for (int span = 1; span < stroke;) {
+            const int step = std::min(span, stroke - span);
+            shifted = row;
+            for (int x = step; x < drawn.width(); ++x)
+                row[x] = std::max(shifted[x], shifted[x - step]);
+            span += step;
+        }
+        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        for (int x = visible.left(); x <= visible.right(); ++x) {
+            const int alpha = row[x - drawn.left()];
+            if (alpha == 0)
+                continue;
+            const QRgb under = line[x];
+            const auto mix = [alpha](int over, int below) {
+                return (over * alpha + below * (255 - alpha) + 127) / 255;
+            };
+            line[x]
+                = qRgb(mix(red, qRed(under)), mix(green, qGreen(under)), mix(blue, qBlue(under)));
+        }
+    }
 }
 
 double CardSurface::widthTwips() const

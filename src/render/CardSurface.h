@@ -66,7 +66,8 @@ public:
     bool fontBold() const { return m_font.bold(); }
     bool fontItalic() const { return m_font.italic(); }
 
-    // In twips, whole pixels: width of `text`, and the line height of the current font.
+    // In twips, whole pixels: width of `text`, and the height of the current font's text
+    // cell (its line height), internal leading included.
     double textWidth(const QString& text) const;
     double textHeight(const QString& text = QString()) const;
 
@@ -104,7 +105,20 @@ public:
     static constexpr float kMinFontSize = 0.1f;
 
 private:
+    // The current font's text cell and how its bold is drawn, in pixels.
+    struct TextCell {
+        int ascent = 0;
+        int height = 0;
+        // A bold whose face has regular strokes is thickened: outlines widened by this many
+        // pixels, bitmaps struck twice.
+        double boldStroke = 0;
+        bool strikeTwice = false;
+    };
+
     const QFontMetrics& metrics() const;
+    const TextCell& cell() const;
+    void fontChanged();
+    void drawThickened(const QRect& area, QPoint baseline, const QString& text);
     void fillPixels(int left, int top, int right, int bottom, QRgb rgb);
     void markDrawn(const QRect& area);
     void markClean();
@@ -118,6 +132,7 @@ private:
     double m_x = 0;
     double m_y = 0;
     mutable std::optional<QFontMetrics> m_metrics;
+    mutable std::optional<TextCell> m_cell;
     // Drawn on since the last whole card or restore, clipped to the card.
     QRegion m_drawn;
     // The cacheKey of the pixels the surface last took whole or was restored from: an image

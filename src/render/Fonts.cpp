@@ -1,8 +1,16 @@
 #include "render/Fonts.h"
 
+#include "render/Twips.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QPainter>
+#include <QRawFont>
+#include <QtEndian>
 
 namespace zavazo {
 
@@ -10,6 +18,88 @@ namespace {
 
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
 constexpr const char* kWineFonts[] = { "tahoma.ttf", "tahomabd.ttf", "fixedsys.ttf" };
+
+// Total darkness of a sample line drawn in `font` at 48 pixels, on a 96-dpi picture.
+double sampleInk(QFont font)
+{
+    font.setPixelSize(48);
+    QImage sample(400, 80, QImage::Format_RGB32);
+    setCardResolution(sample);
+    sample.fill(Qt::white);
+    {
+        QPainter painter(&sample);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(4, 60, QStringLiteral("Hamburg"));
+    }
+    double ink = 0;
+    for (int y = 0; y < sample.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(sample.constScanLine(y));
+        for (int x = 0; x < sample.width(); ++x)
+            ink += 255 - qGray(line[x]);
+    }
+    return ink;
+}
+
+// A real bold is about two thirds darker than its regular; a bold face with regular strokes
+// is exactly as dark. Qt never emboldens a font of bitmaps, and drawing one at a size it does
+// not have can change the advances Qt gives it afterwards, so it is not sampled.
+bool boldIsThin(const QFont& font, bool scalable)
+{
+    if (!scalable)
+        return true;
+    QFont regular = font;
+    regular.setBold(false);
+    return sampleInk(font) < 1.25 * sampleInk(regular);
+}
+
+qint16 signedAt(const QByteArray& table, int offset)
+{
+    return qFromBigEndian<qint16>(table.constData() + offset);
+}
+
+quint16 unsignedAt(const QByteArray& table, int offset)
+{
+    return qFromBigEndian<quint16>(table.constData() + offset);
+}
+
+// Qt takes a font's typographic ascent and descent when its OS/2 table asks for them
+// (USE_TYPO_METRICS) and the horizontal header's otherwise; the designs were laid out with
+// the Windows ascent and descent, whose cell includes the internal leading above the
+// capitals. Only where those differ is the cell changed, so every other font keeps Qt's
+// pixels exactly.
+void readCellMetrics(const QFont& font, FontTraits& traits)
+{
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (!raw.isValid())
+        return;
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray hhea = raw.fontTable("hhea");
+    const double unitsPerEm = raw.unitsPerEm();
+    if (os2.size() < 78 || hhea.size() < 8 || unitsPerEm < 16)
+        return;
+    constexpr quint16 kUseTypoMetrics = 0x80;
+    const bool typoMetrics = unsignedAt(os2, 62) & kUseTypoMetrics;
+    const int winAscent = unsignedAt(os2, 74);
+    const int winDescent = unsignedAt(os2, 76);
+    const bool headerAgrees = signedAt(hhea, 4) == winAscent && signedAt(hhea, 6) == -winDescent;
+    // A bitmap font's tables need not describe its glyphs at all.
+    const bool plausible = winAscent > 0 && winAscent + winDescent <= 3 * unitsPerEm;
+    if (!plausible || (!typoMetrics && headerAgrees))
+        return;
+    traits.cellAscent = winAscent / unitsPerEm;
+    traits.cellDescent = winDescent / unitsPerEm;
+}
+
+FontTraits measureTraits(const QFont& font)
+{
+    FontTraits traits;
+    traits.scalable = QFontDatabase::isScalable(font.family());
+    if (font.bold())
+        traits.thinBold = boldIsThin(font, traits.scalable);
+    readCellMetrics(font, traits);
+    return traits;
+}
 
 } // namespace
 
@@ -39,6 +129,22 @@ QString resolveFontFamily(const QString& face)
     if (face.compare(u"Trebuchet MS", Qt::CaseInsensitive) == 0)
         return QStringLiteral("Open Sans");
     return face;
+}
+
+FontTraits fontTraits(const QFont& font)
+{
+    // Kept for the whole run: a family registered later (after the first look) is a new key.
+    static QMutex mutex;
+    static QHash<QString, FontTraits> known;
+    const QString key = font.family() + QChar(u'\0') + QChar(font.bold() ? u'b' : u'-')
+        + QChar(font.italic() ? u'i' : u'-');
+    QMutexLocker lock(&mutex);
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return *found;
+    const FontTraits traits = measureTraits(font);
+    known.insert(key, traits);
+    return traits;
 }
 
 } // namespace zavazo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 namespace zavazo {
@@ -13,5 +14,23 @@ void registerProgramFonts();
 // box, has no free clone; it is drawn with Open Sans, a humanist sans that the set-up
 // installs.
 QString resolveFontFamily(const QString& face);
+
+// What the cards need to know about a font beyond what Qt measures and draws. Found once per
+// family and style from the font files themselves, then remembered; safe on any thread.
+struct FontTraits {
+    // Bold requested, but the face Qt draws for it has regular strokes: Wine's Tahoma Bold has
+    // bold advances and regular outlines, and a face without any bold (Fixedsys) is drawn
+    // regular. The card then thickens the strokes itself. False for a real bold.
+    bool thinBold = false;
+    // The glyphs are outlines, not bitmaps of a few sizes (Fixedsys).
+    bool scalable = true;
+    // The text cell's ascent and descent in ems, as the designs were laid out: from the
+    // font's Windows metrics. Zero when Qt's own metrics already are those; they differ for
+    // fonts that ask for their typographic metrics (Tahoma), whose ascent leaves out the
+    // internal leading at the top of the cell.
+    double cellAscent = 0;
+    double cellDescent = 0;
+};
+FontTraits fontTraits(const QFont& font);
 
 } // namespace zavazo

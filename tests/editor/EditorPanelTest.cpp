@@ -2,15 +2,19 @@
 
 #include "editor/BoxSchemeFrame.h"
 #include "editor/ItemFrame.h"
+#include "platform/QtPlatform.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace zavazo;
@@ -399,5 +403,78 @@ TEST_F(EditorPanelTest, WithoutAPictureTheEditorIsDisabled)
     EXPECT_FALSE(control<QCheckBox>("NegritaCall")->isEnabled());
     if (m_windowActive) {
         EXPECT_EQ(QApplication::focusWidget(), panel->textBox(ItemKind::Call));
+    }
+}
+
+// The real font dialog, as the user answers it: the style chosen there sets "Negrita" and
+// "Cursiva" with the face and size, in one step; accepted untouched, the item keeps its style.
+TEST(FontDialogTest, TheChosenStyleSetsNegritaAndCursivaInOneStep)
+{
+    const struct {
+        const char* family;
+        int bold;
+        int italic;
+        const char* pickedStyle; // nullptr: OK without touching anything
+        int expectedBold;
+        int expectedItalic;
+    } cases[] = {
+        { "Tahoma", 0, 0, "Bold", 1, 0 },
+        { "Tahoma", 1, 0, "Regular", 0, 0 },
+        { "DejaVu Sans", 0, 0, nullptr, 0, 0 },
+        { "DejaVu Sans", 1, 1, nullptr, 1, 1 },
+        { "Open Sans", 0, 0, "Bold Italic", 1, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + (c.pickedStyle ? " " : "") + (c.pickedStyle ?: ""));
+        QslDesign design;
+        TextItem& nombres = design.item(ItemKind::Nombres);
+        nombres.fontName = QString::fromUtf8(c.family);
+        nombres.fontSize = QStringLiteral("24");
+        nombres.bold = c.bold;
+        nombres.italic = c.italic;
+        DesignDocument document;
+        document.load(design, QStringLiteral("PRUEBA.QSL"));
+        QtPlatform platform;
+        ItemFrame frame(ItemKind::Nombres, document, platform);
+        // As the editor panel shows every change.
+        QObject::connect(&document, &DesignDocument::designChanged, &frame, &ItemFrame::refresh);
+
+        bool answered = false;
+        QTimer user;
+        user.setInterval(10);
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            if (c.pickedStyle) {
+                // The dialog's lists are family, style and size, in that order.
+                const QList<QListView*> lists = dialog->findChildren<QListView*>();
+                ASSERT_GE(lists.size(), 2);
+                QListView* styles = lists[1];
+                const QModelIndexList found = styles->model()->match(styles->model()->index(0, 0),
+                    Qt::DisplayRole, QString::fromUtf8(c.pickedStyle), 1, Qt::MatchExactly);
+                ASSERT_EQ(found.size(), 1);
+                styles->setCurrentIndex(found.front());
+            }
+            dialog->accept();
+        });
+        user.start();
+        QTest::mouseClick(
+            frame.findChild<QToolButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        user.stop();
+
+        ASSERT_TRUE(answered);
+        const TextItem& item = document.design().item(ItemKind::Nombres);
+        EXPECT_EQ(item.fontName, QString::fromUtf8(c.family));
+        EXPECT_EQ(item.fontSize, "24");
+        EXPECT_EQ(item.bold, c.expectedBold);
+        EXPECT_EQ(item.italic, c.expectedItalic);
+        EXPECT_EQ(frame.findChild<QCheckBox*>(QStringLiteral("NegritaNombre"))->isChecked(),
+            c.expectedBold == 1);
+        EXPECT_EQ(frame.findChild<QCheckBox*>(QStringLiteral("CursivaNombre"))->isChecked(),
+            c.expectedItalic == 1);
+        const bool changed = c.expectedBold != c.bold || c.expectedItalic != c.italic;
+        EXPECT_EQ(document.undoStack().count(), changed ? 1 : 0);
     }
 }

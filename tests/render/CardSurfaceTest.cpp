@@ -287,6 +287,68 @@ TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
     EXPECT_EQ(surface.currentY(), y + lineHeight);
 }
 
+// Darkness of the black ink in an area of a white card, in whole black pixels.
+double inkIn(const QImage& card, const QRect& area)
+{
+    double ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += (255 - qGray(card.pixel(x, y))) / 255.0;
+    }
+    return ink;
+}
+
+// Bold is drawn bold whatever the font files make of it: Wine's Tahoma Bold has bold advances
+// but regular strokes, and Fixedsys has no bold at all. A real bold (the box's Open Sans, the
+// DejaVu a user may pick) is drawn as it is, not thickened once more.
+TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
+{
+    const struct {
+        const char* face;
+        float size;
+        bool italic;
+    } cases[] = {
+        { "Tahoma", 50, false },
+        { "Tahoma", 30, true },
+        { "Fixedsys", 12, false },
+        { "Trebuchet MS", 40, false },
+        { "DejaVu Sans", 40, false },
+    };
+    const QString line = QStringLiteral("Operador de Ejemplo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        CardSurface surface = whiteSurface(900, 300);
+        surface.setFontFace(QString::fromUtf8(c.face));
+        surface.setFontSize(c.size);
+        surface.setFontItalic(c.italic);
+        surface.setDrawColor(0x000000);
+        surface.setPixel(10 * TPP, 10 * TPP);
+        surface.printText(line);
+        const double regularWidth = surface.textWidth(line) / TPP;
+        surface.setFontBold(true);
+        const int boldTop = twipsToPixel(surface.currentY()) + 10;
+        surface.setPixel(10 * TPP, boldTop * TPP);
+        surface.printText(line);
+        const double boldWidth = surface.textWidth(line) / TPP;
+
+        const QRect regularRows(0, 0, 900, boldTop);
+        const QRect boldRows(0, boldTop, 900, 300 - boldTop);
+        const double regularInk = inkIn(surface.image(), regularRows);
+        const double boldInk = inkIn(surface.image(), boldRows);
+        // A real bold is some two thirds darker than its regular; thin strokes are as dark.
+        EXPECT_GT(boldInk, 1.3 * regularInk);
+        EXPECT_LT(boldInk, 2.1 * regularInk);
+
+        // The line is as wide as the bold advances say: the ink ends near the last advance.
+        const QRect ink = boundsOfColor(surface.image(), 0x000000, boldRows);
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_LE(ink.right(), 10 + boldWidth + 2);
+        const double em = c.size * 4 / 3;
+        EXPECT_GE(ink.right(), 10 + boldWidth - std::max(5.0, 0.08 * em));
+        EXPECT_GE(boldWidth, regularWidth);
+    }
+}
+
 TEST(CardSurface, PaintPictureStretchesIntoTheRectangle)
 {
     QImage quarters(2, 2, QImage::Format_RGB32);

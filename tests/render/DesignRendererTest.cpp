@@ -188,11 +188,34 @@ TEST_F(RendererTest, SwlChangesOnlyTheTitle)
         << changed.x() << "," << changed.y() << " " << changed.width() << "x" << changed.height();
 }
 
+// The default call stands 700 twips above the card, but what is above the edge is the
+// cell's internal leading: the letters of a typed call show whole, just under the edge.
+TEST_F(RendererTest, ANewProjectsCallShowsWholeAtTheTopOfTheCard)
+{
+    for (const char* call : { "EA4ZZZ", "LU9DX/P" }) {
+        SCOPED_TRACE(call);
+        QslDesign design = blankDesign(background(1600, 1000));
+        ResetDesign(design);
+        design.setImagePath(background(1600, 1000));
+        design.item(ItemKind::Call).text = QString::fromUtf8(call);
+        const QImage card = redraw(design);
+
+        const QRect ink = boundsOfColor(card, kRed, QRect(0, 0, 1600, 400));
+        ASSERT_FALSE(ink.isNull());
+        EXPECT_GT(ink.top(), 0) << "the top edge cuts the letters";
+        EXPECT_LT(ink.top(), 20) << "the letters are not in the top rows";
+        EXPECT_EQ(countColor(card, kRed, QRect(0, 0, 1600, 1)), 0);
+    }
+}
+
 TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
 {
     const QString path = background(1600, 1000);
     QslDesign design = blankDesign(path);
     design.item(ItemKind::Call).text = QStringLiteral("ÉA4Z");
+    // Far enough up for the letters themselves to reach past the edge (at the default -700
+    // only the cell's internal leading does).
+    design.item(ItemKind::Call).y = QStringLiteral("-1500");
     const QImage cut = redraw(design);
     design.item(ItemKind::Call).y = QStringLiteral("0");
     const QImage whole = redraw(design);
@@ -202,8 +225,8 @@ TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
     const QRect cutInk = boundsOfColor(cut, kRed, QRect(0, 0, 1600, 600));
     ASSERT_FALSE(cutInk.isNull());
     EXPECT_EQ(cutInk.top(), 0) << "the top of the text is off the card";
-    // -700 twips is 47 pixels up: every red pixel left is the whole text's, 47 rows lower.
-    const int shift = 47;
+    // -1500 twips is 100 pixels up: every red pixel left is the whole text's, 100 rows lower.
+    const int shift = 100;
     EXPECT_EQ(cutInk.bottom(), wholeInk.bottom() - shift);
     for (int y = 0; y + shift < 600; ++y) {
         for (int x = 0; x < 1600; ++x) {
