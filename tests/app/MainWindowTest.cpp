@@ -590,7 +590,8 @@ TEST_F(MainWindowTest, CtrlZInATextBoxIsTheDocumentsUndo)
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     window().activateWindow();
-    QTest::qWaitForWindowActive(&window());
+    // Offscreen windows are not always reported active; the key goes to the box anyway.
+    (void)QTest::qWaitForWindowActive(&window());
     auto* box = control<QLineEdit>(window(), "Text1_1");
     ASSERT_NE(box, nullptr);
     box->setFocus();

@@ -14,6 +14,8 @@ fi
 work=$2 exe=$3 batch=$4
 
 "$batch" --demo >/dev/null
+# The card at full size, so that a pixel on the screen is 15 twips of the design.
+printf 'VerQSLEntera=0\r\n' >"$ZAVAZO_HOME/miConfig.ini"
 project="$ZAVAZO_HOME/MisQSLs/EJEMPLO.QSL"
 export ZAVAZO_OPEN_PROJECT="$project"
 declare -A before
