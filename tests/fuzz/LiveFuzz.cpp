@@ -73,8 +73,8 @@ public:
         m_maker = std::make_unique<LiveCardMaker>(
             *m_folder, fuzz::QuietPlatform(), DebugLog(m_folder->debugLogFile()));
         m_listener = std::make_unique<LiveListener>(*m_maker);
-        QObject::connect(m_listener.get(), &LiveListener::decoded,
-            [this](const LiveDecode&) { ++m_decoded; });
+        QObject::connect(
+            m_listener.get(), &LiveListener::decoded, [this](const LiveDecode&) { ++m_decoded; });
         LiveListenOptions options;
         options.wsjtx = options.n1mm = options.adif = 0;
         QString error;
@@ -110,8 +110,8 @@ public:
         // Each feed reads its datagram and serves it; a datagram never heard is a fault.
         QElapsedTimer waited;
         waited.start();
-        while (m_decoded - before < static_cast<long>(m_ports.size())
-            || m_listener->pending() > 0) {
+        while (
+            m_decoded - before < static_cast<long>(m_ports.size()) || m_listener->pending() > 0) {
             if (waited.elapsed() > 30000)
                 fail(QStringLiteral("el datagrama no llegó a servirse"));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -136,8 +136,8 @@ private:
             const QFileInfo info(m_folder->root() + u'/' + path);
             if (path == log)
                 continue;
-            if (info.isFile() && !info.isSymLink()
-                && QFileInfo(path).path() == salida && path.endsWith(QStringLiteral(".jpg"))) {
+            if (info.isFile() && !info.isSymLink() && QFileInfo(path).path() == salida
+                && path.endsWith(QStringLiteral(".jpg"))) {
                 // Cards of one input are not kept for the next: the folder stays small.
                 QFile::remove(info.filePath());
                 continue;

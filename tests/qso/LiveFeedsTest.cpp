@@ -51,8 +51,7 @@ public:
         return *this;
     }
     // Raw fields: what a sender writes beside the documented ones.
-    template <typename T>
-    WsjtxMessage& put(T value)
+    template <typename T> WsjtxMessage& put(T value)
     {
         m_out << value;
         return *this;
@@ -386,8 +385,8 @@ TEST(LiveRealLoggers, EachDatagramGivesTheCardItMeans)
 
     // What carries no contact to card is told apart, and an envelope or ADIF without a
     // contact is counted among the ignored.
-    const LiveDecode xQso
-        = DecodeN1mmDatagram(contactXml("contactinfo", "<xqso>True</xqso><guid>d1</guid>").toUtf8());
+    const LiveDecode xQso = DecodeN1mmDatagram(
+        contactXml("contactinfo", "<xqso>True</xqso><guid>d1</guid>").toUtf8());
     EXPECT_EQ(xQso.verdict, LiveVerdict::Other);
     EXPECT_TRUE(xQso.contacts.empty());
     const LiveDecode unclaimed = DecodeN1mmDatagram(
