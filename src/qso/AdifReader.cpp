@@ -21,6 +21,7 @@ enum class Tag {
     QsoDate,
     TimeOn,
     Mode,
+    Submode,
     Band,
     Freq,
     RstSent,
@@ -41,13 +42,14 @@ struct TagName {
     Tag tag;
 };
 
-constexpr std::array<TagName, 16> kTagNames = { {
+constexpr std::array<TagName, 17> kTagNames = { {
     { "PROGRAMID", Tag::ProgramId },
     { "STATION_CALLSIGN", Tag::StationCall },
     { "CALL", Tag::Call },
     { "QSO_DATE", Tag::QsoDate },
     { "TIME_ON", Tag::TimeOn },
     { "MODE", Tag::Mode },
+    { "SUBMODE", Tag::Submode },
     { "BAND", Tag::Band },
     { "FREQ", Tag::Freq },
     { "RST_SENT", Tag::RstSent },
@@ -303,6 +305,18 @@ bool isBlank(const QString& value)
     return true;
 }
 
+// The mode the contact was made in: the SUBMODE where there is one (FT4 rather than its
+// family MFSK, C4FM rather than DIGITALVOICE), except for SSB, whose sideband (USB, LSB) a
+// card does not tell.
+QString modeOf(const Record& record)
+{
+    const QString& mode = record[Tag::Mode];
+    const QString& submode = record[Tag::Submode];
+    if (isBlank(submode) || mode.trimmed() == u"SSB")
+        return mode;
+    return submode;
+}
+
 LogEntry entryFrom(const Record& record, const QString& stationCall)
 {
     LogEntry entry;
@@ -310,7 +324,7 @@ LogEntry entryFrom(const Record& record, const QString& stationCall)
     entry[LogField::Call] = record[Tag::Call];
     entry[LogField::Date] = record[Tag::QsoDate];
     entry[LogField::Time] = record[Tag::TimeOn];
-    entry[LogField::Mode] = record[Tag::Mode];
+    entry[LogField::Mode] = modeOf(record);
     entry[LogField::Band] = record[Tag::Band];
     entry[LogField::Frequency] = record[Tag::Freq];
     entry[LogField::Report] = record[Tag::RstSent];

@@ -32,6 +32,8 @@ struct AdifLog {
 // Reads an ADIF log from its bytes. Records end at <EOR>, not at line ends; every value is
 // cleared at the end of its record, so no contact takes a value from another one. An entry's
 // station call is the record's STATION_CALLSIGN, else the header's, else the record's OPERATOR.
+// Its mode is the record's SUBMODE where it has one (FT4 rather than MFSK; SSB stays SSB),
+// else its MODE.
 AdifLog ReadAdif(QByteArrayView bytes);
 
 // The line under the list: "n QSOs" and what the reading left out or mended.

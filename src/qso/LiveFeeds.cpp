@@ -23,6 +23,8 @@ constexpr quint32 kWsjtxLastType = 15;
 // A string longer than this is not a field of a logged contact.
 constexpr quint32 kMaxFieldBytes = 16384;
 constexpr quint32 kNullString = 0xFFFFFFFF;
+// No place on Earth keeps a clock more than 14 hours from UTC.
+constexpr qint64 kMaxUtcOffsetSeconds = 14 * 3600;
 
 // Reads QDataStream's big-endian encoding by hand: every read checks what is left, so a
 // truncated or hostile datagram ends the reading instead of running past its end.
@@ -34,6 +36,9 @@ public:
     }
 
     bool atEnd() const { return m_at >= m_bytes.size(); }
+    // A value was read whole but cannot be right (a zone kind or a UTC offset no sender
+    // writes), as against a datagram that merely ends early.
+    bool sawImpossibleValue() const { return m_impossible; }
 
     std::optional<quint64> unsignedNumber(int size)
     {
@@ -83,13 +88,15 @@ public:
         if (!day || !ms || !zone)
             return std::nullopt;
         if (*zone > 2)
-            return std::nullopt;
-        qint32 offset = 0;
+            return impossible();
+        qint64 offset = 0;
         if (*zone == 2) {
             const auto seconds = unsignedNumber(4);
             if (!seconds)
                 return std::nullopt;
             offset = static_cast<qint32>(static_cast<quint32>(*seconds));
+            if (offset < -kMaxUtcOffsetSeconds || offset > kMaxUtcOffsetSeconds)
+                return impossible();
         }
         const auto julian = static_cast<qint64>(*day);
         const QDate date = julian > 0 && julian < 5373484 ? QDate::fromJulianDay(julian) : QDate();
@@ -101,8 +108,15 @@ public:
     }
 
 private:
+    std::nullopt_t impossible()
+    {
+        m_impossible = true;
+        return std::nullopt;
+    }
+
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
+    bool m_impossible = false;
 };
 
 LiveDecode verdict(LiveVerdict value, const QString& kind = {})
@@ -127,8 +141,42 @@ std::vector<LiveContact> contactsOfAdif(QByteArrayView bytes)
     return contacts;
 }
 
-// Type 5. The fields after the first seven may be missing (JTDX and older senders stop
-// early); a field cut in the middle makes the datagram malformed.
+// The live feed prints a contact as the ADIF batch prints it, whichever message brought it:
+// its texts in upper case and the band in lower case. A comment typed "Tnx fb QSO" thus
+// reads the same from WSJT-X's type 5, its type 12, bare ADIF and N1MM.
+void printAsTheLogBatch(QsoRecord& record)
+{
+    for (QString* text :
+        { &record.CallSign, &record.Mode, &record.Report, &record.Satellite, &record.Notes })
+        *text = text->toUpper();
+    record.Band = record.Band.toLower();
+}
+
+// VarAC wraps its record as a command: <command:3>Log<parameters:245><call:5>...<eor>. The
+// record is the value of "parameters", its length counted in bytes and cut where the
+// datagram ends.
+std::optional<QByteArrayView> envelopedRecord(QByteArrayView bytes)
+{
+    static constexpr QByteArrayView kTag("<parameters:");
+    const qsizetype tag = bytes.toByteArray().toLower().indexOf(kTag);
+    if (tag < 0)
+        return std::nullopt;
+    qsizetype at = tag + kTag.size();
+    qsizetype length = 0;
+    while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && length <= bytes.size())
+        length = length * 10 + (bytes[at++] - '0');
+    const qsizetype close = bytes.indexOf('>', at);
+    if (close < 0)
+        return std::nullopt;
+    const qsizetype start = close + 1;
+    return bytes.sliced(start, std::min(length, bytes.size() - start));
+}
+
+// Type 5. The first seven fields must be whole. The fields after them may be missing or
+// cut (JTDX stops after the grid; MSHV and WSJT-X improved end with three 4-byte fields
+// where the satellite mode and receive frequency would be): the reading stops where the
+// datagram ends and takes the fields that came whole. A value that cannot be right makes
+// the datagram malformed wherever it is.
 LiveDecode decodeQsoLogged(BigEndianReader& in)
 {
     LiveDecode decode = verdict(LiveVerdict::Malformed, QStringLiteral("WSJT-X 5"));
@@ -146,13 +194,13 @@ LiveDecode decodeQsoLogged(BigEndianReader& in)
     std::optional<QString> power, comments, name, operatorCall, myCall, myGrid, exchangeSent,
         exchangeReceived, propagation, satellite;
     std::optional<QDateTime> timeOn;
-    bool cut = false;
+    bool ended = false;
     const auto next = [&](auto read) {
-        if (cut || in.atEnd())
+        if (ended || in.atEnd())
             return decltype(read())();
         auto value = read();
         if (!value)
-            cut = true;
+            ended = true;
         return value;
     };
     const auto text = [&] { return in.utf8(); };
@@ -167,11 +215,9 @@ LiveDecode decodeQsoLogged(BigEndianReader& in)
     exchangeReceived = next(text);
     propagation = next(text);
     satellite = next(text);
-    // Satellite mode and receive frequency are not printed, but read so that a cut inside
-    // them is seen; whatever follows is a newer sender's addition.
-    next(text);
-    next([&] { return in.unsignedNumber(8); });
-    if (cut)
+    // Satellite mode and receive frequency are not printed; whatever follows them is a newer
+    // sender's addition.
+    if (in.sawImpossibleValue())
         return decode;
 
     const QDateTime when = timeOn && timeOn->isValid() ? *timeOn : *timeOff;
@@ -188,6 +234,7 @@ LiveDecode decodeQsoLogged(BigEndianReader& in)
     contact.record.Report = *reportSent;
     contact.record.Satellite = satellite.value_or(QString());
     contact.record.Notes = comments.value_or(QString());
+    printAsTheLogBatch(contact.record);
     decode.verdict = LiveVerdict::Contacts;
     decode.contacts.push_back(std::move(contact));
     return decode;
@@ -203,16 +250,12 @@ QDateTime n1mmTimestamp(const QString& text)
     return when.isValid() ? QDateTime(when.date(), when.time(), Qt::UTC) : when;
 }
 
-// "14" or "3,5" (MHz, with either decimal mark), else a frequency in tens of hertz.
+// The band of the transmit or receive frequency (in tens of hertz), else <band> read as
+// megahertz ("14", "3,5"). The frequency comes first: QARTest writes <band> in metres,
+// and its "40" taken as megahertz would be another band.
 QString n1mmBand(const QString& band, const QString& txFrequency, const QString& rxFrequency)
 {
     bool ok = false;
-    const double mhz = QString(band).replace(u',', u'.').trimmed().toDouble(&ok);
-    if (ok && mhz > 0) {
-        const QString named = BandFromMegahertz(mhz);
-        if (!named.isEmpty())
-            return named;
-    }
     for (const QString& frequency : { txFrequency, rxFrequency }) {
         const double tens = frequency.trimmed().toDouble(&ok);
         if (ok && tens > 0) {
@@ -221,7 +264,23 @@ QString n1mmBand(const QString& band, const QString& txFrequency, const QString&
                 return named;
         }
     }
+    const double mhz = QString(band).replace(u',', u'.').trimmed().toDouble(&ok);
+    if (ok && mhz > 0)
+        return BandFromMegahertz(mhz);
     return {};
+}
+
+// "True", "1" and the like; "" is false.
+bool n1mmFlag(const QString& value)
+{
+    const QString flag = value.trimmed().toLower();
+    return flag == u"true" || flag == u"1" || flag == u"yes";
+}
+
+bool n1mmFalse(const QString& value)
+{
+    const QString flag = value.trimmed().toLower();
+    return flag == u"false" || flag == u"0" || flag == u"no";
 }
 
 } // namespace
@@ -247,6 +306,9 @@ LiveDecode DecodeWsjtxDatagram(QByteArrayView bytes)
             return verdict(LiveVerdict::Malformed, kind);
         LiveDecode decode = verdict(LiveVerdict::Contacts, kind);
         decode.contacts = contactsOfAdif(*adif);
+        // ADIF without a contact in it is not what a logger sends when it logs one.
+        if (decode.contacts.empty())
+            decode.verdict = LiveVerdict::Malformed;
         return decode;
     }
     if (*type > kWsjtxLastType)
@@ -291,22 +353,41 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
 
     LiveContact contact;
     contact.action = action;
+    // DXLog sends its own format, with <guid> for N1MM's <ID>, and an edit as another
+    // <contactinfo> with <newqso>False.
     contact.id = fields.value(QStringLiteral("id")).trimmed();
+    if (contact.id.isEmpty())
+        contact.id = fields.value(QStringLiteral("guid")).trimmed();
+    if (action == LiveAction::Make && !contact.id.isEmpty()
+        && n1mmFalse(fields.value(QStringLiteral("newqso"))))
+        contact.action = LiveAction::Replace;
     contact.stationCall = fields.value(QStringLiteral("mycall")).trimmed();
     if (contact.stationCall.isEmpty())
         contact.stationCall = fields.value(QStringLiteral("operator")).trimmed();
     contact.record.CallSign = fields.value(QStringLiteral("call")).trimmed();
     const QDateTime when = n1mmTimestamp(fields.value(QStringLiteral("timestamp")));
-    if (action == LiveAction::Delete) {
-        if (contact.id.isEmpty())
-            return verdict(LiveVerdict::Malformed, kind);
-    } else {
-        if (contact.record.CallSign.isEmpty() || !when.isValid())
-            return verdict(LiveVerdict::Malformed, kind);
-        // A replace without an id cannot find its card: it is a new contact.
-        if (contact.id.isEmpty())
-            contact.action = LiveAction::Make;
+    // N1MM before 2019 sent no <ID>: its messages of one contact all carry the call, the
+    // timestamp and the contest number, which then name the contact.
+    if (contact.id.isEmpty() && !contact.record.CallSign.isEmpty() && when.isValid()) {
+        contact.id = QStringList { QStringLiteral("contest"),
+            fields.value(QStringLiteral("contestnr")).trimmed(), contact.record.CallSign.toUpper(),
+            when.toString(Qt::ISODate) }
+                         .join(u'\x1f');
     }
+    if (contact.action == LiveAction::Delete) {
+        if (contact.id.isEmpty())
+            return verdict(LiveVerdict::Malformed, kind);
+    } else if (contact.record.CallSign.isEmpty() || !when.isValid()) {
+        return verdict(LiveVerdict::Malformed, kind);
+    }
+    // An X-QSO is logged but not claimed: it gets no card, and a contact edited into one
+    // loses the card this run made for it.
+    const bool xQso = n1mmFlag(fields.value(QStringLiteral("xqso")))
+        || n1mmFalse(fields.value(QStringLiteral("isclaimedqso")));
+    if (xQso && contact.action == LiveAction::Make)
+        return verdict(LiveVerdict::Other, kind);
+    if (xQso)
+        contact.action = LiveAction::Delete;
     if (when.isValid()) {
         contact.record.Date = when.toString(QStringLiteral("dd/MM/yyyy"));
         contact.record.Time = when.toString(QStringLiteral("HH:mm"));
@@ -316,6 +397,7 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
         fields.value(QStringLiteral("txfreq")), fields.value(QStringLiteral("rxfreq")));
     contact.record.Report = fields.value(QStringLiteral("snt")).trimmed();
     contact.record.Notes = fields.value(QStringLiteral("comment")).trimmed();
+    printAsTheLogBatch(contact.record);
     LiveDecode decode = verdict(LiveVerdict::Contacts, kind);
     decode.contacts.push_back(std::move(contact));
     return decode;
@@ -327,8 +409,15 @@ LiveDecode DecodeAdifDatagram(QByteArrayView bytes)
         return verdict(LiveVerdict::Oversized, QStringLiteral("ADIF"));
     LiveDecode decode = verdict(LiveVerdict::Contacts, QStringLiteral("ADIF"));
     decode.contacts = contactsOfAdif(bytes);
-    // Text with no record in it is not ADIF a logger sent.
-    if (decode.contacts.empty() && !bytes.toByteArray().toUpper().contains("<EOR>"))
+    if (decode.contacts.empty()) {
+        if (const auto inner = envelopedRecord(bytes)) {
+            decode.kind = QStringLiteral("ADIF parameters");
+            decode.contacts = contactsOfAdif(*inner);
+        }
+    }
+    // Text without a contact in it is not what a logger sends when it logs one: it is
+    // counted among the ignored.
+    if (decode.contacts.empty())
         decode.verdict = LiveVerdict::Malformed;
     return decode;
 }

@@ -21,7 +21,8 @@ struct LiveContact {
     // The station that made the contact, which chooses the project.
     QString stationCall;
     QsoRecord record;
-    // The logger's own id of the contact (N1MM's ID), for replace and delete; else "".
+    // The logger's own id of the contact, for replace and delete: N1MM's <ID>, DXLog's
+    // <guid>, or for N1MM before <ID> its contest number, call and timestamp.
     QString id;
 };
 
@@ -45,17 +46,21 @@ struct LiveDecode {
 inline constexpr qsizetype kMaxLiveDatagram = 65536;
 
 // The three feeds. Each takes any bytes at all and never throws: what is not a contact gets
-// a verdict instead. Nothing in a datagram names a file that is read or written.
+// a verdict instead. Nothing in a datagram names a file that is read or written. Every feed
+// prints a contact as the ADIF batch does (texts in upper case, the band in lower case), so
+// one contact reads the same whichever of its messages comes first.
 
 // The WSJT-X protocol (also JTDX, MSHV and what QLog forwards): type 5 "QSO Logged" as
 // fields, type 12 "Logged ADIF" as ADIF text; every other type is Other when it has the
 // header right. Date-times marked "local" are taken as UTC, as JTDX means them.
 LiveDecode DecodeWsjtxDatagram(QByteArrayView bytes);
 
-// N1MM contact XML: <contactinfo>, <contactreplace>, <contactdelete>.
+// N1MM contact XML: <contactinfo>, <contactreplace>, <contactdelete>; also DXLog's and
+// QARTest's versions of it. An X-QSO (logged, not claimed) gets no card.
 LiveDecode DecodeN1mmDatagram(QByteArrayView bytes);
 
-// Bare ADIF: one or more records, with or without a header.
+// Bare ADIF: one or more records, with or without a header, or one record wrapped as
+// VarAC's <command:3>Log<parameters:n>.
 LiveDecode DecodeAdifDatagram(QByteArrayView bytes);
 
 // The key under which two reports of one contact (WSJT-X sends each as type 5 and 12) are

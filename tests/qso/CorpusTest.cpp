@@ -79,7 +79,9 @@ const AdifFile kAdifFiles[] = {
             EXPECT_EQ(log.entries[0][LogField::StationCall], "");
             EXPECT_EQ(log.entries[3][LogField::StationCall], "M0NOM/P");
             EXPECT_EQ(log.stationCall, "M0NOM/P");
-            EXPECT_EQ(log.entries[2][LogField::Mode], "JT9");
+            // MODE JT9, SUBMODE JT9H FAST: the card names the submode.
+            EXPECT_EQ(log.entries[1][LogField::Mode], "PSK63");
+            EXPECT_EQ(log.entries[2][LogField::Mode], "JT9H FAST");
         } },
     { "hamrs-pota-indented-header.adi", 1,
         [](const AdifLog& log) {

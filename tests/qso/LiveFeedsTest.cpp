@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <climits>
+
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "files/DebugLog.h"
@@ -26,12 +28,12 @@ const QDateTime kTimeOn(QDate(2024, 3, 5), QTime(9, 7, 30), Qt::UTC);
 // arrays.
 class WsjtxMessage {
 public:
-    WsjtxMessage(quint32 type, quint32 magic = 0xADBCCBDA)
+    WsjtxMessage(quint32 type, quint32 magic = 0xADBCCBDA, const QString& id = "WSJT-X")
         : m_out(&m_bytes, QIODevice::WriteOnly)
     {
         m_out.setVersion(QDataStream::Qt_5_4);
         m_out << magic << quint32(3) << type;
-        text("WSJT-X");
+        text(id);
     }
     WsjtxMessage& text(const QString& value)
     {
@@ -44,6 +46,12 @@ public:
         return *this;
     }
     WsjtxMessage& number(quint64 value)
+    {
+        m_out << value;
+        return *this;
+    }
+    // Raw fields: what a sender writes beside the documented ones.
+    template <typename T> WsjtxMessage& put(T value)
     {
         m_out << value;
         return *this;
@@ -95,7 +103,7 @@ TEST(LiveWsjtx, QsoLoggedFullNewerAndJtdx)
     const LiveContact& c = full.contacts[0];
     EXPECT_EQ(c.stationCall, "N0CALL");
     EXPECT_EQ(c.record,
-        (QsoRecord { "EA1XYZ", "05/03/2024", "09:07", "FT8", "20m", "-10", "AO-91", "tnx" }));
+        (QsoRecord { "EA1XYZ", "05/03/2024", "09:07", "FT8", "20m", "-10", "AO-91", "TNX" }));
 
     const LiveDecode jtdx = DecodeWsjtxDatagram(qsoLogged("EA1XYZ", false, true));
     ASSERT_EQ(jtdx.verdict, LiveVerdict::Contacts);
@@ -150,24 +158,57 @@ TEST(LiveWsjtx, VerdictsOfOtherMessages)
     }
 }
 
-// Every prefix of a real type 5: a cut inside a field is malformed, a cut between optional
-// fields still names the right contact, and the whole datagram less one byte is never read.
+// Every prefix of a real type 5: a cut inside the seven fields every sender writes is
+// malformed; past them the reading stops where the datagram ends and keeps what came whole.
 TEST(LiveWsjtx, EveryTruncationOfQsoLogged)
 {
     const QByteArray whole = qsoLogged("EA1XYZ", true);
-    int readable = 0;
+    WsjtxMessage firstSeven(5);
+    firstSeven.when(kTimeOff).text("EA1XYZ").text("IN80").number(14074000).text("FT8");
+    firstSeven.text("-10").text("-12");
+    const qsizetype required = firstSeven.bytes().size();
+    ASSERT_EQ(whole.left(required), firstSeven.bytes());
     for (qsizetype n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(n);
         const LiveDecode decode = DecodeWsjtxDatagram(whole.left(n));
-        if (decode.verdict == LiveVerdict::Contacts) {
-            ++readable;
-            ASSERT_EQ(decode.contacts.size(), 1u);
-            EXPECT_EQ(decode.contacts[0].record.CallSign, "EA1XYZ");
-        } else {
-            EXPECT_EQ(decode.verdict, LiveVerdict::Malformed) << n;
+        if (n < required) {
+            EXPECT_EQ(decode.verdict, LiveVerdict::Malformed);
+            continue;
         }
+        ASSERT_EQ(decode.verdict, LiveVerdict::Contacts);
+        ASSERT_EQ(decode.contacts.size(), 1u);
+        const QsoRecord& record = decode.contacts[0].record;
+        EXPECT_EQ(record.CallSign, "EA1XYZ");
+        // Until the time on has come whole, the card takes the time off.
+        EXPECT_TRUE(record.Time == "09:07" || record.Time == "09:08") << record.Time.toStdString();
+        EXPECT_TRUE(record.Notes.isEmpty() || record.Notes == "TNX");
     }
-    EXPECT_GT(readable, 0);
-    EXPECT_NE(DecodeWsjtxDatagram(whole.chopped(1)).verdict, LiveVerdict::Contacts);
+    const LiveDecode allButOne = DecodeWsjtxDatagram(whole.chopped(1));
+    ASSERT_EQ(allButOne.contacts.size(), 1u);
+    EXPECT_EQ(allButOne.contacts[0].record.Satellite, "AO-91");
+    EXPECT_EQ(allButOne.contacts[0].stationCall, "N0CALL");
+}
+
+// A time zone offset of 0x80000000 seconds: no clock is that far from UTC, and negating it
+// once overflowed. Wherever it stands, the datagram is refused.
+TEST(LiveWsjtx, ImpossibleTimeOffsetIsRefused)
+{
+    const qint64 julian = kTimeOff.date().toJulianDay();
+    const auto offsetTime = [&](qint32 seconds, bool withTimeOn = false) {
+        WsjtxMessage m(5);
+        m.put(julian).put(quint32(32895000)).put(quint8(2)).put(seconds);
+        m.text("EA1XYZ").text("IN80").number(14074000).text("FT8").text("-10").text("-12");
+        // In the optional tail too: the time on with that offset.
+        if (withTimeOn)
+            m.text("100").text("").text("").put(julian).put(quint32(0)).put(quint8(2)).put(INT_MIN);
+        return m.bytes();
+    };
+    EXPECT_EQ(DecodeWsjtxDatagram(offsetTime(INT_MIN)).verdict, LiveVerdict::Malformed);
+    EXPECT_EQ(DecodeWsjtxDatagram(offsetTime(15 * 3600)).verdict, LiveVerdict::Malformed);
+    EXPECT_EQ(DecodeWsjtxDatagram(offsetTime(0, true)).verdict, LiveVerdict::Malformed);
+    const LiveDecode plusTwo = DecodeWsjtxDatagram(offsetTime(2 * 3600));
+    ASSERT_EQ(plusTwo.contacts.size(), 1u);
+    EXPECT_EQ(plusTwo.contacts[0].record.Time, "07:08");
 }
 
 QString n1mm(const QString& root, const QString& fields)
@@ -192,7 +233,7 @@ TEST(LiveN1mm, ContactMessages)
     EXPECT_EQ(c.id, "a1b2c3");
     EXPECT_EQ(c.stationCall, "N0CALL");
     EXPECT_EQ(
-        c.record, (QsoRecord { "EA1XYZ", "26/10/2024", "23:59", "SSB", "80m", "59", "", "hola" }));
+        c.record, (QsoRecord { "EA1XYZ", "26/10/2024", "23:59", "SSB", "80m", "59", "", "HOLA" }));
 
     // No band: the transmit frequency, in tens of hertz.
     QString noBand = fields;
@@ -246,6 +287,141 @@ TEST(LiveAdif, RecordsOfOneDatagram)
     EXPECT_EQ(two.contacts[1].record,
         (QsoRecord { "EA2BB", "05/03/2024", "09:09", "CW", "40m", "599", "", "73!" }));
     EXPECT_EQ(DecodeAdifDatagram("no es ADIF").verdict, LiveVerdict::Malformed);
+}
+
+// What real loggers send, field by field as they write it.
+
+// Type 5 as MSHV 2.76.3 and WSJT-X improved 3.1.0 send it: after the propagation mode come
+// three empty 4-byte fields, not the satellite, satellite mode and 8-byte frequency.
+QByteArray qsoLoggedWithShortTail(const QString& sender, const QString& mode)
+{
+    WsjtxMessage m(5, 0xADBCCBDA, sender);
+    m.when(kTimeOff).text("EA1XYZ").text("IN80").number(14074000).text(mode).text("-10");
+    m.text("-12").text("5").text("Tnx fb QSO").text("Pepe").when(kTimeOn);
+    m.text("").text("N0CALL").text("JN11").text("").text("").text("");
+    m.put(quint32(0)).put(quint32(0)).put(quint32(0));
+    return m.bytes();
+}
+
+// An ADIF field as loggers write it: the length in bytes.
+QString field(const QString& name, const QString& value)
+{
+    return QStringLiteral("<%1:%2>%3 ").arg(name).arg(value.toUtf8().size()).arg(value);
+}
+
+// The record of one contact on 5 March 2024 at 09:07, with the fields given.
+QString adifRecord(const QString& fields)
+{
+    return field("call", "EA1XYZ") + field("qso_date", "20240305") + field("time_on", "090730")
+        + field("station_callsign", "N0CALL") + fields + "<eor>";
+}
+
+// N1MM's contact XML as DXLog and QARTest write it too.
+QString contactXml(const QString& root, const QString& extra, const QString& band = "14",
+    const QString& frequency = "1402500")
+{
+    return n1mm(root,
+        "<app>N1MM</app><contestname>CQWWCW</contestname><contestnr>73</contestnr>"
+        "<timestamp>2024-03-05 09:07:30</timestamp><mycall>N0CALL</mycall><band>"
+            + band + "</band><rxfreq>" + frequency + "</rxfreq><txfreq>" + frequency
+            + "</txfreq><operator>N0CALL</operator><mode>CW</mode><call>EA1XYZ</call>"
+              "<snt>599</snt><rcv>599</rcv><sntnr>1</sntnr><rcvnr>14</rcvnr>"
+            + extra);
+}
+
+TEST(LiveRealLoggers, EachDatagramGivesTheCardItMeans)
+{
+    using Decoder = LiveDecode (*)(QByteArrayView);
+    struct Case {
+        const char* name;
+        Decoder decode;
+        QByteArray bytes;
+        QString mode;
+        QString band;
+        QString notes;
+    };
+    const QString varAcRecord = adifRecord(field("mode", "DYNAMIC") + field("submode", "VARA HF")
+        + field("band", "40m") + field("rst_sent", "59") + field("comment", "Tnx fb QSO"));
+    const Case cases[] = {
+        { "MSHV type 5, empty tail", DecodeWsjtxDatagram, qsoLoggedWithShortTail("MSHV", "FT8"),
+            "FT8", "20m", "TNX FB QSO" },
+        { "WSJT-X improved type 5, empty tail", DecodeWsjtxDatagram,
+            qsoLoggedWithShortTail("WSJT-X", "FT4"), "FT4", "20m", "TNX FB QSO" },
+        { "MSHV type 12, MFSK and FT4", DecodeWsjtxDatagram,
+            WsjtxMessage(12, 0xADBCCBDA, "MSHV")
+                .text("<adif_ver:5>3.1.0<programid:4>MSHV<EOH>"
+                    + adifRecord(field("mode", "MFSK") + field("submode", "FT4")
+                        + field("band", "20m") + field("rst_sent", "-10")))
+                .bytes(),
+            "FT4", "20m", "" },
+        { "JS8Call ADIF, MFSK and JS8", DecodeAdifDatagram,
+            adifRecord(field("mode", "MFSK") + field("submode", "JS8") + field("freq", "7.078000"))
+                .toUtf8(),
+            "JS8", "40m", "" },
+        { "QARTest, band in metres", DecodeN1mmDatagram,
+            contactXml("contactinfo", "<app>QARTest</app>", "40", "703000").toUtf8(), "CW", "40m",
+            "" },
+        { "VarAC envelope", DecodeAdifDatagram,
+            QStringLiteral("<command:3>Log<parameters:%1>%2")
+                .arg(varAcRecord.toUtf8().size())
+                .arg(varAcRecord)
+                .toUtf8(),
+            "VARA HF", "40m", "TNX FB QSO" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LiveDecode decode = c.decode(c.bytes);
+        ASSERT_EQ(decode.verdict, LiveVerdict::Contacts);
+        ASSERT_EQ(decode.contacts.size(), 1u);
+        const LiveContact& contact = decode.contacts[0];
+        EXPECT_EQ(contact.stationCall, "N0CALL");
+        EXPECT_EQ(contact.record.CallSign, "EA1XYZ");
+        EXPECT_EQ(contact.record.Date, "05/03/2024");
+        EXPECT_EQ(contact.record.Time, "09:07");
+        EXPECT_EQ(contact.record.Mode, c.mode);
+        EXPECT_EQ(contact.record.Band, c.band);
+        EXPECT_EQ(contact.record.Notes, c.notes);
+    }
+
+    // What carries no contact to card is told apart, and an envelope or ADIF without a
+    // contact is counted among the ignored.
+    const LiveDecode xQso = DecodeN1mmDatagram(
+        contactXml("contactinfo", "<xqso>True</xqso><guid>d1</guid>").toUtf8());
+    EXPECT_EQ(xQso.verdict, LiveVerdict::Other);
+    EXPECT_TRUE(xQso.contacts.empty());
+    const LiveDecode unclaimed = DecodeN1mmDatagram(
+        contactXml("contactinfo", "<IsClaimedQso>0</IsClaimedQso><ID>n2</ID>").toUtf8());
+    EXPECT_EQ(unclaimed.verdict, LiveVerdict::Other);
+    for (const QByteArray& empty : { QByteArray("<command:3>Log<parameters:0>"),
+             QByteArray("<programid:4>MSHV<eoh><qso_date:8>20240305<eor>") }) {
+        EXPECT_EQ(DecodeAdifDatagram(empty).verdict, LiveVerdict::Malformed) << empty.data();
+        EXPECT_EQ(DecodeWsjtxDatagram(loggedAdif(QString::fromUtf8(empty))).verdict,
+            LiveVerdict::Malformed);
+    }
+}
+
+// One contact prints the same whichever of its datagrams arrives: the log batch's upper
+// case, typed comment included.
+TEST(LiveRealLoggers, OneContactPrintsTheSameFromEveryFeed)
+{
+    const QString adif = adifRecord(field("mode", "FT8") + field("band", "20m")
+        + field("rst_sent", "-10") + field("comment", "Tnx fb QSO"));
+    const LiveDecode decodes[] = {
+        DecodeWsjtxDatagram(qsoLoggedWithShortTail("WSJT-X", "FT8")),
+        DecodeWsjtxDatagram(loggedAdif(adif)),
+        DecodeAdifDatagram(adif.toUtf8()),
+        DecodeN1mmDatagram(n1mm("contactinfo",
+            "<timestamp>2024-03-05 09:07:30</timestamp><mycall>N0CALL</mycall><band>14</band>"
+            "<mode>ft8</mode><call>ea1xyz</call><snt>-10</snt><comment>Tnx fb QSO</comment>")
+                               .toUtf8()),
+    };
+    const QsoRecord expected { "EA1XYZ", "05/03/2024", "09:07", "FT8", "20m", "-10", "",
+        "TNX FB QSO" };
+    for (const LiveDecode& decode : decodes) {
+        SCOPED_TRACE(decode.kind.toStdString());
+        ASSERT_EQ(decode.contacts.size(), 1u);
+        EXPECT_EQ(decode.contacts[0].record, expected);
+    }
 }
 
 // Random and mangled bytes: every decoder answers, whatever it gets.
@@ -516,6 +692,49 @@ TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
     EXPECT_EQ(cards().size(), 18);
     EXPECT_FALSE(lastOneByOne.isNull());
     EXPECT_EQ(lastTogether, lastOneByOne);
+}
+
+// N1MM Logger+ of 2018 sent no <ID>: its replace and delete find the card by call,
+// timestamp and contest number. DXLog names the contact by <guid>, sends an edit as another
+// <contactinfo> with <newqso>False, and an edit into an X-QSO takes its card away.
+TEST_F(LiveCards, LoggersWithoutN1mmIdsReplaceAndDeleteTheirCards)
+{
+    LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
+    const auto handle = [&](const QString& xml) {
+        const LiveDecode decode = DecodeN1mmDatagram(xml.toUtf8());
+        EXPECT_EQ(decode.verdict, LiveVerdict::Contacts) << xml.toStdString();
+        return decode.contacts.empty() ? LiveCardResult {} : maker.handle(decode.contacts[0]);
+    };
+
+    const LiveCardResult made = handle(contactXml("contactinfo", ""));
+    ASSERT_EQ(made.outcome, LiveCardOutcome::Written) << made.reason.toStdString();
+    const QByteArray before = test::readBytes(made.cardPath);
+    // The band corrected: the same card, remade.
+    const LiveCardResult replaced = handle(contactXml("contactreplace", "", "7", "702500"));
+    EXPECT_EQ(replaced.outcome, LiveCardOutcome::Written);
+    EXPECT_EQ(replaced.cardPath, made.cardPath);
+    EXPECT_NE(test::readBytes(made.cardPath), before);
+    EXPECT_EQ(cards(), QStringList { "EA1XYZ_05032024.jpg" });
+    const LiveCardResult removed = handle(n1mm("contactdelete",
+        "<app>N1MM</app><timestamp>2024-03-05 09:07:30</timestamp><call>EA1XYZ</call>"
+        "<contestnr>73</contestnr><StationName>CONTEST-PC</StationName>"));
+    EXPECT_EQ(removed.outcome, LiveCardOutcome::Deleted);
+    EXPECT_TRUE(cards().isEmpty());
+
+    const QString dxlog = "<app>DXLog</app><newqso>%1</newqso><xqso>%2</xqso>"
+                          "<guid>6f1c2a3e-0d4b-4c55-9e1a-2b7d8c9e0f11</guid>";
+    // Another contact with EA1XYZ, later that day.
+    const auto later = [&](QString xml) { return xml.replace("09:07:30", "10:15:00"); };
+    ASSERT_EQ(handle(later(contactXml("contactinfo", dxlog.arg("True", "False")))).outcome,
+        LiveCardOutcome::Written);
+    QString corrected = later(contactXml("contactinfo", dxlog.arg("False", "False")));
+    corrected.replace("<call>EA1XYZ</call>", "<call>EA1XY</call>");
+    const LiveCardResult edited = handle(corrected);
+    EXPECT_EQ(edited.outcome, LiveCardOutcome::Written);
+    EXPECT_EQ(cards(), QStringList { "EA1XY_05032024.jpg" });
+    corrected.replace("<xqso>False</xqso>", "<xqso>True</xqso>");
+    EXPECT_EQ(handle(corrected).outcome, LiveCardOutcome::Deleted);
+    EXPECT_TRUE(cards().isEmpty());
 }
 
 TEST_F(LiveCards, HostileCallsStayInsideSalida)
