@@ -11,6 +11,9 @@ packages=(
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
   desktop-file-utils appstream shared-mime-info help2man poppler-utils
+  # What the checks call: man (the install test reads the manual page) and clang-format
+  # (test.sh's formatting check).
+  man-db clang-format
 )
 
 missing=()

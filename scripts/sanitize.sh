@@ -13,8 +13,8 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="-O1 -g1" \
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks are looked for, except in the libraries the system gives (fontconfig's caches and
-# Qt's per-process singletons live until exit by design).
+# Leaks are looked for everywhere, ours under Qt's event loop included; only the one-time
+# caches of a few system libraries that never call our code are suppressed (lsan.supp).
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

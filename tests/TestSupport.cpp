@@ -61,4 +61,10 @@ QString sharedPath(const QString& relative)
     return QFileInfo::exists(path) ? path : QString();
 }
 
+bool corpusRequired()
+{
+    const QByteArray ci = qgetenv("CI").trimmed().toLower();
+    return !ci.isEmpty() && ci != "false" && ci != "0";
+}
+
 } // namespace zavazo::test

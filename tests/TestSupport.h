@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -39,4 +41,20 @@ HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
 // ../shared beside the repository, or $ZAVAZO_SHARED; empty when neither exists.
 QString sharedPath(const QString& relative);
 
+// Whether the run is a CI run (CI set, and not to "false" or "0"): there the real logs of
+// ../shared/corpus must be present, and their absence fails the tests that read them.
+bool corpusRequired();
+
 } // namespace zavazo::test
+
+// Ends a test whose real logs are missing (`folder` from sharedPath is empty): reported as
+// skipped, never as passed, and as a failure on CI, where a missing corpus would otherwise
+// go unnoticed.
+#define ZAVAZO_NEEDS_CORPUS(folder)                                                                \
+    do {                                                                                           \
+        if ((folder).isEmpty()) {                                                                  \
+            if (::zavazo::test::corpusRequired())                                                  \
+                FAIL() << "CI is set but the log corpus ../shared/corpus is missing";              \
+            GTEST_SKIP() << "no log corpus beside the repository";                                 \
+        }                                                                                          \
+    } while (false)

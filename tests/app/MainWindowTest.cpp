@@ -10,15 +10,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
+#include <cstdlib>
 #include <memory>
 
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
+#include "app/EntryFields.h"
+#include "app/EntryForm.h"
 #include "app/LiveCards.h"
 #include "app/MainMenu.h"
 #include "app/MainWindow.h"
@@ -28,6 +32,8 @@
 #include "editor/EditorPanel.h"
 #include "editor/ItemFrame.h"
 #include "platform/ScriptedPlatform.h"
+#include "render/DesignRenderer.h"
+#include "render/JpegOutput.h"
 
 using namespace zavazo;
 using namespace zavazo::test;
@@ -304,6 +310,70 @@ TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
     EXPECT_EQ(window().thumbnail(), after);
     EXPECT_EQ(
         window().findChild<QLabel*>(QStringLiteral("Picture6"))->pixmap().size(), QSize(327, 218));
+}
+
+// A contact typed in "Llenar QSL con datos" is printed into the card's box, and "Hacer QSL"
+// writes that card: where the contact's text differs from the empty box, the written card
+// shows the text, and the JPEG is at the cards' quality.
+TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
+{
+    const QslDesign design = loadDesignWithPicture();
+    window().show();
+    QTest::mouseClick(control<QAbstractButton>(window(), "Command11"), Qt::LeftButton);
+    auto* form = window().findChild<EntryForm*>();
+    ASSERT_TRUE(form && form->isVisible());
+    const QsoRecord contact { "EA1ABC", "05/01/2024", "09:30", "SSB", "20m", "59", "AO-91",
+        "Tnx QSO" };
+    for (EntryField f : kEntryFields)
+        QTest::keyClicks(form->field(f), EntryFieldValue(contact, f));
+    QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("Aceptar")), Qt::LeftButton);
+    ASSERT_FALSE(form->isVisible()) << m_platform.messageTexts().join(u'|').toStdString();
+    ASSERT_EQ(form->currentQso(), contact);
+
+    const QString path = m_home.folder().outputFolder() + QStringLiteral("/EA1ABC.jpg");
+    m_platform.queueFile({ true, path, QStringLiteral("EA1ABC.jpg") });
+    QTest::mouseClick(control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
+    ASSERT_EQ(m_platform.fileRequests().size(), 1u);
+    EXPECT_EQ(m_platform.fileRequests()[0].proposedName, "EA1ABC");
+    EXPECT_EQ(
+        m_platform.messageTexts(), QStringList({ "QSL: EA1ABC.jpg Guardada! \n\nDesea verla?" }));
+
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(design).ok());
+    const QImage empty = renderer.surface().image().convertToFormat(QImage::Format_RGB32);
+    renderer.FillQsoData(contact);
+    const QImage filled = renderer.surface().image().convertToFormat(QImage::Format_RGB32);
+    const QImage written = QImage(path, "JPEG").convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(written.size(), filled.size());
+
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+            + std::abs(qBlue(a) - qBlue(b));
+    };
+    int textPixels = 0;
+    int shown = 0;
+    for (int y = 0; y < filled.height(); ++y) {
+        for (int x = 0; x < filled.width(); ++x) {
+            const QRgb want = filled.pixel(x, y);
+            const QRgb without = empty.pixel(x, y);
+            if (distance(want, without) < 150)
+                continue;
+            ++textPixels;
+            const QRgb got = written.pixel(x, y);
+            if (distance(got, want) < distance(got, without))
+                ++shown;
+        }
+    }
+    // Every field prints something; JPEG blurs only the edges of the letters.
+    ASSERT_GT(textPixels, 500);
+    EXPECT_GT(shown, textPixels * 9 / 10) << shown << " of " << textPixels;
+
+    // libjpeg scales the first luminance step, 16, by (200 - 2q)% at quality q.
+    const QByteArray bytes = readBytes(path);
+    const qsizetype dqt = bytes.indexOf("\xFF\xDB");
+    ASSERT_GE(dqt, 0);
+    EXPECT_EQ(
+        static_cast<unsigned char>(bytes[dqt + 5]), (16 * (200 - 2 * kCardJpegQuality) + 50) / 100);
 }
 
 // Run from the build folder, "Ayuda" opens the document the build made, unless the program

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package made from this build: what it holds and depends on, and its commands run
 # from a root unpacked with dpkg -x, where a first request finds the example project and
-# writes its card. Exit 77 (skip) without cpack or dpkg-deb.
+# writes its card. The commands carry no library search path of their own (Debian's packages
+# in /usr/bin find their libraries where the system keeps them). Exit 77 (skip) without cpack,
+# dpkg-deb or readelf.
 #   PackageTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
-for tool in cpack dpkg-deb; do
+for tool in cpack dpkg-deb readelf; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool no está instalado" >&2
     exit 77
@@ -30,6 +32,10 @@ done
 ! grep -q 'libQt6\|libturbojpeg' <<<"$contents" || fail "el paquete lleva bibliotecas"
 
 dpkg-deb -x "$deb" "$work/root"
+for program in "$work"/root/usr/bin/*; do
+  search=$(readelf -d "$program" | grep '(RPATH)\|(RUNPATH)' || true)
+  [[ -z $search ]] || fail "$(basename "$program") lleva su propia ruta de bibliotecas: $search"
+done
 export HOME="$work/home" QT_QPA_PLATFORM=offscreen
 unset XDG_DATA_HOME ZAVAZO_HOME
 "$work/root/usr/bin/zavazo-batch" --help | grep -q 'núcleos' || fail "zavazo-batch --help"

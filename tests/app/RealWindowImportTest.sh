@@ -51,10 +51,13 @@ close_window "$list"
 wait_for 5 gone Form5 || fail "la lista no se cerró"
 
 # "Importar" → "en vivo": a contact sent as a bare ADIF datagram to the usual port becomes a
-# card. Where another program holds that port the box says so and this part is left out.
+# card. Where another program holds that port the box says so and this part is left out;
+# any other box is a failure.
 choose_menu importae envivo
 sleep 0.5
 if any_message; then
+  grep -q '^message .*el puerto ya lo usa otro programa' "$geometry" \
+    || fail "en vivo mostró un mensaje en lugar de escuchar"
   echo "el puerto 2333 está ocupado: no se prueba en vivo" >&2
   answer default
 else

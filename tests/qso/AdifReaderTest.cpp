@@ -168,6 +168,23 @@ std::string exactText(const std::vector<LogEntry>& entries)
     return text.replace(u'\r', QStringLiteral("\\r")).toStdString();
 }
 
+namespace {
+
+// The same log with CR LF line ends between its values reads as the same entries, byte for
+// byte, with the same repairs and the same caption.
+void expectSameReadWithCrLf(const QByteArray& bytes)
+{
+    const QByteArray crLf = WithCrLfLineEnds(bytes);
+    const AdifLog before = ReadAdif(bytes);
+    const AdifLog after = ReadAdif(crLf);
+    EXPECT_EQ(exactText(after.entries), exactText(before.entries));
+    EXPECT_EQ(after.repairedFields, before.repairedFields);
+    EXPECT_EQ(AdifCaption(after), AdifCaption(before));
+    EXPECT_EQ(HasBareLineFeed(bytes), crLf != bytes);
+}
+
+} // namespace
+
 // A log with bare LF line ends is read as it is because the reading does not depend on the
 // line ends between values: the same log with CR LF there gives the same entries, byte for
 // byte. Line breaks inside a value belong to it (its declared length counts them).
@@ -188,20 +205,9 @@ TEST(AdifLineEnds, ReadingDoesNotDependOnTheLineEndsBetweenValues)
             "<CALL:5>EA1AA<COMMENT:40>a\nb\n<EOR>\n<CALL:5>EA2BB<EOR>\n" },
         { "LF in the header and between records", "Hecho\na mano\n<EOH>\n<CALL:3>AB1<EOR>\n" },
     };
-    const QString corpus = test::sharedPath(QStringLiteral("corpus/adif"));
-    if (!corpus.isEmpty()) {
-        for (const QFileInfo& file : QDir(corpus).entryInfoList(QDir::Files, QDir::Name))
-            cases.push_back({ file.fileName(), test::readBytes(file.filePath()) });
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const QByteArray crLf = WithCrLfLineEnds(c.bytes);
-        const AdifLog before = ReadAdif(c.bytes);
-        const AdifLog after = ReadAdif(crLf);
-        EXPECT_EQ(exactText(after.entries), exactText(before.entries));
-        EXPECT_EQ(after.repairedFields, before.repairedFields);
-        EXPECT_EQ(AdifCaption(after), AdifCaption(before));
-        EXPECT_EQ(HasBareLineFeed(c.bytes), crLf != c.bytes);
+        expectSameReadWithCrLf(c.bytes);
     }
     // Only the line ends between values change.
     EXPECT_EQ(WithCrLfLineEnds(cases[0].bytes),
@@ -209,6 +215,19 @@ TEST(AdifLineEnds, ReadingDoesNotDependOnTheLineEndsBetweenValues)
             "<CALL:5>EA1AA<COMMENT:20>Gracias\nNos vemos\n73<EOR>\r\n<CALL:5>EA2BB<EOR>\r\n"));
     // A CR LF log whose only bare LFs are inside a value has no bare LF line end.
     EXPECT_FALSE(HasBareLineFeed("<CALL:5>EA1AA<COMMENT:9>Hola\nChau<EOR>\r\n"));
+}
+
+// The same for the real logs of other programs.
+TEST(AdifLineEnds, RealLogsReadTheSameWithCrLfLineEnds)
+{
+    const QString corpus = test::sharedPath(QStringLiteral("corpus/adif"));
+    ZAVAZO_NEEDS_CORPUS(corpus);
+    const QFileInfoList files = QDir(corpus).entryInfoList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& file : files) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        expectSameReadWithCrLf(test::readBytes(file.filePath()));
+    }
 }
 
 // The import only reads the log, which belongs to the logging program: a log with bare LF

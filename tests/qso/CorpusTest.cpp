@@ -266,8 +266,7 @@ void expectSameFiles(const QString& folder, QStringList listed)
 TEST(Corpus, EveryAdifLogReadsWithOneEntryPerRecord)
 {
     const QString folder = test::sharedPath(QStringLiteral("corpus/adif"));
-    if (folder.isEmpty())
-        GTEST_SKIP() << "no log corpus beside the repository";
+    ZAVAZO_NEEDS_CORPUS(folder);
     QStringList listed;
     for (const AdifFile& file : kAdifFiles) {
         SCOPED_TRACE(file.name);
@@ -287,8 +286,7 @@ TEST(Corpus, EveryAdifLogReadsWithOneEntryPerRecord)
 TEST(Corpus, EveryCabrilloLogReadsWithOneEntryPerQsoLine)
 {
     const QString folder = test::sharedPath(QStringLiteral("corpus/cabrillo"));
-    if (folder.isEmpty())
-        GTEST_SKIP() << "no log corpus beside the repository";
+    ZAVAZO_NEEDS_CORPUS(folder);
     QStringList listed;
     for (const CabrilloFile& file : kCabrilloFiles) {
         SCOPED_TRACE(file.name);
