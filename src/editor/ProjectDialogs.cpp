@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "files/ProgramFolder.h"
 #include "platform/Platform.h"
+#include "files/SystemError.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -195,7 +196,7 @@ void OpenProjectDialog::deleteSelected()
     QFile file(path);
     if (!file.remove())
         m_platform.error(QStringLiteral("No se pudo eliminar ") + path + QStringLiteral(": ")
-            + file.errorString());
+            + FileErrorText(file));
     refreshList();
 }
 
