@@ -128,7 +128,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
 }
 
 struct ReadLog {
-    std::vector<zavazo::LogEntry> entries;
+    zavazo::LogEntries entries;
     QString caption;
     // What the reading left out or mended, as the list window shows it.
     QString summary;

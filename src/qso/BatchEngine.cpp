@@ -285,7 +285,7 @@ QString BatchResult::finalReport() const
 }
 
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+    const LogEntries& entries, LogKind kind, Platform& platform,
     const BatchOptions& options)
 {
     BatchResult result;

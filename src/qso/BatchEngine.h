@@ -77,7 +77,7 @@ struct BatchResult {
 // contact filled in, which gives the same pixels as a full redraw per card. Cards already
 // written stay when the batch ends early.
 BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
+    const LogEntries& entries, LogKind kind, Platform& platform,
     const BatchOptions& options);
 
 } // namespace zavazo
