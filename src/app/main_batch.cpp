@@ -273,7 +273,7 @@ int main(int argc, char** argv)
     if (terminal && total > 0)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
-        std::fprintf(stderr, "No se pudo guardar la QSL en: %s\n", failure.toUtf8().constData());
+        std::fprintf(stderr, "No se pudo guardar la QSL %s\n", failure.toUtf8().constData());
     if (!result.pictureWarning.isEmpty())
         std::fprintf(stderr, "%s\n", result.pictureWarning.toUtf8().constData());
     if (!result.syncError.isEmpty())
