@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
 #include "files/ProgramFolder.h"
+#include "files/AtomicSave.h"
 #include "files/TextFile.h"
 #include "platform/ConsolePlatform.h"
 #include "qso/AdifReader.h"
@@ -141,6 +143,8 @@ ReadLog readLog(const Options& options)
 {
     ReadLog read;
     if (!options.adif.isEmpty()) {
+        // A hidden file an earlier version's rewrite of the log left beside it goes.
+        zavazo::RemoveLeftoverSaves(QFileInfo(options.adif).absolutePath());
         zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif);
         if (!imported.error.isEmpty()) {
             read.error = imported.error;
