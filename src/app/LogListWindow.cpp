@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "render/DesignRenderer.h"
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontDatabase>
@@ -14,7 +15,6 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QAbstractListModel>
 #include <QThread>
 #include <QVBoxLayout>
 

@@ -9,8 +9,8 @@
 
 #include "design/Numbers.h"
 #include "files/InputFile.h"
-#include "files/TextFile.h"
 #include "files/SystemError.h"
+#include "files/TextFile.h"
 
 namespace zavazo {
 

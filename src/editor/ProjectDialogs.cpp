@@ -2,8 +2,8 @@
 
 #include "design/ProjectFile.h"
 #include "files/ProgramFolder.h"
-#include "platform/Platform.h"
 #include "files/SystemError.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "editor/BackgroundPicture.h"
 #include "editor/DesignDocument.h"
 #include "files/ProgramFolder.h"
-#include "platform/Platform.h"
 #include "files/SystemError.h"
+#include "platform/Platform.h"
 
 #include <QFile>
 

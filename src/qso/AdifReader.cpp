@@ -1,9 +1,9 @@
 #include "qso/AdifReader.h"
 
 #include <algorithm>
-#include <new>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 

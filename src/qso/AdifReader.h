@@ -36,8 +36,7 @@ struct AdifLog {
 // cleared at the end of its record, so no contact takes a value from another one. An entry's
 // station call is the record's STATION_CALLSIGN, else the header's, else the record's OPERATOR.
 // A log whose contacts would take more than `memoryLimit` bytes is not kept (tooLarge).
-AdifLog ReadAdif(
-    QByteArrayView bytes, qint64 memoryLimit = LogEntries::kDefaultMemoryLimit);
+AdifLog ReadAdif(QByteArrayView bytes, qint64 memoryLimit = LogEntries::kDefaultMemoryLimit);
 
 // The line under the list: "n QSOs" and what the reading left out or mended.
 QString ImportSummaryLine(const AdifLog& log);

@@ -3,8 +3,8 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <new>
 #include <array>
+#include <new>
 
 #include "files/InputFile.h"
 #include "files/TextFile.h"

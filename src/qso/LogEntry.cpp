@@ -71,7 +71,8 @@ struct Masks {
 
 Masks takeMasks(const char*& at)
 {
-    const auto byte = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(at[i])); };
+    const auto byte
+        = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(at[i])); };
     const Masks masks { byte(0) | byte(1) << 8, byte(2) | byte(3) << 8 };
     at += kHeaderSize;
     return masks;

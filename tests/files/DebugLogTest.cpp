@@ -104,7 +104,8 @@ TEST_P(DebugLogFullDisk, NeverEndsInATornLine)
     const QByteArray before = readBytes(log);
 
     disk.fill(before.size() + 40);
-    EXPECT_FALSE(WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), at(2024, 3, 5, 9, 8)));
+    EXPECT_FALSE(
+        WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), at(2024, 3, 5, 9, 8)));
     disk.release();
     EXPECT_EQ(readBytes(log), before);
 }

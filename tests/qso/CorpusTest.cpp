@@ -35,8 +35,8 @@ int countIf(const LogEntries& entries, const std::function<bool(const LogEntry&)
     return static_cast<int>(std::count_if(entries.begin(), entries.end(), f));
 }
 
-bool everyEntry(const LogEntries& entries, LogField field,
-    const std::function<bool(const QString&)>& f)
+bool everyEntry(
+    const LogEntries& entries, LogField field, const std::function<bool(const QString&)>& f)
 {
     for (const auto& entry : entries) {
         if (!f(entry[field])) {

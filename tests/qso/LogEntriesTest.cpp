@@ -8,8 +8,8 @@ using namespace zavazo;
 
 namespace {
 
-LogEntry entryOf(const QString& station, const QString& call, const QString& date,
-    const QString& comment = {})
+LogEntry entryOf(
+    const QString& station, const QString& call, const QString& date, const QString& comment = {})
 {
     LogEntry entry;
     entry[LogField::StationCall] = station;
@@ -31,9 +31,10 @@ TEST(LogEntries, GiveBackEveryContactAsItWasStored)
     std::vector<LogEntry> entries;
     for (int i = 0; i < 5000; ++i) {
         const QString station = i % 1000 < 500 ? "EA1XYZ" : "EA1XYZ/P";
-        const QString comment = i % 7 == 0 ? QString::fromUtf8("Tnx fb QSO ñandú\r\n73") : QString();
-        entries.push_back(entryOf(station, "K" + QString::number(i % 37), "2024030" + QString::number(i % 3),
-            comment));
+        const QString comment
+            = i % 7 == 0 ? QString::fromUtf8("Tnx fb QSO ñandú\r\n73") : QString();
+        entries.push_back(entryOf(
+            station, "K" + QString::number(i % 37), "2024030" + QString::number(i % 3), comment));
     }
     entries[1234][LogField::Comment] = huge;
     entries[1235][LogField::Comment] = huge;
@@ -58,7 +59,8 @@ TEST(LogEntries, FieldForAllAndTheBound)
     LogEntries bounded;
     bounded.setMemoryLimit(2 << 20);
     int stored = 0;
-    while (bounded.push_back(entryOf("EA1XYZ", QString(2000, u'X') + QString::number(stored), "20240305")))
+    while (bounded.push_back(
+        entryOf("EA1XYZ", QString(2000, u'X') + QString::number(stored), "20240305")))
         ++stored;
     EXPECT_GT(stored, 0);
     EXPECT_EQ(bounded.size(), std::size_t(stored));
