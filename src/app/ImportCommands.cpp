@@ -3,6 +3,7 @@
 #include "app/LogListWindow.h"
 #include "app/Settings.h"
 #include "editor/DesignDocument.h"
+#include "files/AtomicSave.h"
 #include "files/TextFile.h"
 #include "platform/Platform.h"
 #include "qso/AdifReader.h"
@@ -49,7 +50,9 @@ std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
         return nullptr;
 
     // The log is only read: one with bare LF line ends reads as it is, and the line under
-    // the list says so.
+    // the list says so. Earlier versions rewrote such logs through a hidden file beside
+    // them; one that a kill left there is removed.
+    RemoveLeftoverSaves(QFileInfo(chosen.fullPath).absolutePath());
     AdifImport imported = ImportAdifFile(chosen.fullPath);
     if (!imported.error.isEmpty()) {
         m_platform.showMessage({ imported.error });

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "render/DesignRenderer.h"
 
+#include <QAbstractListModel>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFontDatabase>
@@ -14,7 +15,6 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -47,9 +47,36 @@ QFont listFont()
     return font;
 }
 
+// The list's lines, made when the view shows them: a log of millions of contacts would
+// otherwise hold every line as text beside its entries.
+class EntryListModel : public QAbstractListModel {
+public:
+    EntryListModel(const LogEntries& entries, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_entries(entries)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount()
+            || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_entries[static_cast<std::size_t>(index.row())].displayLine();
+    }
+
+private:
+    const LogEntries& m_entries;
+};
+
 } // namespace
 
-LogListWindow::LogListWindow(LogKind kind, std::vector<LogEntry> entries, const LogListInfo& info,
+LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo& info,
     DesignDocument& document, DesignRenderer& renderer, Platform& platform,
     const ProgramFolder& folder, QWidget* parent)
     : QDialog(parent)
@@ -64,11 +91,7 @@ LogListWindow::LogListWindow(LogKind kind, std::vector<LogEntry> entries, const 
     setObjectName(kind == LogKind::Adif ? QStringLiteral("Form5") : QStringLiteral("Form6"));
     setWindowTitle(info.caption);
 
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(m_entries.size()));
-    for (const LogEntry& entry : m_entries)
-        lines.append(entry.displayLine());
-    m_model = new QStringListModel(lines, this);
+    m_model = new EntryListModel(m_entries, this);
     m_selection = std::make_unique<LogSelection>(m_model);
 
     m_countFrame = new QGroupBox(this);
@@ -164,8 +187,7 @@ void LogListWindow::makeCards()
         m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
         return;
     }
-    std::vector<LogEntry> chosen;
-    chosen.reserve(rows.size());
+    LogEntries chosen;
     for (int row : rows)
         chosen.push_back(m_entries[static_cast<std::size_t>(row)]);
 

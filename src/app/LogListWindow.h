@@ -18,7 +18,7 @@ class QLabel;
 class QListView;
 class QProgressBar;
 class QPushButton;
-class QStringListModel;
+class QAbstractListModel;
 
 namespace zavazo {
 
@@ -42,7 +42,7 @@ class LogListWindow : public QDialog {
     Q_OBJECT
 
 public:
-    LogListWindow(LogKind kind, std::vector<LogEntry> entries, const LogListInfo& info,
+    LogListWindow(LogKind kind, LogEntries entries, const LogListInfo& info,
         DesignDocument& document, DesignRenderer& renderer, Platform& platform,
         const ProgramFolder& folder, QWidget* parent = nullptr);
     ~LogListWindow() override;
@@ -77,14 +77,14 @@ private:
     void showProgress(int position, const QString& fileName);
 
     LogKind m_kind;
-    std::vector<LogEntry> m_entries;
+    LogEntries m_entries;
     DesignDocument& m_document;
     DesignRenderer& m_renderer;
     Platform& m_platform;
     ProgramFolder m_folder;
     int m_jobs;
 
-    QStringListModel* m_model = nullptr;
+    QAbstractListModel* m_model = nullptr;
     std::unique_ptr<LogSelection> m_selection;
     QGroupBox* m_countFrame = nullptr;
     QListView* m_list = nullptr;

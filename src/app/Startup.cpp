@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/DemoFolder.h"
+#include "files/AtomicSave.h"
 
 #include <QFileInfo>
 
@@ -13,6 +14,11 @@ AppContext StartUp(const ProgramFolder& folder)
     const bool firstUserStart = folder.root() == ProgramFolder::userDataFolder()
         && !QFileInfo::exists(folder.projectsFolder());
     folder.ensureFolders(&context.folderError);
+    // Saves of a run that was killed leave hidden files beside what they were writing:
+    // settings, projects, fitted pictures and cards. Those of a run still going stay.
+    for (const QString& written : { folder.root(), folder.projectsFolder(),
+             folder.backgroundsFolder(), folder.outputFolder() })
+        RemoveLeftoverSaves(written);
     if (firstUserStart && context.folderError.isEmpty())
         MakeDemoFolder(folder);
     if (QFileInfo::exists(folder.settingsFile()))

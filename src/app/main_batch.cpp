@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QThread>
@@ -11,6 +12,7 @@
 #include "app/Headless.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
+#include "files/AtomicSave.h"
 #include "files/ProgramFolder.h"
 #include "files/TextFile.h"
 #include "platform/ConsolePlatform.h"
@@ -128,7 +130,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
 }
 
 struct ReadLog {
-    std::vector<zavazo::LogEntry> entries;
+    zavazo::LogEntries entries;
     QString caption;
     // What the reading left out or mended, as the list window shows it.
     QString summary;
@@ -141,6 +143,8 @@ ReadLog readLog(const Options& options)
 {
     ReadLog read;
     if (!options.adif.isEmpty()) {
+        // A hidden file an earlier version's rewrite of the log left beside it goes.
+        zavazo::RemoveLeftoverSaves(QFileInfo(options.adif).absolutePath());
         zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif);
         if (!imported.error.isEmpty()) {
             read.error = imported.error;
@@ -273,7 +277,7 @@ int main(int argc, char** argv)
     if (terminal && total > 0)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
-        std::fprintf(stderr, "No se pudo guardar la QSL en: %s\n", failure.toUtf8().constData());
+        std::fprintf(stderr, "No se pudo guardar la QSL %s\n", failure.toUtf8().constData());
     if (!result.pictureWarning.isEmpty())
         std::fprintf(stderr, "%s\n", result.pictureWarning.toUtf8().constData());
     if (!result.syncError.isEmpty())

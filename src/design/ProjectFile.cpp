@@ -9,6 +9,7 @@
 
 #include "design/Numbers.h"
 #include "files/InputFile.h"
+#include "files/SystemError.h"
 #include "files/TextFile.h"
 
 namespace zavazo {
@@ -190,8 +191,6 @@ void readItemFields(QslDesign& design, const QString& line)
 LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
     const ProgramFolder& folder, Platform& platform, const ProjectReadOptions& options)
 {
-    bool checked = false;
-    QString checkedPicture;
     for (const QString& line : lines) {
         if (line.contains(kImageKey))
             design.setImagePath(adaptPicture(QString(line).remove(kImageKey), folder));
@@ -203,11 +202,6 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
                 QStringLiteral("No se encuentra la imágen del proyecto ") + options.shownName);
             return LoadResult::NoPicture;
         }
-        if (options.pictureCheck && (!checked || checkedPicture != design.imagePath())) {
-            checked = true;
-            checkedPicture = design.imagePath();
-            options.pictureCheck(design);
-        }
         readItemFields(design, line);
         if (line.contains(kBoxKey)) {
             const BoxScheme scheme = boxSchemeFromWord(QString(line).remove(kBoxKey));
@@ -215,6 +209,10 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
                 design.setBox(scheme);
         }
     }
+    // Only the picture the project ends with is checked: a file that names a picture on
+    // many lines (a hand-edited or damaged one) must not read and check each of them.
+    if (options.pictureCheck)
+        options.pictureCheck(design);
     return LoadResult::Loaded;
 }
 
@@ -253,7 +251,7 @@ bool ReadProjectStationCall(const QString& path, std::optional<QString>* call, Q
         const qint64 got = file.read(chunk, sizeof chunk);
         if (got < 0) {
             if (error)
-                *error = QStringLiteral("No se puede leer %1: %2").arg(path, file.errorString());
+                *error = QStringLiteral("No se puede leer %1: %2").arg(path, FileErrorText(file));
             return false;
         }
         if (got == 0)

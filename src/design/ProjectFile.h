@@ -60,8 +60,8 @@ bool WriteSkeletonProject(const QString& path, Platform& platform, QString* erro
 struct ProjectReadOptions {
     // Named in "No se encuentra la imágen del proyecto " + shownName.
     QString shownName;
-    // Runs once for each picture path the reading goes over (Open checks the picture here
-    // and shows its warnings; the reading goes on whatever it finds).
+    // Runs once, on the picture the whole file leaves in the design, when the reading
+    // reaches its end (Open checks the picture here and shows its warnings).
     std::function<void(QslDesign&)> pictureCheck;
 };
 

@@ -2,6 +2,7 @@
 
 #include "design/ProjectFile.h"
 #include "files/ProgramFolder.h"
+#include "files/SystemError.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -195,7 +196,7 @@ void OpenProjectDialog::deleteSelected()
     QFile file(path);
     if (!file.remove())
         m_platform.error(QStringLiteral("No se pudo eliminar ") + path + QStringLiteral(": ")
-            + file.errorString());
+            + FileErrorText(file));
     refreshList();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/BackgroundPicture.h"
 #include "editor/DesignDocument.h"
 #include "files/ProgramFolder.h"
+#include "files/SystemError.h"
 #include "platform/Platform.h"
 
 #include <QFile>
@@ -30,7 +31,7 @@ void ProjectManager::removeSkeleton()
     QFile skeleton(currentProjectPath());
     if (skeleton.exists() && !skeleton.remove())
         m_platform.error(QStringLiteral("No se pudo eliminar ") + skeleton.fileName()
-            + QStringLiteral(": ") + skeleton.errorString());
+            + QStringLiteral(": ") + FileErrorText(skeleton));
     m_document.setPendingNew(false);
     m_document.setProjectName(QString());
 }

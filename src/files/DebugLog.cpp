@@ -1,6 +1,7 @@
 #include "files/DebugLog.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "files/TextFile.h"
 
@@ -11,14 +12,30 @@ bool WriteDebugLog(const QString& logPath, const QString& message, const QDateTi
     // The literal "/" and ":" are kept whatever the regional settings say.
     const QString entry = now.toString(QStringLiteral("dd'/'MM'/'yy hh':'mm")) + u' ' + message
         + QStringLiteral("\r\n");
-    const QByteArray bytes = encodeText(entry);
+    QByteArray bytes = encodeText(entry);
 
     QFile file(logPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
         return false;
-    const bool written = file.write(bytes) == bytes.size();
+    // An entry cut short earlier (a full disk in another program's write, a kill) is ended
+    // first, so that this one starts a line of its own.
+    const qint64 size = file.size();
+    if (size > 0 && file.seek(size - 1)) {
+        char last = 0;
+        if (file.read(&last, 1) == 1 && last != '\n')
+            bytes.prepend("\r\n");
+    }
+    bool written = file.write(bytes) == bytes.size() && file.flush();
+    if (!written) {
+        // A full disk took part of the entry: what did reach the file is taken back, so the
+        // log never ends in half a line.
+        file.resize(size);
+    }
     file.close();
-    return written && file.error() == QFileDevice::NoError;
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written && QFileInfo(logPath).size() > size)
+        QFile::resize(logPath, size);
+    return written;
 }
 
 QString LogFieldText(QStringView text)

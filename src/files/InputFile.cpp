@@ -1,4 +1,5 @@
 #include "files/InputFile.h"
+#include "files/SystemError.h"
 
 #include <QDir>
 
@@ -59,16 +60,16 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
         return false;
     };
     if (path.isEmpty())
-        return fail(qt_error_string(ENOENT));
+        return fail(SystemErrorText(ENOENT));
     // Without O_NONBLOCK, opening a pipe waits for a writer that may never come.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return fail(qt_error_string(errno));
+        return fail(SystemErrorText(errno));
     struct stat info { };
     if (::fstat(fd, &info) != 0) {
         const int saved = errno;
         ::close(fd);
-        return fail(qt_error_string(saved));
+        return fail(SystemErrorText(saved));
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -76,15 +77,21 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
     }
     if (info.st_size > limit) {
         ::close(fd);
-        return fail(QStringLiteral("mide %1 y el máximo es %2")
-                        .arg(FileSizeText(info.st_size), FileSizeText(limit)));
+        // Rounded, a file just over the limit read "mide 1 MB y el máximo es 1 MB".
+        QString size = FileSizeText(info.st_size);
+        QString most = FileSizeText(limit);
+        if (size == most) {
+            size = QString::number(info.st_size) + QStringLiteral(" bytes");
+            most = QString::number(limit) + QStringLiteral(" bytes");
+        }
+        return fail(QStringLiteral("mide %1 y el máximo es %2").arg(size, most));
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return fail(file.errorString());
+        return fail(FileErrorText(file));
     }
     return true;
 }
@@ -103,7 +110,7 @@ std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QStri
         const qint64 got = file.read(bytes.data() + done, expected - done);
         if (got < 0) {
             if (error)
-                *error = refusal(path, file.errorString());
+                *error = refusal(path, FileErrorText(file));
             return std::nullopt;
         }
         if (got == 0)

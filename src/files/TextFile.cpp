@@ -1,6 +1,7 @@
 #include "files/TextFile.h"
 
 #include "files/AtomicSave.h"
+#include "files/SystemError.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -191,13 +192,13 @@ std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(file);
         return std::nullopt;
     }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = file.errorString();
+            *error = FileErrorText(file);
         return std::nullopt;
     }
     return bytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -337,9 +338,10 @@ LogEntry entryFrom(const Record& record, const QString& stationCall)
 
 class AdifParser {
 public:
-    explicit AdifParser(QByteArrayView bytes)
+    AdifParser(QByteArrayView bytes, qint64 memoryLimit)
         : m_bytes(bytes)
     {
+        m_log.entries.setMemoryLimit(memoryLimit);
     }
 
     AdifLog run()
@@ -348,6 +350,8 @@ public:
             m_bytes, [&](Tag tag) { tag == Tag::Eor ? endRecord() : endHeader(); },
             [&](Tag tag, qsizetype start, const ValueSpan& span) {
                 bool repaired = span.repaired;
+                if (m_log.tooLarge)
+                    return;
                 if (tag != Tag::Other) {
                     const QByteArrayView value
                         = boundedValue(m_bytes.sliced(start, span.end - start), &repaired);
@@ -359,12 +363,16 @@ public:
         // A last record without <EOR> still counts.
         if (m_record.any)
             endRecord();
+        if (m_log.tooLarge)
+            m_log.entries.clear();
         return std::move(m_log);
     }
 
 private:
     void endRecord()
     {
+        if (m_log.tooLarge)
+            return;
         if (!m_record.has(Tag::Call)) {
             if (m_record.qsoFields)
                 ++m_log.skippedWithoutCall;
@@ -375,10 +383,10 @@ private:
             const QString station = stationCallOf(m_record);
             if (!station.isEmpty())
                 m_log.stationCall = station;
-            LogEntry entry = entryFrom(m_record, station);
-            if (!m_log.entries.empty())
-                ShareRepeatedValues(entry, m_log.entries.back());
-            m_log.entries.push_back(std::move(entry));
+            if (!m_log.entries.push_back(entryFrom(m_record, station))) {
+                m_log.tooLarge = true;
+                return;
+            }
             ++m_log.qsoCount;
         }
         if (m_log.programId.isEmpty() && m_record.has(Tag::ProgramId))
@@ -421,9 +429,9 @@ private:
 
 } // namespace
 
-AdifLog ReadAdif(QByteArrayView bytes)
+AdifLog ReadAdif(QByteArrayView bytes, qint64 memoryLimit)
 {
-    return AdifParser(bytes).run();
+    return AdifParser(bytes, memoryLimit).run();
 }
 
 QString ImportSummaryLine(const AdifLog& log)
@@ -539,14 +547,24 @@ QByteArray WithCrLfLineEnds(QByteArrayView bytes)
     return out;
 }
 
-AdifImport ImportAdifFile(const QString& path)
+AdifImport ImportAdifFile(const QString& path, qint64 memoryLimit)
 {
     AdifImport result;
-    auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
-    if (!bytes)
+    try {
+        auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
+        if (!bytes)
+            return result;
+        result.bareLineFeeds = HasBareLineFeed(*bytes);
+        result.log = ReadAdif(*bytes, memoryLimit);
+    } catch (const std::bad_alloc&) {
+        result = AdifImport();
+        result.error = OutOfMemoryMessage(path);
         return result;
-    result.bareLineFeeds = HasBareLineFeed(*bytes);
-    result.log = ReadAdif(*bytes);
+    }
+    if (result.log.tooLarge) {
+        result = AdifImport();
+        result.error = TooManyContactsMessage(path, memoryLimit);
+    }
     return result;
 }
 

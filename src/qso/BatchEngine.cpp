@@ -284,9 +284,8 @@ QString BatchResult::finalReport() const
     return failure.isEmpty() ? report() : report() + QStringLiteral("\r\n") + failure;
 }
 
-BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
-    const BatchOptions& options)
+BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const LogEntries& entries,
+    LogKind kind, Platform& platform, const BatchOptions& options)
 {
     BatchResult result;
     if (entries.empty())

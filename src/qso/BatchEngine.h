@@ -76,8 +76,7 @@ struct BatchResult {
 // The design is drawn once; every card starts from a copy of that drawing and gets only its
 // contact filled in, which gives the same pixels as a full redraw per card. Cards already
 // written stay when the batch ends early.
-BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer,
-    const std::vector<LogEntry>& entries, LogKind kind, Platform& platform,
-    const BatchOptions& options);
+BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const LogEntries& entries,
+    LogKind kind, Platform& platform, const BatchOptions& options);
 
 } // namespace zavazo

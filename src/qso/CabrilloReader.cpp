@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 #include "files/InputFile.h"
 #include "files/TextFile.h"
@@ -241,9 +242,10 @@ QString KilohertzToMegahertzText(const QString& kilohertz)
     return megahertz;
 }
 
-CabrilloLog ReadCabrillo(QByteArrayView bytes)
+CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
 {
     CabrilloLog log;
+    log.entries.setMemoryLimit(memoryLimit);
     // Line by line, never the whole text at once: a log's lines are decoded as the whole file
     // would be (UTF-8 when all of it is, else Windows-1252), one at a time.
     constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
@@ -284,9 +286,11 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes)
                 return log;
             }
             log.sentCall = qso.entry[LogField::SentCall];
-            if (!log.entries.empty())
-                ShareRepeatedValues(qso.entry, log.entries.back());
-            log.entries.push_back(std::move(qso.entry));
+            if (!log.entries.push_back(qso.entry)) {
+                log.entries.clear();
+                log.tooLarge = true;
+                return log;
+            }
         } else if (takeTag(line, u"CONTEST:", &rest)) {
             log.contest = rest.trimmed().toString();
         } else if (takeTag(line, u"CREATED-BY:", &rest)) {
@@ -294,17 +298,26 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes)
         }
     }
     // Header lines may come after QSO lines; every contact belongs to the log's contest.
-    for (auto& entry : log.entries)
-        entry[LogField::ContestName] = log.contest;
+    log.entries.setForAll(LogField::ContestName, log.contest);
     return log;
 }
 
-CabrilloImport ImportCabrilloFile(const QString& path)
+CabrilloImport ImportCabrilloFile(const QString& path, qint64 memoryLimit)
 {
     CabrilloImport result;
-    const auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
-    if (bytes)
-        result.log = ReadCabrillo(*bytes);
+    try {
+        const auto bytes = ReadInputFile(path, kMaxLogFileSize, &result.error);
+        if (bytes)
+            result.log = ReadCabrillo(*bytes, memoryLimit);
+    } catch (const std::bad_alloc&) {
+        result = CabrilloImport();
+        result.error = OutOfMemoryMessage(path);
+        return result;
+    }
+    if (result.log.tooLarge) {
+        result = CabrilloImport();
+        result.error = TooManyContactsMessage(path, memoryLimit);
+    }
     return result;
 }
 

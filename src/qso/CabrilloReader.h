@@ -16,7 +16,7 @@ namespace zavazo {
 // message for the user, errorLine and errorText the line (numbered from 1) and there are no
 // entries.
 struct CabrilloLog {
-    std::vector<LogEntry> entries;
+    LogEntries entries;
     QString contest;
     QString creator;
     int qsoCount = 0;
@@ -24,6 +24,9 @@ struct CabrilloLog {
     QString error;
     int errorLine = 0;
     QString errorText;
+    // The contacts would have taken the store past its memory limit: the reading stopped
+    // there and the entries are cleared.
+    bool tooLarge = false;
 };
 
 // The message of a faulty QSO line.
@@ -31,7 +34,8 @@ inline constexpr char16_t kCabrilloQsoError[] = u"Parece haber un error en algú
 
 // Reads a Cabrillo log from its bytes. A line longer than kMaxLogLineSize is read up to
 // there.
-CabrilloLog ReadCabrillo(QByteArrayView bytes);
+CabrilloLog ReadCabrillo(
+    QByteArrayView bytes, qint64 memoryLimit = LogEntries::kDefaultMemoryLimit);
 
 struct CabrilloImport {
     CabrilloLog log;
@@ -41,8 +45,10 @@ struct CabrilloImport {
 };
 
 // Reads a Cabrillo log file; one that is not a regular file or is larger than
-// kMaxLogFileSize is refused unread.
-CabrilloImport ImportCabrilloFile(const QString& path);
+// kMaxLogFileSize is refused unread, one whose contacts would take more than `memoryLimit`
+// bytes, or more than the machine has, is refused with a message.
+CabrilloImport ImportCabrilloFile(
+    const QString& path, qint64 memoryLimit = LogEntries::kDefaultMemoryLimit);
 
 // "Logger: " + creator + " con " + count + " QSOs".
 QString CabrilloCaption(const CabrilloLog& log);

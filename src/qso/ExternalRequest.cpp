@@ -155,7 +155,8 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         renderer.surface().image(), folder, fileName,
         [&](const QString& message) { log.write(message); }, &error, contact);
     if (!written)
-        return { RequestOutcome::CardNotWritten, cardPath, projectPath, error, notes };
+        return { RequestOutcome::CardNotWritten, cardPath, projectPath,
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(fileName, error), notes };
     return { RequestOutcome::CardWritten, cardPath, projectPath, {}, notes };
 }
 

@@ -9,6 +9,17 @@ const QString kJpeg = QStringLiteral(".jpg");
 // in a name.
 constexpr QStringView kRefused = u"/\\<>:\"|?*";
 
+// A call goes into a name with its dots made "_" as well: Windows reads the part of a name
+// before its first dot as a device name when it is one ("CON.TXT_20240305.jpg" and
+// "NUL._20240305.jpg" name the console and the null device). No call holds a dot; a damaged
+// log or a typing slip may.
+QString callPart(const QString& call)
+{
+    QString part = call;
+    part.replace(u'.', u'_');
+    return part;
+}
+
 } // namespace
 
 QString SafeFileName(const QString& name)
@@ -30,7 +41,7 @@ QString SafeFileName(const QString& name)
 
 QString LogCardName(const QString& call, const QString& date)
 {
-    return SafeFileName(call + u'_' + date) + kJpeg;
+    return SafeFileName(callPart(call) + u'_' + date) + kJpeg;
 }
 
 QString NumberedCardName(const QString& name, int n)
@@ -43,12 +54,12 @@ QString RequestCardName(const QString& call, const QString& date)
 {
     QString digits = date;
     digits.remove(u'/');
-    return SafeFileName(call + u'_' + digits) + kJpeg;
+    return SafeFileName(callPart(call) + u'_' + digits) + kJpeg;
 }
 
 QString EntryFormProposedName(const QString& call)
 {
-    return SafeFileName(call);
+    return SafeFileName(callPart(call));
 }
 
 } // namespace zavazo

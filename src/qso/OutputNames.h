@@ -6,7 +6,8 @@ namespace zavazo {
 
 // The names under which each source writes its cards in "Salida". Every name passes through
 // SafeFileName, so a call sign or date from a log or a request can never point outside the
-// output folder, into a folder that does not exist, or at a hidden file.
+// output folder, into a folder that does not exist, or at a hidden file; a "." in the call
+// becomes "_" too, so that no name starts with a Windows device name ("CON.", "NUL.").
 
 // Both batches: call + "_" + the date as the list entry holds it (YYYYMMDD) + ".jpg". The
 // Cabrillo batch once wrote call + ".jpg", so a contest log kept one card per call.

@@ -143,7 +143,12 @@ DesignRenderer::Failure typeMismatch()
 
 QString DesignRenderer::Failure::message() const
 {
-    return description + QStringLiteral("Error:") + QString::number(number)
+    // The number stands apart from the words: run together they read "archivoError:53".
+    QString separator;
+    if (!description.isEmpty())
+        separator = QStringView(u".!?:").contains(description.back()) ? QStringLiteral(" ")
+                                                                      : QStringLiteral(". ");
+    return description + separator + QStringLiteral("Error:") + QString::number(number)
         + QStringLiteral("\r\n");
 }
 

@@ -40,7 +40,7 @@ public:
     struct Failure {
         int number = 0;
         QString description;
-        // What the user reads: the description, "Error:", the number and CR LF.
+        // What the user reads: the description, ". Error:", the number and CR LF.
         QString message() const;
     };
 

@@ -170,7 +170,8 @@ TEST_P(FullDiskSaves, Request)
     m_disk->release();
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains(m_disk->reason())) << err.toStdString();
+    EXPECT_TRUE(err.contains("No se pudo guardar la QSL " + card + ": " + m_disk->reason()))
+        << err.toStdString();
     const QString log = decodeText(readBytes(folder.debugLogFile()));
     EXPECT_FALSE(log.contains("QSL guardada en")) << log.toStdString();
     EXPECT_TRUE(log.contains("No se pudo guardar la QSL en: " + onDisk(card))) << log.toStdString();

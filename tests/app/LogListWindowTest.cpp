@@ -157,6 +157,21 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
     EXPECT_FALSE(summary->isHidden());
 }
 
+// Earlier versions rewrote a log with bare LF line ends through a hidden file beside it; a
+// kill during that rewrite left the file there. The import removes it, and nothing else.
+TEST_F(LogListTest, AdifImportRemovesTheLeftoverOfAnEarlierRewriteBesideTheLog)
+{
+    setDesignCall("EA1ZZ");
+    const QString leftover = m_home.path("logs/.zavazo.4194305.k2j");
+    const QString others = m_home.path("logs/.zavazo-otro");
+    QDir().mkpath(m_home.path("logs"));
+    writeBytes(leftover, QByteArray(1 << 16, 'x'));
+    writeBytes(others, "x");
+    ASSERT_NE(importAdif(generatedAdif(3, "EA1ZZ")), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(others));
+}
+
 TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
 {
     EXPECT_EQ(m_commands.prepareAdifList(), nullptr);

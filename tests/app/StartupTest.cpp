@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include "TestSupport.h"
 #include "app/Startup.h"
 
@@ -149,4 +151,33 @@ TEST(Startup, CommandLineOpensAProjectFileOnlyWhenOneIsNamed)
         EXPECT_EQ(line.text, RequestTextFromArguments(c.arguments));
     }
     QDir::setCurrent(previous);
+}
+
+// A run killed while it saved leaves hidden files beside the settings, a project, a fitted
+// picture or a card; the next start removes them wherever the program writes. What another
+// program keeps there, and the hidden file of a save that is still running, stay.
+TEST(Startup, RemovesLeftoversOfKilledSavesWhereverItWrites)
+{
+    TempProgramFolder home;
+    const ProgramFolder& folder = home.folder();
+    ASSERT_TRUE(folder.ensureFolders());
+    // No process has this id (it is above the largest one Linux hands out).
+    const QString dead = ".zavazo.4194305.abc";
+    const QString running = ".zavazo." + QString::number(::getpid()) + ".abc";
+    QStringList leftovers;
+    QStringList kept;
+    for (const QString& written : { folder.root(), folder.projectsFolder(),
+             folder.backgroundsFolder(), folder.outputFolder() }) {
+        leftovers << written + '/' + dead;
+        kept << written + '/' + running << written + "/.oculto";
+    }
+    for (const QString& path : leftovers + kept)
+        writeBytes(path, "SuCall=N0CALL\r\n");
+
+    StartUp(folder);
+
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }

@@ -593,19 +593,31 @@ TEST(ProjectFile, LineBreaksInsideValuesCannotAddLines)
     EXPECT_EQ(lines[36], "Caja=Verde");
 }
 
-TEST(ProjectFile, OpenStepsNameTheFileAndCheckEachPictureOnce)
+// Open checks only the picture the file ends with: a project that names pictures on
+// thousands of lines is read at once, not checked (and warned about) line by line.
+TEST(ProjectFile, OpenChecksOnlyTheFinalPictureOnce)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
     const QString path = projectFilePath(home.folder(), "ABRIR.qsl");
-    writeBytes(path, "Imagen=/a.jpg\r\nSuCall=X\r\nImagen=/b.jpg\r\nSuNombre=Y\r\nImagen=\r\n");
+    QByteArray repeated;
+    for (int i = 0; i < 20000; ++i)
+        repeated += i % 2 ? "Imagen=/b.jpg\r\nSuCall=X\r\n" : "Imagen=/a.jpg\r\n";
+    writeBytes(path, repeated + "Imagen=/c.jpg\r\nSuNombre=Y\r\n");
     QStringList checked;
-    QslDesign design;
     const ProjectReadOptions options { "ABRIR.qsl",
-        [&](QslDesign& d) { checked << d.imagePath(); } };
+        [&](QslDesign& d) { checked << d.imagePath() + '|' + d.item(ItemKind::Nombres).text; } };
+    QslDesign design;
+    EXPECT_EQ(ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::Loaded);
+    EXPECT_EQ(checked, QStringList({ "/c.jpg|Y" }));
+    EXPECT_TRUE(platform.messages().empty());
+
+    // A file that ends up without a picture stops with its message and checks nothing.
+    writeBytes(path, "Imagen=/a.jpg\r\nSuCall=X\r\nImagen=/b.jpg\r\nSuNombre=Y\r\nImagen=\r\n");
+    checked.clear();
     EXPECT_EQ(
         ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::NoPicture);
-    EXPECT_EQ(checked, QStringList({ "/a.jpg", "/b.jpg" }));
+    EXPECT_TRUE(checked.isEmpty());
     EXPECT_EQ(design.item(ItemKind::Nombres).text, "Y");
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].text,

@@ -231,7 +231,7 @@ TEST(RedrawForWindow, AMissingPictureKeepsTheDesignAndIsToldOnce)
     EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Critical);
     EXPECT_EQ(platform.messages()[0].text,
         QString::fromUtf8("Falta la imagen: ") + picture
-            + QString::fromUtf8("\r\nNo se encontró el archivoError:53\r\n"));
+            + QString::fromUtf8("\r\nNo se encontró el archivo. Error:53\r\n"));
     EXPECT_EQ(document.design(), broken);
     EXPECT_TRUE(document.isSaved());
     EXPECT_EQ(document.undoStack().count(), 0);

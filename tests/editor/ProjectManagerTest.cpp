@@ -234,7 +234,7 @@ TEST_F(Projects, AProjectWhosePictureIsGoneKeepsItsDesign)
 
     EXPECT_EQ(m_platform.messageTexts(),
         QStringList { QString::fromUtf8("Falta la imagen: ") + picture
-            + QString::fromUtf8("\r\nNo se encontró el archivoError:53\r\n") });
+            + QString::fromUtf8("\r\nNo se encontró el archivo. Error:53\r\n") });
     EXPECT_EQ(m_document.design(), lost);
     EXPECT_EQ(m_document.caption(), "ZA VAZo PERDIDA.QSL");
     EXPECT_TRUE(m_document.isSaved());

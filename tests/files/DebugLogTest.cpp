@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
+#include "FullDisk.h"
 #include "TestSupport.h"
 #include "files/DebugLog.h"
 
@@ -83,4 +85,43 @@ TEST(DebugLog, ClassUsesItsClock)
     ASSERT_TRUE(log.write("dos"));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(readBytes(log.path()), QByteArray("30/11/23 00:05 uno\r\n30/11/23 00:05 dos\r\n"));
+}
+
+// An entry the disk has no room for is not left half written: the log keeps what it had,
+// every line whole, and the failure is reported.
+class DebugLogFullDisk : public ::testing::TestWithParam<FullDisk::Kind> { };
+
+TEST_P(DebugLogFullDisk, NeverEndsInATornLine)
+{
+    TempProgramFolder home;
+    const QString folder = home.path("disco");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    FullDisk disk(GetParam(), folder);
+    if (!disk.available())
+        GTEST_SKIP() << FullDisk::name(GetParam()) << " not available here";
+    const QString log = folder + "/KVQSLsDebug.txt";
+    ASSERT_TRUE(WriteDebugLog(log, "QSL guardada en: /a.jpg", at(2024, 3, 5, 9, 7)));
+    const QByteArray before = readBytes(log);
+
+    disk.fill(before.size() + 40);
+    EXPECT_FALSE(
+        WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), at(2024, 3, 5, 9, 8)));
+    disk.release();
+    EXPECT_EQ(readBytes(log), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DebugLogFullDisk, ::testing::ValuesIn(FullDisk::kinds()), [](const auto& info) {
+        return std::string(info.param == FullDisk::Kind::Tmpfs ? "Tmpfs" : "SizeLimit");
+    });
+
+// A log that another writer left in the middle of a line: the next entry starts on a line
+// of its own.
+TEST(DebugLog, EntryAfterATornLineStartsItsOwnLine)
+{
+    TempProgramFolder home;
+    const QString log = home.folder().debugLogFile();
+    writeBytes(log, "05/03/24 09:07 QSL guard");
+    ASSERT_TRUE(WriteDebugLog(log, "B", at(2024, 3, 5, 9, 8)));
+    EXPECT_EQ(readBytes(log), "05/03/24 09:07 QSL guard\r\n05/03/24 09:08 B\r\n");
 }

@@ -25,6 +25,9 @@ TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString device = dir.filePath("cero.adi");
     ASSERT_TRUE(QFile::link("/dev/zero", device));
+    // Just over a limit that rounds to the same text: the message shows the exact sizes.
+    const QString justOver = dir.filePath("grande.adi");
+    test::writeBytes(justOver, QByteArray((1 << 20) + 1, 'x'));
 
     const struct {
         QString path;
@@ -37,8 +40,9 @@ TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
         { pipe, 10, "tubo.adi: es una tubería (FIFO), no un archivo" },
         { device, 10, "cero.adi: es un dispositivo, no un archivo" },
         { dir.path(), 10, ": es una carpeta, no un archivo" },
-        { dir.filePath("falta.adi"), 10, "No se puede leer " },
-        { QString(), 10, "No se puede leer" },
+        { justOver, 1 << 20, "grande.adi: mide 1048577 bytes y el máximo es 1048576 bytes" },
+        { dir.filePath("falta.adi"), 10, "falta.adi: No existe el archivo o la carpeta" },
+        { QString(), 10, "No existe el archivo o la carpeta" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "ExpectedLog.h"
 #include "TestSupport.h"
 #include "qso/AdifReader.h"
@@ -160,7 +163,7 @@ TEST(AdifLineEnds, CrLfFormChangesEveryBareLineFeedOnce)
 }
 
 // Every field of every entry, with its line breaks shown, so a difference can be read.
-std::string exactText(const std::vector<LogEntry>& entries)
+std::string exactText(const LogEntries& entries)
 {
     QString text;
     for (const LogEntry& entry : entries)
@@ -279,4 +282,84 @@ TEST(AdifImportFile, MissingFileGivesAReason)
         EXPECT_FALSE(import.error.isEmpty());
         EXPECT_TRUE(import.log.entries.empty());
     }
+}
+
+namespace {
+
+qint64 currentRssBytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
+}
+
+qint64 peakRssBytes()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024;
+}
+
+} // namespace
+
+// The smallest records there are, by the million: the import's peak memory stays within
+// four times the log's size (it once took 23 times, and a large log ended the program).
+TEST(AdifImportFile, MinimalRecordsTakeAtMostFourTimesTheLog)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("minimo.adi");
+    constexpr int kRecords = 2'000'000;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray chunk;
+        for (int i = 0; i < kRecords; ++i) {
+            chunk += i % 2 ? "<CALL:1>A<EOR>" : "<call:1>b<eor>";
+            if (chunk.size() > (1 << 20)) {
+                ASSERT_EQ(file.write(chunk), chunk.size());
+                chunk.clear();
+            }
+        }
+        ASSERT_EQ(file.write(chunk), chunk.size());
+    }
+    const qint64 size = QFileInfo(path).size();
+    const qint64 before = currentRssBytes();
+    ASSERT_GT(before, 0);
+
+    const AdifImport imported = ImportAdifFile(path);
+    const qint64 growth = peakRssBytes() - before;
+    ASSERT_TRUE(imported.error.isEmpty()) << imported.error.toStdString();
+    ASSERT_EQ(imported.log.entries.size(), std::size_t(kRecords));
+    EXPECT_EQ(imported.log.entries[kRecords - 1][LogField::Call], "A");
+    EXPECT_EQ(imported.log.entries[kRecords - 2][LogField::Call], "B");
+    EXPECT_LE(growth, 4 * size) << "log " << size << " bytes, peak grew " << growth;
+    EXPECT_LE(imported.log.entries.memoryBytes(), 2 * size);
+}
+
+// A log whose contacts would pass the stated bound is refused with its reason, never ended
+// by the system; a log under it reads whole.
+TEST(AdifImportFile, ContactsPastTheMemoryBoundAreRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("grande.adi");
+    QByteArray bytes = "<STATION_CALLSIGN:6>EA1XYZ<EOH>\r\n";
+    for (int i = 0; i < 200'000; ++i)
+        bytes += "<CALL:5>EA" + QByteArray::number(i % 900 + 100) + "<QSO_DATE:8>20240305<EOR>\r\n";
+    test::writeBytes(path, bytes);
+
+    const AdifImport refused = ImportAdifFile(path, 2 << 20);
+    EXPECT_EQ(refused.error,
+        QString::fromUtf8("No se puede leer ") + QDir::toNativeSeparators(path)
+            + QString::fromUtf8(": sus QSOs ocuparían más de 2 MB de memoria"));
+    EXPECT_TRUE(refused.log.entries.empty());
+
+    const AdifImport read = ImportAdifFile(path, 8 << 20);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.log.entries.size(), 200'000u);
+    EXPECT_EQ(read.log.entries[199'999][LogField::StationCall], "EA1XYZ");
+    EXPECT_EQ(read.log.entries[199'999][LogField::Date], "20240305");
 }

@@ -403,7 +403,7 @@ TEST_F(Batch, AMissingBackgroundStopsInsteadOfMakingBrokenCards)
     m_design.setImagePath(out("Fondos/no-esta.jpg"));
     const BatchResult result = run(LogKind::Cabrillo, 2, out("roto"));
     EXPECT_TRUE(result.redrawFailed);
-    EXPECT_EQ(result.redrawFailure, "No se encontró el archivoError:53\r\n");
+    EXPECT_EQ(result.redrawFailure, "No se encontró el archivo. Error:53\r\n");
     EXPECT_EQ(result.made, 0);
     EXPECT_EQ(m_design.imagePath(), out("Fondos/no-esta.jpg")) << "the batch resets nothing";
     EXPECT_TRUE(m_platform.messages().empty()) << "the caller says what it means";

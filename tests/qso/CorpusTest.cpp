@@ -30,13 +30,13 @@ struct CabrilloFile {
     CabrilloCheck check;
 };
 
-int countIf(const std::vector<LogEntry>& entries, const std::function<bool(const LogEntry&)>& f)
+int countIf(const LogEntries& entries, const std::function<bool(const LogEntry&)>& f)
 {
     return static_cast<int>(std::count_if(entries.begin(), entries.end(), f));
 }
 
-bool everyEntry(const std::vector<LogEntry>& entries, LogField field,
-    const std::function<bool(const QString&)>& f)
+bool everyEntry(
+    const LogEntries& entries, LogField field, const std::function<bool(const QString&)>& f)
 {
     for (const auto& entry : entries) {
         if (!f(entry[field])) {
@@ -53,7 +53,7 @@ const QRegularExpression& tagPattern()
     return pattern;
 }
 
-void expectNoTagInAnyField(const std::vector<LogEntry>& entries)
+void expectNoTagInAnyField(const LogEntries& entries)
 {
     for (const auto& entry : entries) {
         for (const auto& field : entry.fields)

@@ -51,7 +51,7 @@ inline std::vector<ReaderCase> readerCases(const QString& format)
     return cases;
 }
 
-inline QStringList displayLines(const std::vector<LogEntry>& entries)
+inline QStringList displayLines(const LogEntries& entries)
 {
     QStringList lines;
     for (const auto& entry : entries)

@@ -415,7 +415,7 @@ TEST(GenerateRequestedQsl, AFailedRedrawLeavesTheLoadedDesign)
 
     EXPECT_EQ(result.outcome, RequestOutcome::Abandoned);
     EXPECT_EQ(result.projectPath, home.path("MisQSLs/A.QSL"));
-    EXPECT_TRUE(result.reason.endsWith(QString::fromUtf8("No se encontró el archivoError:53")))
+    EXPECT_TRUE(result.reason.endsWith(QString::fromUtf8("No se encontró el archivo. Error:53")))
         << result.reason.toStdString();
     EXPECT_EQ(design, saved);
     EXPECT_TRUE(platform.messages().empty());

@@ -54,9 +54,22 @@ TEST(OutputNames, NamesThatCouldLeaveOrHideBecomeSafe)
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(SafeFileName(c.name), c.safe);
     }
-    EXPECT_EQ(LogCardName("..", ""), "_._.jpg");
+    EXPECT_EQ(LogCardName("..", ""), "___.jpg");
     EXPECT_EQ(LogCardName("/", "/"), "___.jpg");
-    EXPECT_EQ(RequestCardName("../x", "//"), "_._x_.jpg");
+    EXPECT_EQ(RequestCardName("../x", "//"), "___x_.jpg");
     EXPECT_EQ(RequestCardName("K1ABC?", "05/03/2024"), "K1ABC__05032024.jpg");
     EXPECT_EQ(EntryFormProposedName("EA1*ABC"), "EA1_ABC");
+}
+
+// Windows takes the part of a name before its first dot for a device when it is one: a dot
+// in the call must not end that part, whatever the source. The extension and the date keep
+// theirs.
+TEST(OutputNames, DotsInCallsNeverMakeADeviceName)
+{
+    EXPECT_EQ(LogCardName("CON.TXT", "20240305"), "CON_TXT_20240305.jpg");
+    EXPECT_EQ(LogCardName("NUL.", "20240305"), "NUL__20240305.jpg");
+    EXPECT_EQ(RequestCardName("COM1.EA1ABC", "05/03/2024"), "COM1_EA1ABC_05032024.jpg");
+    EXPECT_EQ(RequestCardName("AUX", "05.03.2024"), "AUX_05.03.2024.jpg");
+    EXPECT_EQ(EntryFormProposedName("PRN.X/P"), "PRN_X_P");
+    EXPECT_EQ(NumberedCardName(LogCardName("LPT1.", "20240305"), 2), "LPT1__20240305_2.jpg");
 }

@@ -342,15 +342,15 @@ TEST_F(RendererTest, FailuresComeBackWithTheirMessageAndLeaveTheDesign)
         bool boxDrawn;
     } cases[] = {
         { "missing picture", m_dir.filePath("borrado.jpg"), ItemKind::Call, &TextItem::text, "",
-            "No se encontró el archivoError:53\r\n", false },
+            "No se encontró el archivo. Error:53\r\n", false },
         { "not a picture", notAPicture, ItemKind::Call, &TextItem::text, "",
-            "Imagen no válidaError:481\r\n", false },
+            "Imagen no válida. Error:481\r\n", false },
         { "size not a number", path, ItemKind::Nombres, &TextItem::fontSize, "grande",
-            "No coinciden los tiposError:13\r\n", true },
+            "No coinciden los tipos. Error:13\r\n", true },
         { "position not a number", path, ItemKind::Otro, &TextItem::y, "arriba",
-            "No coinciden los tiposError:13\r\n", true },
+            "No coinciden los tipos. Error:13\r\n", true },
         { "size out of range", path, ItemKind::Domicilio, &TextItem::fontSize, "-3",
-            "Valor de propiedad no válidoError:380\r\n", true },
+            "Valor de propiedad no válido. Error:380\r\n", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
