@@ -249,7 +249,9 @@ void MainWindow::redraw()
 {
     const WindowRedraw drawn = RedrawForWindow(m_document, m_preview);
     if (!drawn.failure.isEmpty())
-        tellFailure(drawn.failure);
+        tell({ drawn.failure, MessageIcon::Critical });
+    if (!drawn.warning.isEmpty())
+        tell({ drawn.warning, MessageIcon::Exclamation });
     if (m_document.design().imagePath().isEmpty()) {
         m_cardView->setCard(QImage());
     } else {
@@ -266,24 +268,24 @@ void MainWindow::redraw()
         refreshThumbnail();
 }
 
-void MainWindow::tellFailure(const QString& text)
+void MainWindow::tell(const MessageBox& box)
 {
     if (isVisible())
-        m_platform.showMessage({ text, MessageIcon::Critical });
+        m_platform.showMessage(box);
     else
-        m_untoldFailure = text;
+        m_untold.append(box);
 }
 
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    if (m_untoldFailure.isEmpty())
+    if (m_untold.isEmpty())
         return;
-    // Once the window is on the screen, so the box stands over it.
+    // Once the window is on the screen, so the boxes stand over it.
     QTimer::singleShot(0, this, [this] {
-        const QString text = std::exchange(m_untoldFailure, QString());
-        if (!text.isEmpty())
-            m_platform.showMessage({ text, MessageIcon::Critical });
+        const QList<MessageBox> boxes = std::exchange(m_untold, {});
+        for (const MessageBox& box : boxes)
+            m_platform.showMessage(box);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -10,6 +11,7 @@
 #include "editor/ProjectDialogs.h"
 #include "editor/ProjectManager.h"
 #include "files/ProgramFolder.h"
+#include "platform/Platform.h"
 #include "render/DesignRenderer.h"
 
 #include <optional>
@@ -78,8 +80,9 @@ private:
     void updateEditorEnabled();
     void updateCaption();
     void redraw();
-    // An error box over the window; one that comes before the window is shown waits for it.
-    void tellFailure(const QString& text);
+    // A failure or warning of the redraw, over the window: at once when it is shown, else
+    // once it is.
+    void tell(const MessageBox& box);
     void makeCard();
     void showCardFile(const QString& path);
     void showCard(const QImage& card);
@@ -111,7 +114,7 @@ private:
     LiveCards* m_live = nullptr;
     QLabel* m_liveStatus = nullptr;
     QCheckBox* m_fitCheck = nullptr;
-    QString m_untoldFailure;
+    QList<MessageBox> m_untold;
     // While a text is dragged the thumbnail waits; this looks again until the drag is over.
     QTimer m_thumbnailTimer;
     std::optional<bool> m_editorEnabled;

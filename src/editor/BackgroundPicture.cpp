@@ -180,17 +180,14 @@ BackgroundMeasure MeasureBackground(QSize pixels)
 BackgroundVerdict ValidateBackground(const QString& path, Platform& platform, QString* error)
 {
     QString reason;
-    QString damage;
-    const QImage picture = CardSurface::readPicture(path, &reason, nullptr, &damage);
+    // A picture cut short is grey where it ends: the window's redraw tells the user of it,
+    // once, when it draws the picture.
+    const QImage picture = CardSurface::readPicture(path, &reason);
     if (picture.isNull()) {
         if (error)
             *error = reason;
         return BackgroundVerdict::Unreadable;
     }
-    // A picture cut short is grey where it ends: the user hears of it before it goes on
-    // every card, and may still keep it.
-    if (!damage.isEmpty())
-        platform.warn(damage);
     return checkPicture(picture, shownName(path), platform, false) == CheckOutcome::Accepted
         ? BackgroundVerdict::Accepted
         : BackgroundVerdict::Rejected;
@@ -235,16 +232,14 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
 
     // The chosen file is checked where it lies; only a picture that passed (or its fitted
     // copy) goes into "Fondos".
+    // A picture cut short is told by the window's redraw once it is adopted.
     QString error;
-    QString damage;
-    const QImage picture = CardSurface::readPicture(chosen.fullPath, &error, nullptr, &damage);
+    const QImage picture = CardSurface::readPicture(chosen.fullPath, &error);
     if (picture.isNull()) {
         platform.error(
             QStringLiteral("No se puede leer la imágen ") + name + QStringLiteral(": ") + error);
         return false;
     }
-    if (!damage.isEmpty())
-        platform.warn(damage);
 
     const CheckOutcome outcome = checkPicture(picture, name, platform, true);
     QString adopted;

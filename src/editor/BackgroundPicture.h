@@ -28,9 +28,9 @@ enum class BackgroundVerdict { Accepted, Rejected, Unreadable };
 // The three checks of a background, in this order: the proportion (a rounded ratio below
 // 1.5 opens the aspect warning), too wide (over 2000 pixels), too small (1000 pixels wide or
 // less). A rejection has shown its warning; an unreadable file shows nothing and comes back
-// as Unreadable with the reason in *error. A JPEG read with damage (cut short) is warned
-// about first, then checked like any other. No way out is offered here: this is the check
-// of a project's picture as it is opened.
+// as Unreadable with the reason in *error. A JPEG read with damage (cut short) is checked
+// like any other; the window tells of the damage when it draws it. No way out is offered here: this
+// is the check of a project's picture as it is opened.
 BackgroundVerdict ValidateBackground(
     const QString& path, Platform& platform, QString* error = nullptr);
 

@@ -25,10 +25,13 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
     const QFileInfo file(path);
     const qint64 size = file.isFile() ? file.size() : -1;
     const QDateTime modified = file.isFile() ? file.lastModified() : QDateTime();
+    // A picture read with damage is told once, when it is read, not on every redraw.
+    QString damage;
     if (m_background.isNull() || path != m_path || size != m_size || modified != m_modified) {
         forget();
         DesignRenderer::Failure failure;
-        QImage background = CardSurface::readPicture(path, &failure.description, &failure.number);
+        QImage background
+            = CardSurface::readPicture(path, &failure.description, &failure.number, &damage);
         if (background.isNull()) {
             // The design stays as it is; only the card stands in for the picture.
             m_placeholder = true;
@@ -44,6 +47,8 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
     DesignRenderer::Result drawn = m_renderer.RedrawDesign(design, m_background, swl);
     if (drawn.ok())
         m_toldFailure.clear();
+    if (drawn.warning.isEmpty())
+        drawn.warning = damage;
     return drawn;
 }
 

@@ -27,7 +27,8 @@ public:
 
     // DesignRenderer::RedrawDesign(design, swl), from the kept picture when it is current.
     // When the picture cannot be read the failure comes back and the surface holds the
-    // design drawn on the placeholder.
+    // design drawn on the placeholder. A picture read with damage comes back as the result's
+    // warning on the redraw that read it, and not on the redraws that reuse it.
     DesignRenderer::Result RedrawDesign(const QslDesign& design, bool swl = false);
 
     // The last redraw drew on the placeholder: the card shown is not the design's card.

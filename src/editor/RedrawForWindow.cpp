@@ -12,12 +12,12 @@ WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview)
     const DesignRenderer::Result drawn
         = preview.RedrawDesign(document.design(), document.swlMode());
     if (drawn.ok())
-        return { true, {} };
+        return { true, {}, drawn.warning };
     QString message = drawn.failure->message();
     if (preview.showsPlaceholder())
         message = PreviewRenderer::missingPictureText(document.design().imagePath(), *drawn.failure)
             + QStringLiteral("\r\n") + message;
-    return { false, preview.isNewFailure(message) ? message : QString() };
+    return { false, preview.isNewFailure(message) ? message : QString(), {} };
 }
 
 bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platform& platform)
@@ -25,6 +25,8 @@ bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platfor
     const WindowRedraw drawn = RedrawForWindow(document, preview);
     if (!drawn.failure.isEmpty())
         platform.showMessage({ drawn.failure, MessageIcon::Critical });
+    if (!drawn.warning.isEmpty())
+        platform.warn(drawn.warning);
     return drawn.drawn;
 }
 

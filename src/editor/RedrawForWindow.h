@@ -14,6 +14,8 @@ class PreviewRenderer;
 struct WindowRedraw {
     bool drawn = false;
     QString failure;
+    // The picture was read with damage and drawn as far as it could be read; told once.
+    QString warning;
 };
 
 // The preview's redraw: the document's design drawn with its SWL title. A failure never

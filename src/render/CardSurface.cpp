@@ -24,6 +24,32 @@ namespace zavazo {
 
 namespace {
 
+// The decoder's reasons are English; the user reads them in Spanish. The common ones by what
+// they begin with, the rest as damaged data.
+QString decoderReason(const QString& english)
+{
+    static const struct {
+        const char* prefix;
+        const char* spanish;
+    } kReasons[] = {
+        { "Premature end of JPEG file", "el archivo termina antes de tiempo" },
+        { "Corrupt JPEG data", "hay datos JPEG dañados" },
+        { "Not a JPEG file", "no es un archivo JPEG" },
+        { "Invalid JPEG file structure", "la estructura del archivo JPEG no es válida" },
+        { "Unsupported", "usa una forma de JPEG que no se admite" },
+        { "Improper call", "usa una forma de JPEG que no se admite" },
+        { "Bogus", "tiene valores JPEG imposibles" },
+        { "Huffman", "tiene una tabla Huffman dañada" },
+        { "Empty input file", "el archivo está vacío" },
+    };
+    const QString text = english.trimmed();
+    for (const auto& reason : kReasons) {
+        if (text.startsWith(QLatin1String(reason.prefix), Qt::CaseInsensitive))
+            return QString::fromUtf8(reason.spanish);
+    }
+    return QStringLiteral("hay datos JPEG que no se pueden leer");
+}
+
 // Metrics are taken against a 96-dpi device, so that a point is 4/3 pixel on every card.
 const QPaintDevice* measuringDevice()
 {
@@ -168,7 +194,7 @@ JpegDecode decodeJpeg(const QByteArray& bytes)
     if (tjDecompress2(handle, data, size, card.bits(), width, static_cast<int>(card.bytesPerLine()),
             height, kPixelFormat, TJFLAG_LIMITSCANS)
         != 0) {
-        const QString message = QString::fromLocal8Bit(tjGetErrorStr2(handle)).trimmed();
+        const QString message = decoderReason(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
         if (tjGetErrorCode(handle) != TJERR_WARNING)
             return { Outcome::Refused, {}, message };
         return { Outcome::Decoded, std::move(card), message };

@@ -614,6 +614,43 @@ TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
     EXPECT_EQ(readBytes(file), stored);
 }
 
+// A project whose picture was cut short opens with the picture drawn as far as it goes; the
+// window says so once it is shown, in Spanish, once, and not again on the next redraws.
+TEST_F(MainWindowTest, APictureCutShortIsToldOnceOverTheWindow)
+{
+    const QString whole = m_home.path(QStringLiteral("Fondos/entera.jpg"));
+    QImage image(1600, 1000, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    ASSERT_TRUE(image.save(whole, "JPEG"));
+    const QByteArray jpeg = readBytes(whole);
+    const QString cut = m_home.path(QStringLiteral("Fondos/cortada.jpg"));
+    writeBytes(cut, jpeg.left(jpeg.size() / 2));
+    QslDesign design;
+    design.setImagePath(cut);
+    design.item(ItemKind::Call).text = QStringLiteral("LU1ZZ");
+    ASSERT_TRUE(
+        SaveProject(design, m_home.path(QStringLiteral("MisQSLs/CORTADA.QSL")), m_platform));
+    m_platform.clear();
+
+    ASSERT_TRUE(window().projects().OpenProjectFile(QStringLiteral("CORTADA.QSL")));
+    EXPECT_TRUE(m_platform.messages().empty()) << "said once the window is there";
+    window().show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_platform.messages().empty(); }, 2000));
+    ASSERT_EQ(m_platform.messages().size(), 1u)
+        << m_platform.messageTexts().join(u'|').toStdString();
+    const MessageBox& told = m_platform.messages()[0];
+    EXPECT_EQ(told.icon, MessageIcon::Exclamation);
+    EXPECT_TRUE(told.text.contains(QStringLiteral("cortada.jpg")));
+    EXPECT_TRUE(told.text.contains(
+        QString::fromUtf8("dañada o incompleta (el archivo termina antes de tiempo)")))
+        << told.text.toStdString();
+    EXPECT_EQ(window().cardView().card().size(), QSize(1600, 1000));
+
+    window().document().setItemText(ItemKind::Otro, QStringLiteral("73"));
+    EXPECT_EQ(m_platform.messages().size(), 1u) << "told once, not on every redraw";
+    EXPECT_EQ(window().document().design().imagePath(), cut);
+}
+
 // The view and the project open at the quit are remembered; the file commands have their
 // usual keys and the caption marks unsaved changes.
 TEST_F(MainWindowTest, RemembersTheViewAndTheProjectAndMarksChanges)

@@ -170,9 +170,9 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
                           "llevarla a 14x9 que es el tamaño estandatizado para las QSLs")));
 }
 
-// A JPEG cut short passes the checks by its size, but the user is told before it goes on
-// every card.
-TEST(BackgroundCheck, AJpegCutShortIsWarnedAbout)
+// A JPEG cut short passes the checks by its size; the check itself says nothing (the window
+// tells of the damage when it draws the picture, once, over the window).
+TEST(BackgroundCheck, AJpegCutShortPassesTheChecksSilently)
 {
     TempProgramFolder home;
     const QString whole = home.path("entera.jpg");
@@ -183,11 +183,7 @@ TEST(BackgroundCheck, AJpegCutShortIsWarnedAbout)
 
     ScriptedPlatform platform;
     EXPECT_EQ(ValidateBackground(cut, platform), BackgroundVerdict::Accepted);
-    ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Exclamation);
-    EXPECT_TRUE(platform.messages()[0].text.contains("cortada.jpg"))
-        << platform.messages()[0].text.toStdString();
-    EXPECT_TRUE(platform.messages()[0].text.contains(QString::fromUtf8("dañada o incompleta")));
+    EXPECT_TRUE(platform.messages().empty()) << platform.messageTexts().join(u'|').toStdString();
 }
 
 TEST(BackgroundCheck, RatioRoundsHalvesToEven)
