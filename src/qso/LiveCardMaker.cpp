@@ -399,8 +399,10 @@ void LiveCardMaker::makeCard(
 LiveCardResult LiveCardMaker::finish(const CardJob& job)
 {
     m_log.write(CardSaveLogLine(job.path, job.written, job.error));
-    if (!job.written)
-        return { LiveCardOutcome::Failed, job.path, job.error };
+    if (!job.written) {
+        return { LiveCardOutcome::Failed, job.path,
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(job.name, job.error) };
+    }
     m_unsynced = m_unsynced || m_write == CardWrite::Deferred;
     ++m_holders[job.path];
     return { LiveCardOutcome::Written, job.path, {} };
