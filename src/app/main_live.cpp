@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -302,6 +303,9 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     console.started(options.listen.receiveBuffer);
+    // This thread makes cards too: it yields to the one that reads the sockets (started
+    // above, at the usual priority), as the card maker's helpers do.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), zavazo::LiveCardMaker::kCardNice);
 
     QCoreApplication::exec();
     console.finish();

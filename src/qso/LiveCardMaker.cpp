@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace zavazo {
 
 // The threads beside the calling one that make a burst's cards, each with a renderer and a
@@ -69,6 +72,9 @@ private:
 
     void serve()
     {
+        // Cards can wait a moment; the thread that reads the sockets cannot, or the system
+        // drops what a burst brings meanwhile.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCardNice);
         DesignRenderer renderer;
         CardSplicer splicer;
         std::uint64_t seen = 0;

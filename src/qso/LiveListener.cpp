@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -32,6 +33,8 @@ namespace {
 
 // Datagrams read from one socket before the others get their turn.
 constexpr int kReadsPerWake = 512;
+// How long the reader keeps watching without sleeping once datagrams stop coming.
+constexpr std::chrono::milliseconds kWatchAfterBurst(5);
 
 } // namespace
 
@@ -339,9 +342,11 @@ void LiveListener::stop()
     // The card in progress is finished; what was written is made sure of before going.
     syncCards();
     if (m_reader.joinable()) {
+        m_stopping = true;
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
         m_reader.join();
+        m_stopping = false;
     }
     if (m_wake >= 0) {
         ::close(m_wake);
@@ -374,32 +379,47 @@ void LiveListener::read()
                 continue;
             return;
         }
-        if (waits.back().revents != 0)
+        if (waits.back().revents != 0 || m_stopping)
             return;
-        for (std::size_t i = 0; i + 1 < waits.size(); ++i) {
-            if (waits[i].revents != 0)
-                receive(*m_sockets[i], batch);
-        }
-        // One wake-up of the event loop for whatever came meanwhile.
-        if (!m_wakePosted.exchange(true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_wakePosted = false;
-                    schedule();
-                    emit statusChanged();
-                },
-                Qt::QueuedConnection);
+        // A burst comes faster than a thread that went to sleep is woken once the card
+        // threads have the cores: after a datagram the sockets are watched without sleeping
+        // for a moment (a few milliseconds a burst, none while nothing comes).
+        auto idleSince = std::chrono::steady_clock::now();
+        while (!m_stopping) {
+            bool got = false;
+            for (std::size_t i = 0; i < m_sockets.size(); ++i)
+                got = receive(*m_sockets[i], batch) || got;
+            if (got) {
+                wakeServer();
+                idleSince = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - idleSince > kWatchAfterBurst) {
+                break;
+            }
         }
     }
 }
 
-void LiveListener::receive(Socket& socket, Batch& batch)
+void LiveListener::wakeServer()
+{
+    // One wake-up of the event loop for whatever came meanwhile.
+    if (!m_wakePosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_wakePosted = false;
+                schedule();
+                emit statusChanged();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool LiveListener::receive(Socket& socket, Batch& batch)
 {
     for (int read = 0; read < kReadsPerWake;) {
         const int count = ::recvmmsg(socket.fd, batch.headers.data(), Batch::kSize, 0, nullptr);
         if (count <= 0)
-            return;
+            return read > 0;
         read += count;
         std::vector<QByteArray> datagrams;
         datagrams.reserve(count);
@@ -427,8 +447,9 @@ void LiveListener::receive(Socket& socket, Batch& batch)
             m_queue.push_back({ socket.feed, std::move(bytes) });
         }
         if (count < Batch::kSize)
-            return;
+            return true;
     }
+    return true;
 }
 
 long LiveListener::systemDropsOf(const Socket& socket)

@@ -123,7 +123,9 @@ private:
         QString* error);
     // The reader thread: waits on every socket and queues what comes, until m_wake is written.
     void read();
-    void receive(Socket& socket, Batch& batch);
+    // Reads what one socket holds into the queue; true when it held something.
+    bool receive(Socket& socket, Batch& batch);
+    void wakeServer();
     static long systemDropsOf(const Socket& socket);
     void schedule();
     void serveSome();
@@ -144,6 +146,7 @@ private:
     qsizetype m_queuedBytes = 0;
     std::atomic<long> m_dropped = 0;
     std::atomic<bool> m_wakePosted = false;
+    std::atomic<bool> m_stopping = false;
     // The contacts of a datagram not yet served: a turn makes at most kServedTogether cards.
     std::deque<LiveContact> m_contacts;
     // Dropped by the system on sockets closed since, and datagrams found unread at stop().
