@@ -113,8 +113,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
                     return std::nullopt;
                 }
             }
-        }
-        else {
+        } else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
         }
@@ -213,9 +212,8 @@ private:
             : decode.verdict == zavazo::LiveVerdict::Oversized ? " (demasiado grande)"
                                                                : " (mal formado)";
         clearStatus();
-        std::fprintf(stderr, "%s%s %s\n",
-            zavazo::LogFieldText(decode.kind).toUtf8().constData(), verdict,
-            calls.join(u' ').toUtf8().constData());
+        std::fprintf(stderr, "%s%s %s\n", zavazo::LogFieldText(decode.kind).toUtf8().constData(),
+            verdict, calls.join(u' ').toUtf8().constData());
     }
 
     void clearStatus()

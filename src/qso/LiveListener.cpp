@@ -117,7 +117,8 @@ bool isWildcard(const Address& address)
     if (address.family == AF_INET)
         return reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr
             == htonl(INADDR_ANY);
-    return IN6_IS_ADDR_UNSPECIFIED(&reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
+    return IN6_IS_ADDR_UNSPECIFIED(
+        &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
 }
 
 // The index of the interface that holds `address`: 0 for the wildcard address (the system
@@ -142,7 +143,7 @@ int interfaceOf(const Address& address)
             ? reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr
                 == reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr
             : IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(it->ifa_addr)->sin6_addr,
-                  &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
+                &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
         if (same)
             index = static_cast<int>(::if_nametoindex(it->ifa_name));
     }
@@ -268,8 +269,8 @@ bool LiveListener::open(
     if (group) {
         interface = interfaceOf(*bind);
         if (interface < 0)
-            return fail(QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), -1,
-                EADDRNOTAVAIL);
+            return fail(
+                QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), -1, EADDRNOTAVAIL);
         if (group->family == AF_INET6)
             reinterpret_cast<sockaddr_in6*>(&group->storage)->sin6_scope_id
                 = static_cast<std::uint32_t>(interface);
@@ -326,9 +327,11 @@ bool LiveListener::open(
             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port)
             : ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
     }
-    m_where.append(multicast
-            ? QStringLiteral("%1 %2:%3 en %4").arg(name, options.multicast).arg(localPort).arg(options.bind)
-            : QStringLiteral("%1 %2:%3").arg(name, options.bind).arg(localPort));
+    m_where.append(multicast ? QStringLiteral("%1 %2:%3 en %4")
+                                   .arg(name, options.multicast)
+                                   .arg(localPort)
+                                   .arg(options.bind)
+                             : QStringLiteral("%1 %2:%3").arg(name, options.bind).arg(localPort));
 
     auto socket = std::make_unique<Socket>();
     socket->feed = feed;

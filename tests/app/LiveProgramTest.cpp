@@ -370,8 +370,8 @@ TEST_F(LiveProgram, MulticastIsHeardOnlyOnTheLoopback)
 {
     const QString group = QStringLiteral("239.255.77.1");
     launch({ "--multicast", group }, group);
-    ASSERT_TRUE(m_err.contains("WSJT-X 239.255.77.1:" + QByteArray::number(m_wsjtx)
-        + " en 127.0.0.1 · "))
+    ASSERT_TRUE(
+        m_err.contains("WSJT-X 239.255.77.1:" + QByteArray::number(m_wsjtx) + " en 127.0.0.1 · "))
         << m_err.toStdString();
     ASSERT_TRUE(m_sender.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
     const QNetworkInterface loopback = QNetworkInterface::interfaceFromName("lo");
@@ -407,8 +407,9 @@ TEST_F(LiveProgram, FullDiskNamesEachCardAndFails)
         ASSERT_TRUE(waitForErr("No se pudo guardar la QSL ", 2)) << m_err.toStdString();
         terminate(1);
         for (const char* card : { "EA1X1_05032024.jpg", "EA2X2_05032024.jpg" }) {
-            EXPECT_TRUE(m_err.contains(
-                QStringLiteral("No se pudo guardar la QSL %1: %2").arg(card, disk.reason()).toUtf8()))
+            EXPECT_TRUE(m_err.contains(QStringLiteral("No se pudo guardar la QSL %1: %2")
+                                           .arg(card, disk.reason())
+                                           .toUtf8()))
                 << m_err.toStdString();
         }
         const Summary figures = summary();
