@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ constexpr int kExitUsage = 2;
 
 const char* const kUsage = R"(Uso:
   zavazo-live [--project PROYECTO] [--bind DIRECCIÓN] [--wsjtx PUERTO|off]
-              [--n1mm PUERTO|off] [--adif PUERTO|off] [--multicast GRUPO] [--verbose]
+              [--n1mm PUERTO|off] [--adif PUERTO|off] [--multicast GRUPO]
+              [--rcvbuf BYTES] [--verbose]
 
 Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QSO en
 "Salida", con el proyecto de "MisQSLs" cuyo indicativo es el de la estación del QSO.
@@ -37,11 +39,15 @@ Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QS
   --n1mm        puerto del XML de N1MM, Not1MM y CQRLOG (por defecto 12060)
   --adif        puerto de ADIF sin más (por defecto 2333)
                 "off" apaga una escucha; 0 toma un puerto libre
-  --multicast   se une a ese grupo en el puerto de WSJT-X, para escuchar junto a otro programa
+  --multicast   se une a ese grupo en el puerto de WSJT-X, para escuchar junto a otro programa,
+                en la interfaz de --bind (por defecto la local, 127.0.0.1)
+  --rcvbuf      búfer de recepción que se pide al sistema para cada puerto (por defecto
+                4194304; el sistema da como mucho net.core.rmem_max); 0 deja el del sistema
   --verbose     muestra el tipo y el indicativo de cada datagrama
   --help        esta ayuda
 
-Termina con Ctrl+C o SIGTERM, después de las QSLs en curso.
+Termina con Ctrl+C o SIGTERM, después de las QSLs en curso. Sale con estado 1 si alguna
+QSL no se pudo guardar.
 )";
 
 struct Options {
@@ -97,7 +103,17 @@ std::optional<Options> parse(const QStringList& args, QString* error)
             ok = port(options.listen.n1mm);
         else if (arg == u"--adif")
             ok = port(options.listen.adif);
-        else {
+        else if (arg == u"--rcvbuf") {
+            QString text;
+            ok = value(text);
+            if (ok) {
+                options.listen.receiveBuffer = text.toInt(&ok);
+                if (!ok || options.listen.receiveBuffer < 0) {
+                    *error = QStringLiteral("--rcvbuf espera un número de bytes");
+                    return std::nullopt;
+                }
+            }
+        } else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
         }
@@ -143,14 +159,25 @@ public:
         }
     }
 
-    // One line that says where we listen, also when nobody watches the terminal.
-    void started()
+    // One line that says where we listen, also when nobody watches the terminal, and one
+    // with the receive buffer the system granted.
+    void started(int asked)
     {
         std::fprintf(stderr, "Escuchando %s\n",
             m_listener.where().join(QStringLiteral(" · ")).toUtf8().constData());
+        QString buffer = QStringLiteral("Búfer de recepción: %1 bytes por puerto")
+                             .arg(m_listener.receiveBuffer());
+        // The system reports twice what it keeps for data, so a granted request reads double.
+        if (asked > 0 && m_listener.receiveBuffer() < 2 * asked) {
+            buffer += QStringLiteral(" (se pidieron %1; el sistema da como mucho "
+                                     "net.core.rmem_max)")
+                          .arg(asked);
+        }
+        std::fprintf(stderr, "%s\n", buffer.toUtf8().constData());
         std::fflush(stderr);
     }
 
+    // The closing summary: every datagram is a card or counted here.
     void finish()
     {
         if (m_terminal)
@@ -158,8 +185,14 @@ public:
         QString line = QStringLiteral("%1 QSLs · %2 ignorados")
                            .arg(m_listener.made())
                            .arg(m_listener.ignored());
+        if (m_listener.failed() > 0)
+            line += QStringLiteral(" · %1 no se pudieron guardar").arg(m_listener.failed());
         if (m_listener.dropped() > 0)
             line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_listener.dropped());
+        if (m_listener.droppedBySystem() > 0) {
+            line += QStringLiteral(" · %1 perdidos (búfer del sistema lleno)")
+                        .arg(m_listener.droppedBySystem());
+        }
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         if (m_listener.pending() > 0)
             std::fprintf(stderr, "%zu datagramas sin atender al terminar\n", m_listener.pending());
@@ -168,17 +201,19 @@ public:
 private:
     void printDatagram(const zavazo::LiveDecode& decode)
     {
+        // A call is the logger's text: a control character in it must not reach the
+        // terminal as one.
         QStringList calls;
         for (const auto& contact : decode.contacts)
-            calls.append(contact.record.CallSign);
+            calls.append(zavazo::LogFieldText(contact.record.CallSign));
         const char* verdict = decode.verdict == zavazo::LiveVerdict::Contacts ? ""
             : decode.verdict == zavazo::LiveVerdict::Other                    ? " (sin QSO)"
             : decode.verdict == zavazo::LiveVerdict::Unknown                  ? " (desconocido)"
             : decode.verdict == zavazo::LiveVerdict::Oversized ? " (demasiado grande)"
                                                                : " (mal formado)";
         clearStatus();
-        std::fprintf(stderr, "%s%s %s\n", decode.kind.toUtf8().constData(), verdict,
-            calls.join(u' ').toUtf8().constData());
+        std::fprintf(stderr, "%s%s %s\n", zavazo::LogFieldText(decode.kind).toUtf8().constData(),
+            verdict, calls.join(u' ').toUtf8().constData());
     }
 
     void clearStatus()
@@ -201,8 +236,8 @@ private:
 
 } // namespace
 
-// Exit status: 0 after a SIGINT or SIGTERM; 1 when a port cannot be listened on or the
-// project is not there; 2 for a usage error.
+// Exit status: 0 after a SIGINT or SIGTERM; 1 when a port cannot be listened on, the
+// project is not there, or some card could not be made; 2 for a usage error.
 int main(int argc, char** argv)
 {
     zavazo::PrepareHeadlessRun();
@@ -265,9 +300,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return kExitFailed;
     }
-    console.started();
+    console.started(options.listen.receiveBuffer);
+    // This thread makes cards too: it yields to the one that reads the sockets (started
+    // above, at the usual priority), as the card maker's helpers do.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), zavazo::LiveCardMaker::kCardNice);
 
     QCoreApplication::exec();
     console.finish();
-    return kExitOk;
+    return listener.failed() > 0 ? kExitFailed : kExitOk;
 }

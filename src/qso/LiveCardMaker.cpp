@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace zavazo {
 
 // The threads beside the calling one that make a burst's cards, each with a renderer and a
@@ -69,6 +72,9 @@ private:
 
     void serve()
     {
+        // Cards can wait a moment; the thread that reads the sockets cannot, or the system
+        // drops what a burst brings meanwhile.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCardNice);
         DesignRenderer renderer;
         CardSplicer splicer;
         std::uint64_t seen = 0;
@@ -399,8 +405,10 @@ void LiveCardMaker::makeCard(
 LiveCardResult LiveCardMaker::finish(const CardJob& job)
 {
     m_log.write(CardSaveLogLine(job.path, job.written, job.error));
-    if (!job.written)
-        return { LiveCardOutcome::Failed, job.path, job.error };
+    if (!job.written) {
+        return { LiveCardOutcome::Failed, job.path,
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(job.name, job.error) };
+    }
     m_unsynced = m_unsynced || m_write == CardWrite::Deferred;
     ++m_holders[job.path];
     return { LiveCardOutcome::Written, job.path, {} };

@@ -51,6 +51,8 @@ class LiveCardMaker {
 public:
     // Two reports of one contact within this many seconds give one card.
     static constexpr int kDuplicateSeconds = 120;
+    // The niceness of the threads that make a burst's cards beside the calling one.
+    static constexpr int kCardNice = 10;
 
     // `fixedProject`: a project file for every contact, whatever its station; "" to choose
     // by station call.

@@ -4,27 +4,73 @@
 #include "qso/LiveCardMaker.h"
 #include "render/JpegOutput.h"
 
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <ifaddrs.h>
+#include <linux/sock_diag.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#ifndef IPV6_MULTICAST_ALL
+#define IPV6_MULTICAST_ALL 29
+#endif
 
 namespace zavazo {
 
 namespace {
 
-// Datagrams read in one go before the event loop gets its turn back: a flood must not keep
-// the window (or a signal) waiting.
+// Datagrams read from one socket before the others get their turn.
 constexpr int kReadsPerWake = 512;
-// Room in the kernel for a burst while a card is being made.
-constexpr int kReceiveBuffer = 4 * 1024 * 1024;
+// How long the reader keeps watching without sleeping once datagrams stop coming.
+constexpr std::chrono::milliseconds kWatchAfterBurst(5);
+
+} // namespace
+
+// Room for the datagrams one system call reads: each up to one byte more than the largest
+// we take, so that an oversized one is seen as such by the decoder.
+struct LiveListener::Batch {
+    static constexpr int kSize = 16;
+    static constexpr std::size_t kSlot = kMaxLiveDatagram + 1;
+    static constexpr std::size_t kControl = CMSG_SPACE(sizeof(std::uint32_t));
+
+    Batch()
+        : buffer(kSize * kSlot)
+        , parts(kSize)
+        , controls(kSize * kControl)
+        , headers(kSize)
+    {
+        for (int i = 0; i < kSize; ++i) {
+            parts[i] = { buffer.data() + i * kSlot, kSlot };
+            msghdr& message = headers[i].msg_hdr;
+            message.msg_iov = &parts[i];
+            message.msg_iovlen = 1;
+            message.msg_control = controls.data() + i * kControl;
+            message.msg_controllen = kControl;
+        }
+    }
+    const char* data(int i) const { return buffer.data() + i * kSlot; }
+
+    std::vector<char> buffer;
+    std::vector<iovec> parts;
+    // Each slot a multiple of 8 bytes from an allocation aligned for any type, as control
+    // messages want.
+    std::vector<char> controls;
+    std::vector<mmsghdr> headers;
+};
+
+namespace {
 
 struct Address {
     sockaddr_storage storage {};
@@ -64,6 +110,45 @@ bool isMulticast(const Address& address)
     }
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address.storage);
     return IN6_IS_ADDR_MULTICAST(&v6->sin6_addr);
+}
+
+bool isWildcard(const Address& address)
+{
+    if (address.family == AF_INET)
+        return reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr
+            == htonl(INADDR_ANY);
+    return IN6_IS_ADDR_UNSPECIFIED(
+        &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
+}
+
+// The index of the interface that holds `address`: 0 for the wildcard address (the system
+// chooses), -1 when no interface of this machine has it.
+int interfaceOf(const Address& address)
+{
+    if (isWildcard(address))
+        return 0;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return -1;
+    // The whole of 127.0.0.0/8 is the loopback's, though only 127.0.0.1 is listed.
+    const bool loopback = address.family == AF_INET
+        && (ntohl(reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr) >> 24)
+            == 127;
+    int index = -1;
+    for (const ifaddrs* it = list; it && index < 0; it = it->ifa_next) {
+        if (!it->ifa_addr || it->ifa_addr->sa_family != address.family)
+            continue;
+        const bool same = loopback ? (it->ifa_flags & IFF_LOOPBACK) != 0
+            : address.family == AF_INET
+            ? reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr
+                == reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr
+            : IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(it->ifa_addr)->sin6_addr,
+                &reinterpret_cast<const sockaddr_in6*>(&address.storage)->sin6_addr);
+        if (same)
+            index = static_cast<int>(::if_nametoindex(it->ifa_name));
+    }
+    ::freeifaddrs(list);
+    return index == 0 ? -1 : index;
 }
 
 // What a socket can say that a file cannot, in the words of a port; the rest as the file
@@ -152,6 +237,13 @@ bool LiveListener::start(const LiveListenOptions& options, QString* error)
             return false;
         }
     }
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake < 0) {
+        *error = QStringLiteral("No se puede escuchar: ") + SystemErrorText(errno);
+        stop();
+        return false;
+    }
+    m_reader = std::thread([this] { read(); });
     emit statusChanged();
     return true;
 }
@@ -160,47 +252,72 @@ bool LiveListener::open(
     LiveFeed feed, const QString& name, int port, const LiveListenOptions& options, QString* error)
 {
     const bool multicast = feed == LiveFeed::Wsjtx && !options.multicast.isEmpty();
-    const auto group = multicast ? parseAddress(options.multicast, 0) : std::nullopt;
-    // A group is heard on the wildcard address of its family.
-    QString where = options.bind;
-    if (group)
-        where = group->family == AF_INET6 ? QStringLiteral("::") : QStringLiteral("0.0.0.0");
-    std::optional<Address> address = parseAddress(where, static_cast<quint16>(port));
-    const auto fail = [&](const QString& what, int fd) {
-        const int saved = errno;
-        *error = what.arg(name, multicast ? options.multicast : options.bind).arg(port)
-            + socketError(saved);
+    const std::optional<Address> bind = parseAddress(options.bind, static_cast<quint16>(port));
+    std::optional<Address> group
+        = multicast ? parseAddress(options.multicast, static_cast<quint16>(port)) : std::nullopt;
+    const QString shown = multicast ? options.multicast : options.bind;
+    const auto fail = [&](const QString& what, int fd, int saved) {
+        *error = what.arg(name, shown).arg(port) + socketError(saved);
         if (fd >= 0)
             ::close(fd);
         return false;
     };
-    const int fd = ::socket(address->family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    // A group is heard only where it is joined: on the interface of the bind address (the
+    // loopback unless the user names another). The socket is bound to the group itself, so
+    // that the port takes no other datagram from any interface.
+    int interface = 0;
+    if (group) {
+        interface = interfaceOf(*bind);
+        if (interface < 0)
+            return fail(
+                QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), -1, EADDRNOTAVAIL);
+        if (group->family == AF_INET6)
+            reinterpret_cast<sockaddr_in6*>(&group->storage)->sin6_scope_id
+                = static_cast<std::uint32_t>(interface);
+    }
+    const Address& address = group ? *group : *bind;
+    const int fd = ::socket(address.family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), -1);
+        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), -1, errno);
     // Sharing the port is only for a multicast group; a second listener on a plain port
     // would take half the datagrams, so binding it fails instead.
     const int yes = 1;
+    const int no = 0;
     if (multicast)
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (address->family == AF_INET6)
+    if (address.family == AF_INET6)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address->storage), address->length) != 0)
-        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), fd);
+    if (options.receiveBuffer > 0) {
+        ::setsockopt(
+            fd, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+    }
+    int granted = 0;
+    socklen_t grantedLength = sizeof granted;
+    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &grantedLength) == 0)
+        m_receiveBuffer = m_receiveBuffer == 0 ? granted : std::min(m_receiveBuffer, granted);
+    // Each datagram read says how many the system has dropped on this socket so far.
+    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &yes, sizeof yes);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0)
+        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), fd, errno);
     if (group) {
         int joined = -1;
         if (group->family == AF_INET) {
+            // Only the groups this socket joined, not those other programs joined elsewhere.
+            ::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &no, sizeof no);
             ip_mreqn request {};
             request.imr_multiaddr = reinterpret_cast<const sockaddr_in*>(&group->storage)->sin_addr;
+            request.imr_ifindex = interface;
             joined = ::setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &request, sizeof request);
         } else {
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_ALL, &no, sizeof no);
             ipv6_mreq request {};
             request.ipv6mr_multiaddr
                 = reinterpret_cast<const sockaddr_in6*>(&group->storage)->sin6_addr;
+            request.ipv6mr_interface = static_cast<unsigned>(interface);
             joined = ::setsockopt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &request, sizeof request);
         }
         if (joined != 0)
-            return fail(QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), fd);
+            return fail(QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), fd, errno);
     }
     sockaddr_storage bound {};
     socklen_t length = sizeof bound;
@@ -210,16 +327,15 @@ bool LiveListener::open(
             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port)
             : ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
     }
-    m_where.append(QStringLiteral("%1 %2:%3")
-                       .arg(name, multicast ? options.multicast : options.bind)
-                       .arg(localPort));
+    m_where.append(multicast ? QStringLiteral("%1 %2:%3 en %4")
+                                   .arg(name, options.multicast)
+                                   .arg(localPort)
+                                   .arg(options.bind)
+                             : QStringLiteral("%1 %2:%3").arg(name, options.bind).arg(localPort));
 
     auto socket = std::make_unique<Socket>();
     socket->feed = feed;
     socket->fd = fd;
-    socket->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    Socket* raw = socket.get();
-    connect(raw->notifier.get(), &QSocketNotifier::activated, this, [this, raw] { receive(*raw); });
     m_sockets.push_back(std::move(socket));
     return true;
 }
@@ -228,8 +344,22 @@ void LiveListener::stop()
 {
     // The card in progress is finished; what was written is made sure of before going.
     syncCards();
+    if (m_reader.joinable()) {
+        m_stopping = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+        m_reader.join();
+        m_stopping = false;
+    }
+    if (m_wake >= 0) {
+        ::close(m_wake);
+        m_wake = -1;
+    }
     for (auto& socket : m_sockets) {
-        socket->notifier.reset();
+        // What the system still holds is counted, not lost without a word.
+        while (::recv(socket->fd, nullptr, 0, MSG_DONTWAIT | MSG_TRUNC) >= 0)
+            ++m_leftUnread;
+        m_systemDroppedBefore += systemDropsOf(*socket);
         ::close(socket->fd);
     }
     const bool wasListening = !m_sockets.empty();
@@ -239,33 +369,128 @@ void LiveListener::stop()
         emit statusChanged();
 }
 
-void LiveListener::receive(Socket& socket)
+void LiveListener::read()
 {
-    // One byte more than the largest datagram we read, so that an oversized one is seen as
-    // such by the decoder.
-    QByteArray buffer(kMaxLiveDatagram + 1, Qt::Uninitialized);
-    bool dropped = false;
-    for (int i = 0; i < kReadsPerWake; ++i) {
-        const ssize_t size = ::recv(socket.fd, buffer.data(), buffer.size(), 0);
-        if (size < 0)
-            break;
-        if (m_queue.size() >= kQueueBound || m_queuedBytes + size > kQueueBytes) {
-            ++m_dropped;
-            dropped = true;
-            continue;
+    std::vector<pollfd> waits;
+    for (const auto& socket : m_sockets)
+        waits.push_back({ socket->fd, POLLIN, 0 });
+    waits.push_back({ m_wake, POLLIN, 0 });
+    Batch batch;
+    for (;;) {
+        if (::poll(waits.data(), waits.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
         }
-        m_queuedBytes += size;
-        m_queue.push_back({ socket.feed, QByteArray(buffer.constData(), size) });
+        if (waits.back().revents != 0 || m_stopping)
+            return;
+        // A burst comes faster than a thread that went to sleep is woken once the card
+        // threads have the cores: after a datagram the sockets are watched without sleeping
+        // for a moment (a few milliseconds a burst, none while nothing comes).
+        auto idleSince = std::chrono::steady_clock::now();
+        while (!m_stopping) {
+            bool got = false;
+            for (std::size_t i = 0; i < m_sockets.size(); ++i)
+                got = receive(*m_sockets[i], batch) || got;
+            if (got) {
+                wakeServer();
+                idleSince = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - idleSince > kWatchAfterBurst) {
+                break;
+            }
+        }
     }
-    if (dropped)
-        emit statusChanged();
-    schedule();
+}
+
+void LiveListener::wakeServer()
+{
+    // One wake-up of the event loop for whatever came meanwhile.
+    if (!m_wakePosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_wakePosted = false;
+                schedule();
+                emit statusChanged();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool LiveListener::receive(Socket& socket, Batch& batch)
+{
+    for (int read = 0; read < kReadsPerWake;) {
+        const int count = ::recvmmsg(socket.fd, batch.headers.data(), Batch::kSize, 0, nullptr);
+        if (count <= 0)
+            return read > 0;
+        read += count;
+        std::vector<QByteArray> datagrams;
+        datagrams.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            msghdr& message = batch.headers[i].msg_hdr;
+            for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+                 header = CMSG_NXTHDR(&message, header)) {
+                if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL) {
+                    std::uint32_t drops = 0;
+                    std::memcpy(&drops, CMSG_DATA(header), sizeof drops);
+                    socket.systemDrops = drops;
+                }
+            }
+            datagrams.emplace_back(batch.data(i), qsizetype(batch.headers[i].msg_len));
+            // The next call reads into the same headers: what the system changed is reset.
+            message.msg_controllen = Batch::kControl;
+        }
+        std::lock_guard lock(m_queueMutex);
+        for (QByteArray& bytes : datagrams) {
+            if (m_queue.size() >= kQueueBound || m_queuedBytes + bytes.size() > kQueueBytes) {
+                ++m_dropped;
+                continue;
+            }
+            m_queuedBytes += bytes.size();
+            m_queue.push_back({ socket.feed, std::move(bytes) });
+        }
+        if (count < Batch::kSize)
+            return true;
+    }
+    return true;
+}
+
+long LiveListener::systemDropsOf(const Socket& socket)
+{
+    // The datagrams read say what was dropped before them; the socket's own figure also
+    // counts what was dropped after the last one.
+    long drops = socket.systemDrops;
+    std::uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t length = sizeof info;
+    if (::getsockopt(socket.fd, SOL_SOCKET, SO_MEMINFO, info, &length) == 0
+        && length > SK_MEMINFO_DROPS * sizeof(std::uint32_t))
+        drops = std::max<long>(drops, info[SK_MEMINFO_DROPS]);
+    return drops;
+}
+
+long LiveListener::droppedBySystem() const
+{
+    long drops = m_systemDroppedBefore;
+    for (const auto& socket : m_sockets)
+        drops += systemDropsOf(*socket);
+    return drops;
+}
+
+std::size_t LiveListener::pending() const
+{
+    std::lock_guard lock(m_queueMutex);
+    return m_queue.size() + (m_contacts.empty() ? 0 : 1) + m_leftUnread;
 }
 
 void LiveListener::schedule()
 {
-    if (m_scheduled || m_queue.empty())
+    if (m_scheduled)
         return;
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_queue.empty() && m_contacts.empty())
+            return;
+    }
     m_scheduled = true;
     QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
@@ -274,30 +499,62 @@ void LiveListener::schedule()
     });
 }
 
-void LiveListener::serveSome()
+bool LiveListener::takeContacts()
 {
-    if (m_queue.empty() || m_sockets.empty())
-        return;
-    // A burst is served a few datagrams at a time, their cards made together by the
-    // maker's threads, with the sockets and the window served between two turns.
-    std::vector<LiveContact> contacts;
-    for (int served = 0; served < kServedTogether && !m_queue.empty(); ++served) {
-        const Pending pending = std::move(m_queue.front());
+    Pending pending;
+    {
+        std::lock_guard lock(m_queueMutex);
+        if (m_queue.empty())
+            return false;
+        pending = std::move(m_queue.front());
         m_queue.pop_front();
         m_queuedBytes -= pending.bytes.size();
-        LiveDecode decode = pending.feed == LiveFeed::Wsjtx ? DecodeWsjtxDatagram(pending.bytes)
-            : pending.feed == LiveFeed::N1mm                ? DecodeN1mmDatagram(pending.bytes)
-                                                            : DecodeAdifDatagram(pending.bytes);
-        if (decode.verdict == LiveVerdict::Malformed || decode.verdict == LiveVerdict::Unknown
-            || decode.verdict == LiveVerdict::Oversized)
-            ++m_ignored;
-        emit decoded(decode);
-        for (LiveContact& contact : decode.contacts)
-            contacts.push_back(std::move(contact));
     }
+    LiveDecode decode = pending.feed == LiveFeed::Wsjtx ? DecodeWsjtxDatagram(pending.bytes)
+        : pending.feed == LiveFeed::N1mm                ? DecodeN1mmDatagram(pending.bytes)
+                                                        : DecodeAdifDatagram(pending.bytes);
+    if (decode.verdict == LiveVerdict::Malformed || decode.verdict == LiveVerdict::Unknown
+        || decode.verdict == LiveVerdict::Oversized)
+        ++m_ignored;
+    if (decode.contacts.size() > kContactsPerDatagram) {
+        m_ignored += static_cast<int>(decode.contacts.size()) - kContactsPerDatagram;
+        decode.contacts.resize(kContactsPerDatagram);
+    }
+    emit decoded(decode);
+    for (LiveContact& contact : decode.contacts)
+        m_contacts.push_back(std::move(contact));
+    return true;
+}
+
+void LiveListener::serveSome()
+{
+    if (m_sockets.empty())
+        return;
+    // A burst is served a few contacts at a time, their cards made together by the maker's
+    // threads, with a signal and the window served between two turns. A datagram of many
+    // contacts is served over several turns.
+    std::vector<LiveContact> contacts;
+    int datagrams = 0;
+    while (contacts.size() < std::size_t(kServedTogether)) {
+        if (m_contacts.empty()) {
+            if (datagrams == kServedTogether || !takeContacts())
+                break;
+            ++datagrams;
+            continue;
+        }
+        contacts.push_back(std::move(m_contacts.front()));
+        m_contacts.pop_front();
+    }
+    if (contacts.empty() && datagrams == 0)
+        return;
     for (const LiveCardResult& result : m_maker.handleAll(contacts))
         report(result);
-    if (m_queue.empty() || m_unsynced.size() >= kSyncEvery)
+    bool drained = m_contacts.empty();
+    if (drained) {
+        std::lock_guard lock(m_queueMutex);
+        drained = m_queue.empty();
+    }
+    if (drained || m_unsynced.size() >= kSyncEvery)
         syncCards();
     emit statusChanged();
 }
@@ -323,6 +580,9 @@ void LiveListener::report(const LiveCardResult& result)
         m_unsynced.append(result.cardPath);
         break;
     case LiveCardOutcome::Failed:
+        ++m_failed;
+        emit cardFailed(result.reason);
+        break;
     case LiveCardOutcome::NoProject:
         emit cardFailed(result.reason);
         break;
@@ -340,8 +600,12 @@ QString LiveListener::statusLine() const
                        .arg(m_made);
     if (m_ignored > 0)
         line += QStringLiteral(" · %1 ignorados").arg(m_ignored);
+    if (m_failed > 0)
+        line += QStringLiteral(" · %1 no se pudieron guardar").arg(m_failed);
     if (m_dropped > 0)
-        line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_dropped);
+        line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_dropped.load());
+    if (const long system = droppedBySystem(); system > 0)
+        line += QStringLiteral(" · %1 perdidos (búfer del sistema lleno)").arg(system);
     return line;
 }
 

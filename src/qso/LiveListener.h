@@ -5,14 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "qso/LiveFeeds.h"
-
-class QSocketNotifier;
 
 namespace zavazo {
 
@@ -30,6 +32,9 @@ struct LiveListenOptions {
     int wsjtx = 2237;
     int n1mm = 12060;
     int adif = 2333;
+    // The receive buffer asked of the system for each port, in bytes (it grants at most
+    // net.core.rmem_max); 0 leaves the system's default.
+    int receiveBuffer = 4 * 1024 * 1024;
 };
 
 // The bind address is an IP address, the group a multicast one, and some feed is on; else
@@ -37,10 +42,11 @@ struct LiveListenOptions {
 bool CheckLiveListenOptions(const LiveListenOptions& options, QString* error);
 
 // Hears the loggers' UDP feeds and has the card maker make a card per logged contact, a few
-// datagrams per turn of the event loop so that the sockets (and the window) are served
-// between them. Datagrams wait in a queue bounded in number and bytes; beyond it they are
-// dropped and counted. The sockets are plain ones watched by the event loop, so the core
-// needs no network library.
+// contacts per turn of the event loop so that a signal (and the window) is served between
+// them. A thread of its own reads the sockets while cards are made, so that a burst waits in
+// our queue rather than overflowing the system's buffer; the queue is bounded in number and
+// bytes, and what it cannot take is dropped and counted, as are the datagrams the system
+// itself dropped. The sockets are plain ones, so the core needs no network library.
 class LiveListener : public QObject {
     Q_OBJECT
 
@@ -51,8 +57,11 @@ public:
     static constexpr qsizetype kQueueBytes = 32 * 1024 * 1024;
     // In a burst the disk is waited for once per this many cards.
     static constexpr int kSyncEvery = 200;
-    // Datagrams served in one turn of the event loop: about 20 ms of cards on two cores.
+    // Contacts served in one turn of the event loop: about 20 ms of cards on two cores.
     static constexpr int kServedTogether = 32;
+    // A logger announces one contact per datagram, or a handful; the rest of a larger one is
+    // ignored and counted.
+    static constexpr int kContactsPerDatagram = 100;
 
     explicit LiveListener(LiveCardMaker& maker, QObject* parent = nullptr);
     ~LiveListener() override;
@@ -64,15 +73,26 @@ public:
     void stop();
     bool isListening() const { return !m_sockets.empty(); }
 
-    // "WSJT-X 127.0.0.1:2237", one per open feed, with the port really taken.
+    // "WSJT-X 127.0.0.1:2237", one per open feed, with the port really taken; a multicast
+    // group with the address of the interface it is joined on.
     const QStringList& where() const { return m_where; }
+    // The receive buffer the system granted each socket (the smallest), in bytes.
+    int receiveBuffer() const { return m_receiveBuffer; }
     int made() const { return m_made; }
+    // Datagrams that carried no card (malformed, unknown, too large) and contacts beyond
+    // kContactsPerDatagram.
     int ignored() const { return m_ignored; }
+    // Cards that could not be made or written.
+    int failed() const { return m_failed; }
+    // Datagrams our queue had no room for.
     long dropped() const { return m_dropped; }
-    std::size_t pending() const { return m_queue.size(); }
+    // Datagrams the system dropped before we could read them (its buffer was full).
+    long droppedBySystem() const;
+    // Datagrams read (or left in the system's buffer at stop()) and not served.
+    std::size_t pending() const;
 
-    // "Escuchando WSJT-X 127.0.0.1:2237 · 12 QSLs", with the ignored and dropped datagrams
-    // when there are any.
+    // "Escuchando WSJT-X 127.0.0.1:2237 · 12 QSLs", with the ignored, failed and dropped
+    // ones when there are any.
     QString statusLine() const;
 
 signals:
@@ -90,30 +110,52 @@ private:
     struct Socket {
         LiveFeed feed;
         int fd = -1;
-        std::unique_ptr<QSocketNotifier> notifier;
+        // The system's count of datagrams it dropped, as the last one read said it.
+        std::atomic<std::uint32_t> systemDrops = 0;
     };
     struct Pending {
         LiveFeed feed;
         QByteArray bytes;
     };
+    struct Batch;
 
     bool open(LiveFeed feed, const QString& name, int port, const LiveListenOptions& options,
         QString* error);
-    void receive(Socket& socket);
+    // The reader thread: waits on every socket and queues what comes, until m_wake is written.
+    void read();
+    // Reads what one socket holds into the queue; true when it held something.
+    bool receive(Socket& socket, Batch& batch);
+    void wakeServer();
+    static long systemDropsOf(const Socket& socket);
     void schedule();
     void serveSome();
+    bool takeContacts();
     void report(const LiveCardResult& result);
     void syncCards();
 
     LiveCardMaker& m_maker;
     std::vector<std::unique_ptr<Socket>> m_sockets;
     QStringList m_where;
+    int m_receiveBuffer = 0;
+    // An eventfd that ends the reader's wait.
+    int m_wake = -1;
+    std::thread m_reader;
+    // Shared with the reader thread.
+    mutable std::mutex m_queueMutex;
     std::deque<Pending> m_queue;
     qsizetype m_queuedBytes = 0;
+    std::atomic<long> m_dropped = 0;
+    std::atomic<bool> m_wakePosted = false;
+    std::atomic<bool> m_stopping = false;
+    // The contacts of a datagram not yet served: a turn makes at most kServedTogether cards.
+    std::deque<LiveContact> m_contacts;
+    // Dropped by the system on sockets closed since, and datagrams found unread at stop().
+    long m_systemDroppedBefore = 0;
+    std::size_t m_leftUnread = 0;
     bool m_scheduled = false;
     int m_made = 0;
     int m_ignored = 0;
-    long m_dropped = 0;
+    int m_failed = 0;
     // Written but not yet synced, hence not yet announced.
     QStringList m_unsynced;
 };

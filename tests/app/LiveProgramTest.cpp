@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QImage>
+#include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUdpSocket>
 
+#include <optional>
+
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
+#include "files/FullDisk.h"
 
 using namespace zavazo;
 
@@ -59,6 +63,43 @@ QByteArray n1mm(const QString& root, const QString& call, const QString& id)
         .toUtf8();
 }
 
+// `count` ADIF records of distinct calls in one datagram text.
+QByteArray adifRecords(int first, int count)
+{
+    QByteArray bytes;
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray call = "EA" + QByteArray::number(i % 10) + "X" + QByteArray::number(i);
+        bytes += "<call:" + QByteArray::number(call.size()) + ">" + call
+            + "<qso_date:8>20240305<time_on:4>1000<band:3>40m<mode:2>CW"
+              "<station_callsign:6>N0CALL<eor>";
+    }
+    return bytes;
+}
+
+// The closing summary's figures, 0 where a figure is not said.
+struct Summary {
+    int made = 0;
+    int ignored = 0;
+    int failed = 0;
+    int dropped = 0;
+    int lost = 0;
+    int unserved = 0;
+
+    static std::optional<Summary> of(const QString& err)
+    {
+        static const QRegularExpression line(
+            QStringLiteral("(\\d+) QSLs · (\\d+) ignorados(?: · (\\d+) no se pudieron guardar)?"
+                           "(?: · (\\d+) descartados \\(cola llena\\))?"
+                           "(?: · (\\d+) perdidos \\(búfer del sistema lleno\\))?\n"
+                           "(?:(\\d+) datagramas sin atender al terminar\n)?$"));
+        const auto match = line.match(err);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const auto at = [&](int i) { return match.captured(i).toInt(); };
+        return Summary { at(1), at(2), at(3), at(4), at(5), at(6) };
+    }
+};
+
 // The real zavazo-live on free ports of the loopback, in a program folder of its own.
 class LiveProgram : public ::testing::Test {
 protected:
@@ -66,6 +107,18 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         ASSERT_TRUE(MakeDemoFolder(m_home.folder()));
+        launch({});
+    }
+
+    // (Re)starts the program with the three feeds on free ports and `extra` arguments.
+    void launch(const QStringList& extra, const QString& where = QStringLiteral("127.0.0.1"))
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        m_out.clear();
+        m_err.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVAZO_HOME", m_home.folder().root());
         env.remove("QT_QPA_PLATFORM");
@@ -73,18 +126,20 @@ protected:
         env.remove("WAYLAND_DISPLAY");
         m_process.setProcessEnvironment(env);
         m_process.start(QStringLiteral(ZAVAZO_LIVE_EXE),
-            { "--wsjtx", "0", "--n1mm", "0", "--adif", "0", "--verbose" });
+            QStringList { "--wsjtx", "0", "--n1mm", "0", "--adif", "0", "--verbose" } + extra);
         ASSERT_TRUE(m_process.waitForStarted(5000));
 
         // Port 0 takes a free port; the first line on standard error says which.
-        const QRegularExpression where(QStringLiteral(
-            "WSJT-X 127.0.0.1:(\\d+) · N1MM 127.0.0.1:(\\d+) · ADIF 127.0.0.1:(\\d+)"));
+        const QRegularExpression ports(
+            QStringLiteral("WSJT-X %1:(\\d+)(?: en 127.0.0.1)? · N1MM 127.0.0.1:(\\d+) · "
+                           "ADIF 127.0.0.1:(\\d+)\n")
+                .arg(QRegularExpression::escape(where)));
         const QDeadlineTimer deadline(10000);
         while (!m_err.contains('\n') && !deadline.hasExpired()) {
             m_process.waitForReadyRead(100);
             m_err += m_process.readAllStandardError();
         }
-        const auto match = where.match(QString::fromUtf8(m_err));
+        const auto match = ports.match(QString::fromUtf8(m_err));
         ASSERT_TRUE(match.hasMatch()) << m_err.toStdString();
         m_wsjtx = match.captured(1).toUShort();
         m_n1mm = match.captured(2).toUShort();
@@ -118,21 +173,56 @@ protected:
         return QString::fromLocal8Bit(m_out).split('\n', Qt::SkipEmptyParts);
     }
 
-    // SIGTERM: the program ends cleanly and leaves only whole cards.
-    void terminate()
+    // Waits until standard error holds `count` times `text`.
+    bool waitForErr(const QByteArray& text, int count)
+    {
+        const QDeadlineTimer deadline(20000);
+        while (m_err.count(text) < count && !deadline.hasExpired()) {
+            m_process.waitForReadyRead(100);
+            m_err += m_process.readAllStandardError();
+        }
+        return m_err.count(text) >= count;
+    }
+
+    // Waits until no card has been printed for a while: the queue has run dry.
+    void waitForQuiet()
+    {
+        const QDeadlineTimer deadline(120000);
+        qsizetype seen = -1;
+        while (m_out.size() != seen && !deadline.hasExpired()) {
+            seen = m_out.size();
+            m_process.waitForReadyRead(1500);
+            m_out += m_process.readAllStandardOutput();
+        }
+    }
+
+    // SIGTERM: the program ends cleanly with `status` and leaves only whole cards.
+    void terminate(int status = 0)
     {
         m_process.terminate();
-        ASSERT_TRUE(m_process.waitForFinished(10000));
+        ASSERT_TRUE(m_process.waitForFinished(20000));
         m_err += m_process.readAllStandardError();
+        m_out += m_process.readAllStandardOutput();
         EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(m_process.exitCode(), 0) << m_err.toStdString();
+        EXPECT_EQ(m_process.exitCode(), status) << m_err.toStdString();
         for (const QString& name : cards())
             EXPECT_TRUE(name.endsWith(".jpg")) << name.toStdString();
     }
 
+    Summary summary() const
+    {
+        const auto figures = Summary::of(QString::fromUtf8(m_err));
+        EXPECT_TRUE(figures) << m_err.toStdString();
+        return figures.value_or(Summary {});
+    }
+
+    // The files of "Salida", hidden ones too (but the filler of a full disk).
     QStringList cards() const
     {
-        return QDir(m_home.folder().outputFolder()).entryList(QDir::Files | QDir::Hidden);
+        QStringList names
+            = QDir(m_home.folder().outputFolder()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral(".relleno"));
+        return names;
     }
     QString salida(const QString& name) const
     {
@@ -192,21 +282,27 @@ TEST_F(LiveProgram, AdifRecordsAndHostileDatagrams)
         send(port, QByteArray(3000, '\xff'));
     }
     send(m_wsjtx, qsoLogged("../../../fuera", 1));
+    // --verbose shows the call as any log shows outside text: no control character reaches
+    // the terminal.
+    send(m_wsjtx, qsoLogged("EA9\x1b[2J\r\nZZ", 2));
     send(m_adif,
         "<call:5>EA4DD<qso_date:8>20240305<time_on:4>1000<mode:2>CW<band:3>40m"
         "<station_callsign:6>N0CALL<eor><call:5>EA5EE<qso_date:8>20240305<time_on:4>1001"
         "<mode:2>CW<band:3>40m<station_callsign:6>N0CALL<eor>");
-    const QStringList printed = waitForCards(3);
-    ASSERT_EQ(printed.size(), 3) << m_err.toStdString();
+    const QStringList printed = waitForCards(4);
+    ASSERT_EQ(printed.size(), 4) << m_err.toStdString();
     for (const QString& path : printed)
         EXPECT_EQ(QFileInfo(path).absolutePath(),
             QFileInfo(m_home.folder().outputFolder()).absoluteFilePath());
     terminate();
     EXPECT_TRUE(cards().contains("EA4DD_05032024.jpg"));
     EXPECT_TRUE(cards().contains("EA5EE_05032024.jpg"));
-    EXPECT_EQ(cards().size(), 3);
+    EXPECT_EQ(cards().size(), 4);
     EXPECT_FALSE(QFileInfo::exists(m_home.folder().root() + "/../fuera_05032024.jpg"));
     EXPECT_TRUE(m_err.contains("9 ignorados")) << m_err.toStdString();
+    EXPECT_TRUE(m_err.contains("EA9\\x1b[2J\\r\\nZZ")) << m_err.toStdString();
+    EXPECT_FALSE(m_err.contains('\x1b'));
+    EXPECT_FALSE(m_err.contains('\r'));
 }
 
 // SIGTERM in the middle of a burst: the program ends after the card in progress, leaves
@@ -229,6 +325,98 @@ TEST_F(LiveProgram, TerminatedDuringABurst)
     EXPECT_EQ(cards().size(), printed);
     for (const QString& name : cards())
         EXPECT_FALSE(QImage(salida(name)).isNull()) << name.toStdString();
+}
+
+// A burst far faster than any logger, with the system's receive buffer of a Debian
+// machine as it comes: every datagram is a card or is counted in the closing summary.
+TEST_F(LiveProgram, FloodIsMadeOrCounted)
+{
+    launch({ "--rcvbuf", "212992" });
+    constexpr int kSent = 3000;
+    for (int i = 0; i < kSent; ++i)
+        send(m_adif, adifRecords(i, 1));
+    waitForQuiet();
+    terminate();
+    const Summary figures = summary();
+    EXPECT_EQ(figures.made + figures.ignored + figures.failed + figures.dropped + figures.lost
+            + figures.unserved,
+        kSent)
+        << m_err.toStdString();
+    EXPECT_EQ(figures.ignored, 0);
+    EXPECT_EQ(cards().size(), figures.made);
+    EXPECT_EQ(QString::fromLocal8Bit(m_out).count('\n'), figures.made);
+}
+
+// A datagram carries at most 100 contacts; the rest are ignored and counted. A datagram of
+// many contacts is served a turn at a time, so SIGTERM does not wait for all of them.
+TEST_F(LiveProgram, ContactsPerDatagramAreBounded)
+{
+    send(m_adif, adifRecords(0, 150));
+    EXPECT_EQ(waitForCards(100).size(), 100) << m_err.toStdString();
+    for (int i = 1; i <= 10; ++i)
+        send(m_adif, adifRecords(i * 1000, 100));
+    waitForCards(101);
+    terminate();
+    const Summary figures = summary();
+    EXPECT_EQ(figures.ignored, 50);
+    EXPECT_LT(figures.made, 1100);
+    EXPECT_GE(figures.unserved, 1);
+    EXPECT_EQ(cards().size(), figures.made);
+}
+
+// A multicast group is joined on the loopback unless --bind says otherwise, and the port is
+// bound to the group: a datagram to the port on another address is not heard.
+TEST_F(LiveProgram, MulticastIsHeardOnlyOnTheLoopback)
+{
+    const QString group = QStringLiteral("239.255.77.1");
+    launch({ "--multicast", group }, group);
+    ASSERT_TRUE(
+        m_err.contains("WSJT-X 239.255.77.1:" + QByteArray::number(m_wsjtx) + " en 127.0.0.1 · "))
+        << m_err.toStdString();
+    ASSERT_TRUE(m_sender.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    const QNetworkInterface loopback = QNetworkInterface::interfaceFromName("lo");
+    if (!loopback.isValid())
+        GTEST_SKIP() << "no loopback interface named lo";
+    m_sender.setMulticastInterface(loopback);
+    m_sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    send(m_wsjtx, qsoLogged("EA1AA", 1)); // to 127.0.0.1: not the group
+    ASSERT_EQ(m_sender.writeDatagram(qsoLogged("EA2BB", 2), QHostAddress(group), m_wsjtx),
+        qsoLogged("EA2BB", 2).size());
+    ASSERT_EQ(waitForCards(1).size(), 1) << m_err.toStdString();
+    terminate();
+    EXPECT_EQ(cards(), QStringList { "EA2BB_05032024.jpg" });
+}
+
+// On a full disk each contact's card is named with the reason, the summary counts them, and
+// the program ends with status 1.
+TEST_F(LiveProgram, FullDiskNamesEachCardAndFails)
+{
+    for (const test::FullDisk::Kind kind : test::FullDisk::kinds()) {
+        SCOPED_TRACE(test::FullDisk::name(kind));
+        test::FullDisk disk(kind, m_home.folder().outputFolder());
+        if (!disk.available())
+            continue;
+        disk.fill(4096);
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        disk.prepareChild(m_process);
+        launch({});
+        m_process.setChildProcessModifier({});
+        disk.release();
+        send(m_adif, adifRecords(1, 2));
+        ASSERT_TRUE(waitForErr("No se pudo guardar la QSL ", 2)) << m_err.toStdString();
+        terminate(1);
+        for (const char* card : { "EA1X1_05032024.jpg", "EA2X2_05032024.jpg" }) {
+            EXPECT_TRUE(m_err.contains(QStringLiteral("No se pudo guardar la QSL %1: %2")
+                                           .arg(card, disk.reason())
+                                           .toUtf8()))
+                << m_err.toStdString();
+        }
+        const Summary figures = summary();
+        EXPECT_EQ(figures.made, 0);
+        EXPECT_EQ(figures.failed, 2);
+        EXPECT_TRUE(disk.entries().isEmpty()) << disk.entries().join(' ').toStdString();
+    }
 }
 
 } // namespace
