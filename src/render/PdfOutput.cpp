@@ -44,8 +44,8 @@ QSizeF sheetSize(PdfSheet sheet)
 
 // Marks along the lines x = each of `xs` above and below [top, bottom], and along y = each
 // of `ys` left and right of [left, right], from `gap` to `gap` + `length` outside.
-QList<QLineF> marksAround(const QList<double>& xs, const QList<double>& ys, const QRectF& area,
-    double gap, double length)
+QList<QLineF> marksAround(
+    const QList<double>& xs, const QList<double>& ys, const QRectF& area, double gap, double length)
 {
     QList<QLineF> marks;
     for (const double x : xs) {
@@ -133,8 +133,8 @@ bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, Q
         return false;
     }
     auto* bytes = new QByteArray(std::move(jpeg));
-    const cairo_status_t attached = cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
-        reinterpret_cast<const unsigned char*>(bytes->constData()),
+    const cairo_status_t attached = cairo_surface_set_mime_data(
+        image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(bytes->constData()),
         static_cast<unsigned long>(bytes->size()),
         [](void* data) { delete static_cast<QByteArray*>(data); }, bytes);
     if (attached != CAIRO_STATUS_SUCCESS) {
@@ -179,10 +179,10 @@ PdfPageGeometry PdfPageFor(const PdfLayout& layout)
         return geometry;
     }
     geometry.page = sheetSize(layout.sheet);
-    const int columns = std::max(1,
-        int(std::floor((geometry.page.width() - 2 * kPdfSheetMarginMm) / kPdfCardWidthMm)));
-    const int rows = std::max(1,
-        int(std::floor((geometry.page.height() - 2 * kPdfSheetMarginMm) / kPdfCardHeightMm)));
+    const int columns = std::max(
+        1, int(std::floor((geometry.page.width() - 2 * kPdfSheetMarginMm) / kPdfCardWidthMm)));
+    const int rows = std::max(
+        1, int(std::floor((geometry.page.height() - 2 * kPdfSheetMarginMm) / kPdfCardHeightMm)));
     const QRectF grid(QPointF((geometry.page.width() - columns * kPdfCardWidthMm) / 2,
                           (geometry.page.height() - rows * kPdfCardHeightMm) / 2),
         QSizeF(columns * kPdfCardWidthMm, rows * kPdfCardHeightMm));
@@ -204,8 +204,7 @@ QRectF PdfCardRect(const QRectF& place, QSize pixels, double bleed)
 {
     if (pixels.isEmpty() || place.isEmpty())
         return place;
-    const double scale
-        = std::min(place.width() / pixels.width(), place.height() / pixels.height());
+    const double scale = std::min(place.width() / pixels.width(), place.height() / pixels.height());
     QSizeF size(pixels.width() * scale, pixels.height() * scale);
     if (bleed > 0) {
         double grow = 1.0;
@@ -215,8 +214,8 @@ QRectF PdfCardRect(const QRectF& place, QSize pixels, double bleed)
             grow = std::max(grow, (place.height() + 2 * bleed) / size.height());
         size *= grow;
     }
-    return QRectF(QPointF(place.center().x() - size.width() / 2,
-                      place.center().y() - size.height() / 2),
+    return QRectF(
+        QPointF(place.center().x() - size.width() / 2, place.center().y() - size.height() / 2),
         size);
 }
 
@@ -248,8 +247,8 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
         return failed(reason);
 
     const PdfPageGeometry page = PdfPageFor(layout);
-    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(writeToFile, &file,
-        page.page.width() * kPointsPerMm, page.page.height() * kPointsPerMm);
+    cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
+        writeToFile, &file, page.page.width() * kPointsPerMm, page.page.height() * kPointsPerMm);
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "ZA VAZo");
     cairo_t* cr = cairo_create(pdf);
     cairo_scale(cr, kPointsPerMm, kPointsPerMm);
@@ -294,8 +293,7 @@ bool WriteCardsPdf(
     const QString& path, const QStringList& jpegFiles, const PdfLayout& layout, QString* error)
 {
     const auto read = [&](int index, QByteArray* jpeg, QString* why) {
-        std::optional<QByteArray> bytes
-            = ReadInputFile(jpegFiles[index], kMaxPictureFileSize, why);
+        std::optional<QByteArray> bytes = ReadInputFile(jpegFiles[index], kMaxPictureFileSize, why);
         if (!bytes)
             return false;
         *jpeg = std::move(*bytes);

@@ -22,9 +22,9 @@ constexpr int kDpi = 300;
 constexpr double kPixelsPerMm = kDpi / 25.4;
 
 // Output of a poppler tool; the test is skipped when the tool is missing.
-#define POPPLER(result, tool, ...)                                                           \
-    if (QStandardPaths::findExecutable(tool).isEmpty())                                      \
-        GTEST_SKIP() << tool << " (poppler-utils) no está instalado";                        \
+#define POPPLER(result, tool, ...)                                                                 \
+    if (QStandardPaths::findExecutable(tool).isEmpty())                                            \
+        GTEST_SKIP() << tool << " (poppler-utils) no está instalado";                              \
     const QString result = runTool(tool, __VA_ARGS__)
 
 QString runTool(const QString& tool, const QStringList& args)
@@ -84,9 +84,18 @@ QRectF boxOf(const QImage& page, const std::function<bool(QColor)>& belongs)
         (bottom + 1 - top) / kPixelsPerMm);
 }
 
-bool isRed(QColor c) { return c.red() > 180 && c.green() < 90 && c.blue() < 90; }
-bool isGreen(QColor c) { return c.green() > 100 && c.red() < 90 && c.blue() < 90; }
-bool isBlue(QColor c) { return c.blue() > 180 && c.red() < 90 && c.green() < 90; }
+bool isRed(QColor c)
+{
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+bool isGreen(QColor c)
+{
+    return c.green() > 100 && c.red() < 90 && c.blue() < 90;
+}
+bool isBlue(QColor c)
+{
+    return c.blue() > 180 && c.red() < 90 && c.green() < 90;
+}
 
 void expectNear(const QRectF& actual, const QRectF& expected)
 {
@@ -140,8 +149,8 @@ TEST(PdfOutput, PageSizesAndPageCountsOfEachLayout)
             + std::to_string(c.cards) + " cards");
         const QString pdf = dir.filePath("qsls.pdf");
         QString error;
-        ASSERT_TRUE(WriteCardsPdf(pdf, c.cards, fromMemory(QList<QByteArray>(c.cards, jpeg)),
-            c.layout, &error))
+        ASSERT_TRUE(WriteCardsPdf(
+            pdf, c.cards, fromMemory(QList<QByteArray>(c.cards, jpeg)), c.layout, &error))
             << error.toStdString();
         POPPLER(info, "pdfinfo", { "-f", "1", "-l", "99", pdf });
         const QList<QSizeF> sizes = pageSizes(info);
@@ -158,9 +167,8 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QList<QByteArray> cards
-        = { card({ 1400, 900 }, Qt::red), card({ 1600, 1000 }, Qt::green),
-              card({ 800, 800 }, Qt::blue), card({ 1400, 900 }, Qt::red) };
+    const QList<QByteArray> cards = { card({ 1400, 900 }, Qt::red), card({ 1600, 1000 }, Qt::green),
+        card({ 800, 800 }, Qt::blue), card({ 1400, 900 }, Qt::red) };
     QStringList files;
     for (int i = 0; i < cards.size(); ++i) {
         files.append(dir.filePath(QStringLiteral("card%1.jpg").arg(i)));
@@ -168,8 +176,7 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
     }
     const QString pdf = dir.filePath("qsls.pdf");
     QString error;
-    ASSERT_TRUE(WriteCardsPdf(pdf, files, { PdfSheet::A4, false }, &error))
-        << error.toStdString();
+    ASSERT_TRUE(WriteCardsPdf(pdf, files, { PdfSheet::A4, false }, &error)) << error.toStdString();
 
     POPPLER(list, "pdfimages", { "-list", pdf });
     QStringList rows = list.split('\n', Qt::SkipEmptyParts).mid(2);
@@ -185,7 +192,8 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
     runTool("pdfimages", { "-j", pdf, dir.filePath("sacada") });
     for (int i = 0; i < cards.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("sacada-%1.jpg").arg(i, 3, 10, QChar('0')))),
+        EXPECT_EQ(
+            readBytes(dir.filePath(QStringLiteral("sacada-%1.jpg").arg(i, 3, 10, QChar('0')))),
             cards[i]);
     }
 }
@@ -232,8 +240,7 @@ TEST(PdfOutput, CardsLandWhereTheLayoutPutsThem)
         SCOPED_TRACE(c.name);
         const QString pdf = dir.filePath("qsls.pdf");
         QString error;
-        ASSERT_TRUE(
-            WriteCardsPdf(pdf, int(c.cards.size()), fromMemory(c.cards), c.layout, &error))
+        ASSERT_TRUE(WriteCardsPdf(pdf, int(c.cards.size()), fromMemory(c.cards), c.layout, &error))
             << error.toStdString();
         if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
             GTEST_SKIP() << "pdftoppm (poppler-utils) no está instalado";
