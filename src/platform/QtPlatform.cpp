@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zavazo {
@@ -282,6 +283,8 @@ FileDialogResult QtPlatform::runFileDialog(
     result.accepted = true;
     result.fullPath = dialog->selectedFiles().constFirst();
     result.fileName = result.fullPath.mid(result.fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+    result.filterIndex
+        = std::max(0, int(dialog->nameFilters().indexOf(dialog->selectedNameFilter())));
     return result;
 }
 

@@ -14,8 +14,9 @@ PrintResult RunBatchToPdf(const QslDesign& design, DesignRenderer& renderer,
     if (!print.keepCards) {
         cards.emplace(QDir::tempPath() + QStringLiteral("/zavazo-qsls-XXXXXX"));
         if (!cards->isValid()) {
-            result.pdfError = QStringLiteral("No se pudo crear una carpeta temporal para las QSLs: %1")
-                                  .arg(cards->errorString());
+            result.pdfError
+                = QStringLiteral("No se pudo crear una carpeta temporal para las QSLs: %1")
+                      .arg(cards->errorString());
             return result;
         }
         options.outputFolder = cards->path();
