@@ -113,6 +113,12 @@ void drawMarks(cairo_t* cr, const PdfPageGeometry& page)
     cairo_restore(cr);
 }
 
+void showPage(cairo_t* cr, const PdfPageGeometry& page)
+{
+    drawMarks(cr, page);
+    cairo_show_page(cr);
+}
+
 // Draws one card from its JPEG bytes, which the PDF takes as they are.
 bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, QString* error)
 {
@@ -121,15 +127,15 @@ bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, Q
         *error = QStringLiteral("no es una imagen JPEG");
         return false;
     }
-    // The pixels are never drawn from: the PDF takes the JPEG bytes attached to the
-    // surface. The buffer is only reserved (the system hands out zero pages on touch).
-    cairo_surface_t* image
-        = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size->width, size->height);
+    // The PDF takes the JPEG attached to the surface, at the JPEG's own pixel size, and
+    // never looks at the surface's pixels. A surface of one pixel is enough to carry it: one
+    // of the card's size would be allocated, cleared and copied into the page's snapshot for
+    // nothing, which made the PDF several times slower than reading the cards. The tests
+    // check that the image comes out at the card's size, where the card belongs.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        *error = QString::fromUtf8(cairo_status_to_string(cairo_surface_status(image)));
         cairo_surface_destroy(image);
-        *error = QStringLiteral("la imagen de %1 × %2 píxeles es demasiado grande para el PDF")
-                     .arg(size->width)
-                     .arg(size->height);
         return false;
     }
     auto* bytes = new QByteArray(std::move(jpeg));
@@ -149,7 +155,7 @@ bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, Q
     cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
     cairo_clip(cr);
     cairo_translate(cr, rect.x(), rect.y());
-    cairo_scale(cr, rect.width() / size->width, rect.height() / size->height);
+    cairo_scale(cr, rect.width(), rect.height());
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
@@ -256,10 +262,8 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
     bool ok = true;
     for (int index = 0; index < count && ok; ++index) {
         const int place = index % int(page.places.size());
-        if (place == 0 && index > 0) {
-            drawMarks(cr, page);
-            cairo_show_page(cr);
-        }
+        if (place == 0 && index > 0)
+            showPage(cr, page);
         QByteArray jpeg;
         QString why;
         if (!source(index, &jpeg, &why)) {
@@ -270,10 +274,8 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
             ok = false;
         }
     }
-    if (ok) {
-        drawMarks(cr, page);
-        cairo_show_page(cr);
-    }
+    if (ok)
+        showPage(cr, page);
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
     const cairo_status_t status = cairo_surface_status(pdf);
