@@ -26,6 +26,10 @@ cat "${cards_made[@]}" >/dev/null   # warm the page cache
 rounds=${ROUNDS:-5}
 for ((r = 0; r < rounds; r++)); do
   t=$(now_ns); cat "${cards_made[@]}" >/dev/null; echo "cat $(ms_since "$t")" >>"$work/rounds"
+  # The same bytes into one file, waited for on the disk as the PDF is.
+  rm -f "$work/copy"
+  t=$(now_ns); cat "${cards_made[@]}" >"$work/copy"; sync "$work/copy"
+  echo "copy $(ms_since "$t")" >>"$work/rounds"
   for sheet in card a4; do
     t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
     echo "pdf_$sheet $(ms_since "$t")" >>"$work/rounds"
@@ -39,10 +43,11 @@ done
 printf 'PDF sizes: card %s, a4 %s (cards %s)\n' "$(du -h "$work/card.pdf" | cut -f1)" \
   "$(du -h "$work/a4.pdf" | cut -f1)" "$(du -sh "$work/cards" | cut -f1)"
 m() { grep "^$1 " "$work/rounds" | cut -d' ' -f2 | median; }
-cat_ms=$(m cat); card_ms=$(m pdf_card); a4_ms=$(m pdf_a4); batch_ms=$(m batch); both_ms=$(m batch_pdf)
+cat_ms=$(m cat); copy_ms=$(m copy); card_ms=$(m pdf_card); a4_ms=$(m pdf_a4); batch_ms=$(m batch); both_ms=$(m batch_pdf)
 printf '| what | median ms (%d rounds) | against |\n|---|---|---|\n' "$rounds"
 printf '| cat of the %d cards | %s | |\n' "$cards" "$cat_ms"
-printf '| PDF, one card per page | %s | %.2f x the cat |\n' "$card_ms" "$(echo "$card_ms / $cat_ms" | bc -l)"
-printf '| PDF, A4 sheets | %s | %.2f x the cat |\n' "$a4_ms" "$(echo "$a4_ms / $cat_ms" | bc -l)"
+printf '| the cards copied into one file, fsync | %s | %.2f x the cat |\n' "$copy_ms" "$(echo "$copy_ms / $cat_ms" | bc -l)"
+printf '| PDF, one card per page | %s | %.2f x the cat, %.2f x the copy |\n' "$card_ms" "$(echo "$card_ms / $cat_ms" | bc -l)" "$(echo "$card_ms / $copy_ms" | bc -l)"
+printf '| PDF, A4 sheets | %s | %.2f x the cat, %.2f x the copy |\n' "$a4_ms" "$(echo "$a4_ms / $cat_ms" | bc -l)" "$(echo "$a4_ms / $copy_ms" | bc -l)"
 printf '| zavazo-batch, the cards | %s | |\n' "$batch_ms"
 printf '| zavazo-batch --pdf --pdf-only | %s | %.2f x the batch |\n' "$both_ms" "$(echo "$both_ms / $batch_ms" | bc -l)"
