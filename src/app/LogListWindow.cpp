@@ -181,7 +181,9 @@ void LogListWindow::setCommandsEnabled(bool enabled)
 void LogListWindow::showProgress(int position, const QString& fileName)
 {
     m_progress->setValue(std::min(position, m_progress->maximum()));
-    m_progressText->setText(QString::number(position) + QStringLiteral(" Salida/") + fileName);
+    // The cards of a PDF are not left in "Salida".
+    m_progressText->setText(QString::number(position)
+        + (m_printing ? QStringLiteral(" ") : QStringLiteral(" Salida/")) + fileName);
 }
 
 void LogListWindow::makeCards()
@@ -215,6 +217,7 @@ void LogListWindow::runBatch(bool toPdf)
 
     setCommandsEnabled(false);
     m_busy = true;
+    m_printing = toPdf;
     m_abortRequested = false;
     QString lastName;
     m_progress->setRange(0, static_cast<int>(rows.size()));

@@ -103,6 +103,8 @@ private:
     QLabel* m_summary = nullptr;
 
     bool m_busy = false;
+    // The batch running makes the cards of a PDF.
+    bool m_printing = false;
     bool m_abortRequested = false;
     // The progress shown is at most this old, so a long batch spends its time on cards.
     QElapsedTimer m_sinceProgress;

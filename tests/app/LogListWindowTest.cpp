@@ -308,6 +308,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
     EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));
     EXPECT_TRUE(written().isEmpty());
+    EXPECT_FALSE(child<QLabel>(*list, "TextoProgreso")->text().contains("Salida"));
     ASSERT_EQ(m_platform.fileRequests().size(), 2u);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, m_home.folder().outputFolder());
     EXPECT_TRUE(child<QPushButton>(*list, "ImprimirPDF")->isEnabled());
