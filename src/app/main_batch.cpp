@@ -53,8 +53,9 @@ const char* const kUsage = R"(Uso:
   --help        esta ayuda
   --version     la versión del programa
 
-Salida: 0 si se escribieron todas las QSLs (y el PDF); 1 si una comprobación lo detuvo, el log no
-tiene QSOs o alguna QSL falló; 2 si los argumentos no son válidos.
+Salida: 0 si se escribieron todas las QSLs (y el PDF, con --pdf); 1 si una comprobación
+lo detuvo, el log no tiene QSOs o alguna QSL o el PDF falló; 2 si los argumentos no son
+válidos.
 )";
 
 struct Options {
