@@ -41,6 +41,25 @@ make_home() { # make_home DIR BACKGROUND
     "ColorOtro=65280" "NegritaOtro=0" "CursivaOtro=0" "Caja=Azul" > "$home/MisQSLs/BENCH.QSL"
 }
 
+# An ADIF log of N contacts of N0CALL, every call different, from a fixed seed.
+make_adif() { # make_adif N FILE: N contacts of N0CALL, every call different
+  /usr/bin/python3 - "$1" >"$2" <<'PY'
+import random, sys
+n = int(sys.argv[1]); rng = random.Random(73)
+modes = ["SSB", "CW", "FT8", "RTTY", "FM"]; bands = ["80M", "40M", "20M", "15M", "10M", "2M"]
+print("Bench log <PROGRAMID:5>bench<EOH>")
+for i in range(n):
+    call = "%s%d%s" % (rng.choice(["EA", "K", "DL", "JA", "LU", "VK"]), rng.randint(0, 9),
+                       "".join(rng.choice("ABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(3)))
+    call += "_%d" % i
+    f = {"STATION_CALLSIGN": "N0CALL", "CALL": call, "QSO_DATE": "2024%02d%02d" % (rng.randint(1, 12), rng.randint(1, 28)),
+         "TIME_ON": "%02d%02d" % (rng.randint(0, 23), rng.randint(0, 59)), "MODE": rng.choice(modes),
+         "BAND": rng.choice(bands), "RST_SENT": rng.choice(["59", "599", "-10"]),
+         "SAT_NAME": rng.choice(["", "", "AO-91", "SO-50"]), "COMMENT": "Tnx QSO %d 73" % i}
+    print("".join("<%s:%d>%s" % (k, len(v), v) for k, v in f.items() if v) + "<EOR>")
+PY
+}
+
 now_ns() { date +%s%N; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }

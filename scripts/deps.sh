@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-translations-l10n qt6-svg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
+  # The print-ready PDFs: cairo puts each card's JPEG into the PDF without re-encoding it.
+  libcairo2-dev
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
   desktop-file-utils appstream shared-mime-info help2man poppler-utils

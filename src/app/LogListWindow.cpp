@@ -1,7 +1,9 @@
 #include "app/LogListWindow.h"
 
+#include "app/PrintPdf.h"
 #include "editor/DesignDocument.h"
 #include "platform/Platform.h"
+#include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
 
 #include <QAbstractListModel>
@@ -113,7 +115,9 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     m_allButton = makeButton(QStringLiteral("Selectar Todo"), "SelectarTodo", this);
     m_noneButton = makeButton(QStringLiteral("DesSelectar Todo"), "DesSelectarTodo", this);
     m_invertButton = makeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
+    m_printButton = makeButton(QStringLiteral("Imprimir (PDF) ..."), "ImprimirPDF", this);
     connect(m_makeButton, &QPushButton::clicked, this, &LogListWindow::makeCards);
+    connect(m_printButton, &QPushButton::clicked, this, &LogListWindow::printCards);
     connect(m_allButton, &QPushButton::clicked, this, [this] { m_selection->selectAll(); });
     connect(m_noneButton, &QPushButton::clicked, this, [this] { m_selection->selectNone(); });
     connect(m_invertButton, &QPushButton::clicked, this, [this] { m_selection->invert(); });
@@ -141,6 +145,7 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     buttons->addWidget(m_noneButton);
     buttons->addWidget(m_invertButton);
     buttons->addStretch();
+    buttons->addWidget(m_printButton);
 
     auto* upper = new QHBoxLayout;
     upper->addWidget(m_countFrame, 1);
@@ -168,17 +173,30 @@ void LogListWindow::updateCount()
 
 void LogListWindow::setCommandsEnabled(bool enabled)
 {
-    for (QPushButton* button : { m_makeButton, m_allButton, m_noneButton, m_invertButton })
+    for (QPushButton* button :
+        { m_makeButton, m_allButton, m_noneButton, m_invertButton, m_printButton })
         button->setEnabled(enabled);
 }
 
 void LogListWindow::showProgress(int position, const QString& fileName)
 {
     m_progress->setValue(std::min(position, m_progress->maximum()));
-    m_progressText->setText(QString::number(position) + QStringLiteral(" Salida/") + fileName);
+    // The cards of a PDF are not left in "Salida".
+    m_progressText->setText(QString::number(position)
+        + (m_printing ? QStringLiteral(" ") : QStringLiteral(" Salida/")) + fileName);
 }
 
 void LogListWindow::makeCards()
+{
+    runBatch(false);
+}
+
+void LogListWindow::printCards()
+{
+    runBatch(true);
+}
+
+void LogListWindow::runBatch(bool toPdf)
 {
     if (m_busy)
         return;
@@ -187,12 +205,19 @@ void LogListWindow::makeCards()
         m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
         return;
     }
+    std::optional<PdfTarget> pdf;
+    if (toPdf) {
+        pdf = ChoosePdfTarget(m_platform, m_folder.outputFolder(), QStringLiteral("QSLs.pdf"));
+        if (!pdf)
+            return;
+    }
     LogEntries chosen;
     for (int row : rows)
         chosen.push_back(m_entries[static_cast<std::size_t>(row)]);
 
     setCommandsEnabled(false);
     m_busy = true;
+    m_printing = toPdf;
     m_abortRequested = false;
     QString lastName;
     m_progress->setRange(0, static_cast<int>(rows.size()));
@@ -223,8 +248,15 @@ void LogListWindow::makeCards()
         return requested;
     };
 
-    const BatchResult result
-        = RunBatch(m_document.design(), m_renderer, chosen, m_kind, m_platform, options);
+    PrintResult printed;
+    if (pdf) {
+        printed = RunBatchToPdf(m_document.design(), m_renderer, chosen, m_kind, m_platform,
+            std::move(options), { pdf->path, pdf->layout, false });
+    } else {
+        printed.batch
+            = RunBatch(m_document.design(), m_renderer, chosen, m_kind, m_platform, options);
+    }
+    const BatchResult& result = printed.batch;
 
     if (lastPosition > 0)
         showProgress(lastPosition, lastName);
@@ -233,7 +265,8 @@ void LogListWindow::makeCards()
     m_abortRequested = false;
     m_platform.setBusyPointer(false);
 
-    if (result.made > 0)
+    // The cards of a PDF were made in a folder that is gone.
+    if (result.made > 0 && !pdf)
         emit lastCardMade(result.lastCardPath);
     if (!result.redrawFailure.isEmpty())
         m_platform.error(result.redrawFailure);
@@ -247,10 +280,14 @@ void LogListWindow::makeCards()
     if (!result.syncError.isEmpty())
         report += QStringLiteral("\r\n") + result.syncError;
     // A card that could not be written is a warning, not a plain report.
-    if (result.failed == 0 && result.syncError.isEmpty())
-        m_platform.inform(report);
-    else
+    if (result.failed != 0 || !result.syncError.isEmpty())
         m_platform.warn(report);
+    else if (!pdf)
+        m_platform.inform(report);
+    if (pdf && result.aborted)
+        m_platform.inform(QStringLiteral("Proceso abortado: no se escribió el PDF"));
+    if (pdf && (printed.pdfWritten || !printed.pdfError.isEmpty()))
+        ReportPdf(m_platform, pdf->path, printed.pdfWritten, printed.pdfError);
 }
 
 void LogListWindow::escapePressed()

@@ -56,6 +56,9 @@ public:
     // "Hacer QSLs!": the cards of the selected contacts, in list order. Returns when the
     // batch is over; the window's events are handled meanwhile.
     void makeCards();
+    // "Imprimir (PDF) ...": the cards of the selected contacts made afresh (none is left in
+    // "Salida") and laid out in one PDF, in list order, where and as the user chooses.
+    void printCards();
 
 signals:
     // After a batch that wrote cards: the last one written, for the preview.
@@ -71,6 +74,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The batch behind both buttons; `toPdf` asks for a PDF and makes the cards for it only.
+    void runBatch(bool toPdf);
     void escapePressed();
     void updateCount();
     void setCommandsEnabled(bool enabled);
@@ -92,11 +97,14 @@ private:
     QPushButton* m_allButton = nullptr;
     QPushButton* m_noneButton = nullptr;
     QPushButton* m_invertButton = nullptr;
+    QPushButton* m_printButton = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QLabel* m_summary = nullptr;
 
     bool m_busy = false;
+    // The batch running makes the cards of a PDF.
+    bool m_printing = false;
     bool m_abortRequested = false;
     // The progress shown is at most this old, so a long batch spends its time on cards.
     QElapsedTimer m_sinceProgress;

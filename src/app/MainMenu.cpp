@@ -43,6 +43,8 @@ const std::vector<MenuLayout>& menuTable()
                 { "Nueva QSL", "nueva", MenuCommand::NewQsl, false, false, QKeySequence::New },
                 { "Abrir QSL", "aq", MenuCommand::OpenQsl, false, false, QKeySequence::Open },
                 { "Guardar QSL", "gqsl", MenuCommand::SaveQsl, false, false, QKeySequence::Save },
+                { "Imprimir la QSL (PDF) ...", "imprimirPDF", MenuCommand::PrintPdf, true, false,
+                    QKeySequence::Print },
                 separator("DIV"),
                 { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
                 separator("cc"),

@@ -16,6 +16,7 @@ enum class MenuCommand {
     NewQsl,
     OpenQsl,
     SaveQsl,
+    PrintPdf,
     OutputFolder,
     Quit,
     ImportAdif,

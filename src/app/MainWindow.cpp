@@ -6,6 +6,7 @@
 #include "app/MainMenu.h"
 #include "app/MenuCommands.h"
 #include "app/PictureFrame.h"
+#include "app/PrintPdf.h"
 #include "app/SingleCard.h"
 #include "app/ThumbnailFrame.h"
 #include "design/ProjectFile.h"
@@ -41,6 +42,7 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::NewQsl,
     MenuCommand::OpenQsl,
     MenuCommand::SaveQsl,
+    MenuCommand::PrintPdf,
     MenuCommand::OutputFolder,
     MenuCommand::ImportAdif,
     MenuCommand::ImportCabrillo,
@@ -202,6 +204,9 @@ void MainWindow::runCommand(MenuCommand command)
     case MenuCommand::SaveQsl:
         m_projects.SaveCurrentProject();
         break;
+    case MenuCommand::PrintPdf:
+        printCard();
+        break;
     case MenuCommand::ImportAdif:
         m_imports->importAdif();
         break;
@@ -299,6 +304,16 @@ void MainWindow::makeCard()
     }
     if (MakeCardFromForm(m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform))
         m_entryForm->clearPendingCall();
+}
+
+void MainWindow::printCard()
+{
+    if (m_preview.showsPlaceholder()) {
+        m_platform.error(QStringLiteral("Falta la imagen: ") + m_document.design().imagePath()
+            + QStringLiteral("\r\nElíjala con \"Elegir Imágen\"."));
+        return;
+    }
+    PrintCardToPdf(m_cardView->card(), m_folder, m_platform);
 }
 
 void MainWindow::showCardFile(const QString& path)

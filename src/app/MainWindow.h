@@ -84,6 +84,8 @@ private:
     // once it is.
     void tell(const MessageBox& box);
     void makeCard();
+    // "Imprimir la QSL (PDF) ...": the card shown, in a PDF to print.
+    void printCard();
     void showCardFile(const QString& path);
     void showCard(const QImage& card);
     void setLive(bool on);

@@ -19,6 +19,7 @@
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
 #include "qso/CabrilloReader.h"
+#include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
 
@@ -32,6 +33,7 @@ const char* const kUsage = R"(Uso:
   zavazo-batch --list (--adif ARCHIVO | --cabrillo ARCHIVO)
   zavazo-batch --project PROYECTO (--adif ARCHIVO | --cabrillo ARCHIVO)
                [--out CARPETA] [--jobs N] [--swl] [--yes]
+               [--pdf ARCHIVO [--sheet card|a4|letter] [--bleed] [--pdf-only]]
   zavazo-batch --demo
 
   --list        muestra cada QSO del log como la lista de la ventana, uno por línea;
@@ -42,12 +44,18 @@ const char* const kUsage = R"(Uso:
   --jobs        QSLs hechas a la vez (por defecto, los núcleos de la máquina)
   --swl         tarjeta de SWL ("CONFIRMO SWL CON")
   --yes         responde Sí a las preguntas (por defecto se responde No)
+  --pdf         además, un PDF para imprimir con las QSLs en el orden del log
+  --sheet       card: una QSL por página de 140 × 90 mm (por defecto); a4 o letter:
+                tantas QSLs como caben en la hoja, con marcas de corte
+  --bleed       con --sheet card: 3 mm de sangrado y marcas de corte fuera de él
+  --pdf-only    solo el PDF, sin dejar las QSLs en la carpeta de salida
   --demo        crea el proyecto de ejemplo EJEMPLO.QSL (N0CALL) y su fondo
   --help        esta ayuda
   --version     la versión del programa
 
-Salida: 0 si se escribieron todas las QSLs; 1 si una comprobación lo detuvo, el log no
-tiene QSOs o alguna QSL falló; 2 si los argumentos no son válidos.
+Salida: 0 si se escribieron todas las QSLs (y el PDF, con --pdf); 1 si una comprobación
+lo detuvo, el log no tiene QSOs o alguna QSL o el PDF falló; 2 si los argumentos no son
+válidos.
 )";
 
 struct Options {
@@ -62,6 +70,10 @@ struct Options {
     QString cabrillo;
     QString out;
     int jobs = 0;
+    QString pdf;
+    zavazo::PdfLayout layout;
+    bool sheetGiven = false;
+    bool pdfOnly = false;
 };
 
 int usageError(const QString& message)
@@ -101,6 +113,24 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         } else if (arg == u"--out") {
             if (!value(options.out))
                 return std::nullopt;
+        } else if (arg == u"--pdf") {
+            if (!value(options.pdf))
+                return std::nullopt;
+        } else if (arg == u"--sheet") {
+            QString text;
+            if (!value(text))
+                return std::nullopt;
+            const auto sheet = zavazo::PdfSheetFromName(text);
+            if (!sheet) {
+                *error = QStringLiteral("--sheet espera card, a4 o letter");
+                return std::nullopt;
+            }
+            options.layout.sheet = *sheet;
+            options.sheetGiven = true;
+        } else if (arg == u"--bleed") {
+            options.layout.bleed = true;
+        } else if (arg == u"--pdf-only") {
+            options.pdfOnly = true;
         } else if (arg == u"--jobs") {
             QString text;
             if (!value(text))
@@ -124,6 +154,18 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     }
     if (options.list == !options.project.isEmpty()) {
         *error = QStringLiteral("indique --list o --project");
+        return std::nullopt;
+    }
+    if (options.pdf.isEmpty() && (options.sheetGiven || options.layout.bleed || options.pdfOnly)) {
+        *error = QStringLiteral("--sheet, --bleed y --pdf-only van con --pdf");
+        return std::nullopt;
+    }
+    if (!options.pdf.isEmpty() && options.list) {
+        *error = QStringLiteral("--pdf va con --project, no con --list");
+        return std::nullopt;
+    }
+    if (options.layout.bleed && options.layout.sheet != zavazo::PdfSheet::Card) {
+        *error = QStringLiteral("--bleed es solo para --sheet card");
         return std::nullopt;
     }
     return options;
@@ -252,7 +294,7 @@ int main(int argc, char** argv)
     zavazo::BatchOptions batch;
     batch.swl = options.swl;
     batch.outputFolder = options.out.isEmpty() ? folder.outputFolder() : options.out;
-    if (!QDir().mkpath(batch.outputFolder)) {
+    if (!options.pdfOnly && !QDir().mkpath(batch.outputFolder)) {
         std::fprintf(
             stderr, "No se puede crear la carpeta %s\n", batch.outputFolder.toUtf8().constData());
         return kExitFailed;
@@ -272,8 +314,18 @@ int main(int argc, char** argv)
 
     const zavazo::LogKind kind
         = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
-    const zavazo::BatchResult result
-        = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
+    zavazo::PrintResult printed;
+    if (options.pdf.isEmpty()) {
+        printed.batch = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
+    } else {
+        zavazo::PrintOptions print;
+        print.pdfPath = QFileInfo(options.pdf).absoluteFilePath();
+        print.layout = options.layout;
+        print.keepCards = !options.pdfOnly;
+        printed = zavazo::RunBatchToPdf(
+            design, renderer, log.entries, kind, platform, std::move(batch), print);
+    }
+    const zavazo::BatchResult& result = printed.batch;
     if (terminal && total > 0)
         std::fputc('\n', stderr);
     for (const QString& failure : result.failures)
@@ -288,5 +340,12 @@ int main(int argc, char** argv)
     if (result.stopped)
         return kExitFailed;
     std::printf("%s\n", result.report().toUtf8().constData());
-    return result.failed == 0 && result.syncError.isEmpty() ? kExitOk : kExitFailed;
+    if (printed.pdfWritten) {
+        std::printf("PDF guardado en: %s\n",
+            QFileInfo(options.pdf).absoluteFilePath().toUtf8().constData());
+    } else if (!printed.pdfError.isEmpty()) {
+        std::fprintf(stderr, "%s\n", printed.pdfError.toUtf8().constData());
+    }
+    const bool pdfMissing = !options.pdf.isEmpty() && !printed.pdfWritten;
+    return result.failed == 0 && result.syncError.isEmpty() && !pdfMissing ? kExitOk : kExitFailed;
 }

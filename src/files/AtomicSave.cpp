@@ -69,10 +69,10 @@ int writeAll(int fd, QByteArrayView data)
     return 0;
 }
 
-// 0 or the errno of the step that failed; the hidden file is closed either way.
-int writeTemporary(int fd, const QByteArray& target, QByteArrayView data, SaveMode mode)
+// 0 or the errno of the step that failed; the hidden file is closed either way. `status`
+// is that of the writes before.
+int finishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
 {
-    int status = writeAll(fd, data);
     // A replaced file keeps its permissions; a link, a missing file or anything else gets
     // those of a new file.
     struct stat old;
@@ -93,6 +93,11 @@ int writeTemporary(int fd, const QByteArray& target, QByteArrayView data, SaveMo
     if (::close(fd) != 0 && status == 0 && errno != EINTR)
         status = errno;
     return status;
+}
+
+int writeTemporary(int fd, const QByteArray& target, QByteArrayView data, SaveMode mode)
+{
+    return finishTemporary(fd, target, writeAll(fd, data), mode);
 }
 
 void syncFolder(const QString& folder)
@@ -136,6 +141,70 @@ bool SaveFileAtomically(const QString& path, QByteArrayView data, SaveMode mode,
     }
     if (mode == SaveMode::Durable)
         syncFolder(folder);
+    return true;
+}
+
+AtomicFileWriter::AtomicFileWriter(QString path)
+    : m_path(std::move(path))
+{
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    discard();
+}
+
+void AtomicFileWriter::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.isEmpty())
+        ::unlink(m_temporary.constData());
+    m_temporary.clear();
+}
+
+bool AtomicFileWriter::open(QString* error)
+{
+    discard();
+    m_status = 0;
+    m_fd = createTemporary(QFileInfo(m_path).path(), &m_temporary);
+    if (m_fd < 0) {
+        m_status = errno;
+        m_temporary.clear();
+        return fail(error, m_status);
+    }
+    return true;
+}
+
+bool AtomicFileWriter::write(QByteArrayView data)
+{
+    if (m_status == 0 && m_fd < 0)
+        m_status = EBADF;
+    if (m_status == 0)
+        m_status = writeAll(m_fd, data);
+    return m_status == 0;
+}
+
+bool AtomicFileWriter::commit(SaveMode mode, QString* error)
+{
+    if (m_fd < 0) {
+        const int status = m_status != 0 ? m_status : EBADF;
+        discard();
+        return fail(error, status);
+    }
+    const QByteArray target = QFile::encodeName(m_path);
+    int status = finishTemporary(m_fd, target, m_status, mode);
+    m_fd = -1;
+    if (status == 0 && std::rename(m_temporary.constData(), target.constData()) != 0)
+        status = errno;
+    if (status != 0) {
+        discard();
+        return fail(error, status);
+    }
+    m_temporary.clear();
+    if (mode == SaveMode::Durable)
+        syncFolder(QFileInfo(m_path).path());
     return true;
 }
 

@@ -21,6 +21,36 @@ enum class SaveMode { Durable, Deferred };
 bool SaveFileAtomically(
     const QString& path, QByteArrayView data, SaveMode mode, QString* error = nullptr);
 
+// A file written piece by piece and put into place whole, the way SaveFileAtomically puts
+// one: the pieces go to a hidden file beside `path`, commit() renames it into place, and a
+// writer destroyed without a successful commit() removes it. For files too large to hold in
+// memory first (a PDF of a thousand cards).
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(QString path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Creates the hidden file; false, with the reason in *error, when it cannot be made.
+    bool open(QString* error = nullptr);
+    // Appends `data`. After the first failure nothing more is written and commit() fails
+    // with that failure's reason.
+    bool write(QByteArrayView data);
+    bool failed() const { return m_status != 0; }
+    // Finishes the file and renames it into place; on failure the target is untouched and
+    // the hidden file gone.
+    bool commit(SaveMode mode, QString* error = nullptr);
+
+private:
+    void discard();
+
+    QString m_path;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_status = 0;
+};
+
 // Waits until everything written to the folder's file system is on the disk.
 bool SyncFolderToDisk(const QString& folder, QString* error = nullptr);
 

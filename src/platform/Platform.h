@@ -40,6 +40,8 @@ struct FileDialogResult {
     bool accepted = false;
     QString fullPath;
     QString fileName;
+    // Which of the request's file types the user left chosen, from 0.
+    int filterIndex = 0;
 };
 
 struct FontChoice {

@@ -195,6 +195,26 @@ std::unique_ptr<QFileDialog> buildFileDialog(
     return dialog;
 }
 
+FileDialogResult fileDialogResult(const QFileDialog& dialog)
+{
+    FileDialogResult result;
+    if (dialog.selectedFiles().isEmpty())
+        return result;
+    result.accepted = true;
+    result.fullPath = dialog.selectedFiles().constFirst();
+    result.fileName = result.fullPath.mid(result.fullPath.lastIndexOf(QLatin1Char('/')) + 1);
+    // With the details hidden the dialog names the chosen type by its description alone.
+    const QString chosen = dialog.selectedNameFilter();
+    const QStringList filters = dialog.nameFilters();
+    for (qsizetype i = 0; i < filters.size(); ++i) {
+        if (filters[i] == chosen || filters[i].startsWith(chosen + QStringLiteral(" ("))) {
+            result.filterIndex = int(i);
+            break;
+        }
+    }
+    return result;
+}
+
 QFont qtFontFor(const FontChoice& choice)
 {
     QFont font;
@@ -276,13 +296,9 @@ FileDialogResult QtPlatform::runFileDialog(
     const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
     const auto dialog = buildFileDialog(request, mode, m_owner);
-    FileDialogResult result;
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return result;
-    result.accepted = true;
-    result.fullPath = dialog->selectedFiles().constFirst();
-    result.fileName = result.fullPath.mid(result.fullPath.lastIndexOf(QLatin1Char('/')) + 1);
-    return result;
+    if (dialog->exec() != QDialog::Accepted)
+        return {};
+    return fileDialogResult(*dialog);
 }
 
 FileDialogResult QtPlatform::openFile(const FileDialogRequest& request)

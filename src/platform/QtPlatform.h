@@ -40,6 +40,9 @@ QStringList qtNameFilters(const QString& filter);
 // selected, unless a proposed name is given. Name filters match regardless of case.
 std::unique_ptr<QFileDialog> buildFileDialog(
     const FileDialogRequest& request, QFileDialog::AcceptMode mode, QWidget* parent);
+// What a file dialog the user accepted holds: the first file chosen and which of its file
+// types was left selected.
+FileDialogResult fileDialogResult(const QFileDialog& dialog);
 
 QFont qtFontFor(const FontChoice& choice);
 // The font the font dialog opens on: `choice` in the family's own style of its bold and italic.

@@ -309,11 +309,13 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
 
     int finished = 0;
     std::vector<std::pair<int, QString>> failures;
+    std::vector<std::pair<int, QString>> written;
     int lastIndex = -1;
     const auto collect = [&](const Finished& done) {
         ++finished;
         if (done.written) {
             ++result.made;
+            written.emplace_back(done.index, done.path);
             if (done.index > lastIndex) {
                 lastIndex = done.index;
                 result.lastCardPath = done.path;
@@ -394,6 +396,9 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     std::sort(failures.begin(), failures.end());
     for (auto& failure : failures)
         result.failures.append(std::move(failure.second));
+    std::sort(written.begin(), written.end());
+    for (auto& card : written)
+        result.cardPaths.append(std::move(card.second));
     if (result.made > 0) {
         QString error;
         if (!SyncFolderToDisk(options.outputFolder, &error)) {

@@ -50,6 +50,8 @@ struct BatchResult {
     // The card of the last contact, in list order, that was written ("" when none was),
     // whatever order the workers finished in.
     QString lastCardPath;
+    // Every card written, in list order (the order of the pages of a PDF of the batch).
+    QStringList cardPaths;
     // What the failed redraw says, in the layout of its error box ("" for a design without
     // a picture).
     QString redrawFailure;

@@ -284,6 +284,50 @@ TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
     EXPECT_TRUE(list->isVisible());
 }
 
+// "Imprimir (PDF) ...": the layout is the file type chosen, a name gets ".pdf", an existing
+// file is asked about, the cards go into the PDF and not into "Salida", and Yes opens it.
+TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
+{
+    const auto list = importAdif(generatedAdif(5));
+    ASSERT_NE(list, nullptr);
+    list->setJobs(2);
+    list->show();
+    list->selection().setSelected(3, true);
+    list->selection().setSelected(1, true);
+    m_platform.clear();
+    writeBytes(m_home.path("viejo.pdf"), "PDF viejo");
+    m_platform.queueFile({ true, m_home.path("viejo"), "viejo", 2 });
+    m_platform.queueAnswer(Answer::No);
+    m_platform.queueFile({ true, m_home.path("nuevo.pdf"), "nuevo.pdf", 2 });
+    m_platform.queueAnswer(Answer::Yes);
+    click(*list, "ImprimirPDF");
+
+    EXPECT_EQ(m_platform.messageTexts(),
+        QStringList({ m_home.path("viejo.pdf") + " ya existe, sobregraba?",
+            "PDF: nuevo.pdf Guardado!\n\nDesea verlo?" }));
+    EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
+    EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));
+    EXPECT_TRUE(written().isEmpty());
+    EXPECT_FALSE(child<QLabel>(*list, "TextoProgreso")->text().contains("Salida"));
+    ASSERT_EQ(m_platform.fileRequests().size(), 2u);
+    EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, m_home.folder().outputFolder());
+    EXPECT_TRUE(child<QPushButton>(*list, "ImprimirPDF")->isEnabled());
+    EXPECT_FALSE(m_platform.busy());
+    const QByteArray pdf = readBytes(m_home.path("nuevo.pdf"));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    // Two cards on one A4 sheet (595 × 842 points).
+    EXPECT_EQ(pdf.count("/Subtype /Image"), 2);
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
+    EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 595.275591 841.889764 ]"));
+
+    // Nothing selected: the same warning as "Hacer QSLs!", no dialog.
+    m_platform.clear();
+    list->selection().selectNone();
+    click(*list, "ImprimirPDF");
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_TRUE(m_platform.fileRequests().empty());
+}
+
 TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
 {
     constexpr int kContacts = 300;

@@ -52,13 +52,15 @@ struct ExpectedMenu {
     std::vector<ExpectedItem> items;
 };
 
-// The menu bar as the user finds it with no picture; with one, "Importar" is enabled.
+// The menu bar as the user finds it with no picture; with one, "Importar" and the print are
+// enabled.
 const std::vector<ExpectedMenu> kMenuBar = {
     { "Archivo", "archivo",
         {
             { "Nueva QSL", "nueva", true },
             { "Abrir QSL", "aq", true },
             { "Guardar QSL", "gqsl", true },
+            { "Imprimir la QSL (PDF) ...", "imprimirPDF", false },
             { "", "DIV" },
             { "Carpeta de QSLs", "carpetaQSLs", true },
             { "", "cc" },
@@ -175,6 +177,7 @@ TEST_F(MainWindowTest, MenuBarTitlesOrderNamesAndEnabledState)
     std::vector<ExpectedMenu> withPicture = kMenuBar;
     for (ExpectedItem& item : withPicture[2].items)
         item.enabled = true;
+    withPicture[0].items[3].enabled = true;
     expectMenuBar(*window().menuBar(), withPicture);
 
     // Undo and redo name the step and keep their keys.
@@ -374,6 +377,33 @@ TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
     ASSERT_GE(dqt, 0);
     EXPECT_EQ(
         static_cast<unsigned char>(bytes[dqt + 5]), (16 * (200 - 2 * kCardJpegQuality) + 50) / 100);
+}
+
+// "Imprimir la QSL (PDF) ..." puts the card shown, encoded once, on the layout chosen as the
+// file type; No leaves the PDF unopened.
+TEST_F(MainWindowTest, PrintPutsTheCardShownInAPdf)
+{
+    loadDesignWithPicture();
+    const QString path = m_home.path("tarjeta.pdf");
+    m_platform.queueFile({ true, path, "tarjeta.pdf", 1 });
+    m_platform.queueAnswer(Answer::No);
+    action("imprimirPDF")->trigger();
+    ASSERT_EQ(m_platform.fileRequests().size(), 1u);
+    EXPECT_EQ(m_platform.fileRequests()[0].title, "Imprimir (PDF)");
+    EXPECT_EQ(
+        m_platform.messageTexts(), QStringList({ "PDF: tarjeta.pdf Guardado!\n\nDesea verlo?" }));
+    EXPECT_TRUE(m_platform.openedPaths().isEmpty());
+    const QByteArray pdf = readBytes(path);
+    // 140 × 90 mm with 3 mm of bleed and the crop marks: 160 × 110 mm.
+    EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 453.543307 311.811024 ]"));
+    EXPECT_TRUE(pdf.contains("/Width 1600"));
+    EXPECT_TRUE(pdf.contains("/Filter /DCTDecode"));
+
+    // Cancel writes nothing and says nothing.
+    m_platform.clear();
+    action("imprimirPDF")->trigger();
+    EXPECT_EQ(m_platform.fileRequests().size(), 1u);
+    EXPECT_TRUE(m_platform.messages().empty());
 }
 
 // Run from the build folder, "Ayuda" opens the document the build made, unless the program

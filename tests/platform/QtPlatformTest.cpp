@@ -168,6 +168,23 @@ TEST(QtPlatformTest, FileDialogMatchesPatternsWhateverTheCase)
     EXPECT_EQ(listedNames(*dialog, 1), QSet<QString> { "LOG.ADI" });
 }
 
+// The file type left selected comes back with the file: the print dialog's types are its
+// layouts, all "*.pdf".
+TEST(QtPlatformTest, FileDialogTellsWhichFileTypeWasChosen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto dialog
+        = buildFileDialog({ dir.path(), "qsls.pdf", "Una|*.pdf|Dos|*.pdf|Tres|*.pdf" },
+            QFileDialog::AcceptSave, nullptr);
+    EXPECT_EQ(fileDialogResult(*dialog).filterIndex, 0);
+    dialog->selectNameFilter(dialog->nameFilters().at(2));
+    const FileDialogResult result = fileDialogResult(*dialog);
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.fullPath, dir.filePath("qsls.pdf"));
+    EXPECT_EQ(result.filterIndex, 2);
+}
+
 TEST(QtPlatformTest, FileDialogStartsWhereTheRequestSays)
 {
     QTemporaryDir dir;

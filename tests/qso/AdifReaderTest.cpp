@@ -308,6 +308,11 @@ qint64 peakRssBytes()
 // four times the log's size (it once took 23 times, and a large log ended the program).
 TEST(AdifImportFile, MinimalRecordsTakeAtMostFourTimesTheLog)
 {
+#ifdef __SANITIZE_ADDRESS__
+    // The address checker keeps freed memory in quarantine and shadows every byte: the peak
+    // measures the checker, not the reader.
+    GTEST_SKIP() << "peak memory is not the program's under AddressSanitizer";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("minimo.adi");

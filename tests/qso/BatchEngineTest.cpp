@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -497,6 +499,48 @@ TEST_F(BatchCommand, MakesTheCardsWithTheWindowsChecks)
         QStringList({ "EA1XYZ_P_20240106.jpg", "K1ABC_20240105.jpg" }));
 }
 
+// --pdf lays the cards out in the log's order, whatever the jobs, with the card files' own
+// bytes; --pdf-only leaves no card behind.
+TEST_F(BatchCommand, WritesAPdfOfTheCardsInLogOrder)
+{
+    const QString pdf = m_home.path("qsls.pdf");
+    const Run both = run({ "--project", "MIO.QSL", "--adif", m_home.path("log.adi"), "--yes",
+        "--jobs", "2", "--pdf", pdf, "--sheet", "a4" });
+    ASSERT_EQ(both.exitCode, 0) << both.err.toStdString();
+    EXPECT_EQ(both.out, "Se hicieron 2 QSLs\nPDF guardado en: " + pdf.toUtf8() + "\n");
+    const QString salida = m_home.folder().outputFolder();
+    ASSERT_EQ(cards(), QStringList({ "EA1XYZ_P_20240106.jpg", "K1ABC_20240105.jpg" }));
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "pdfimages (poppler-utils) no está instalado";
+    QProcess images;
+    images.start("pdfimages", { "-j", pdf, m_home.path("sacada") });
+    ASSERT_TRUE(images.waitForFinished());
+    EXPECT_EQ(test::readBytes(m_home.path("sacada-000.jpg")),
+        test::readBytes(salida + "/K1ABC_20240105.jpg"));
+    EXPECT_EQ(test::readBytes(m_home.path("sacada-001.jpg")),
+        test::readBytes(salida + "/EA1XYZ_P_20240106.jpg"));
+
+    for (const QString& name : cards())
+        ASSERT_TRUE(QFile::remove(salida + u'/' + name));
+    const Run only = run({ "--project", "MIO.QSL", "--adif", m_home.path("log.adi"), "--yes",
+        "--pdf", m_home.path("solo.pdf"), "--pdf-only", "--bleed" });
+    ASSERT_EQ(only.exitCode, 0) << only.err.toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+    QProcess info;
+    info.start("pdfinfo", { m_home.path("solo.pdf") });
+    ASSERT_TRUE(info.waitForFinished());
+    const QString pages = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(pages.contains(QRegularExpression("Pages:\\s+2\n"))) << pages.toStdString();
+
+    // A PDF that cannot be written fails the run; the cards are made all the same.
+    const Run unwritable = run({ "--project", "MIO.QSL", "--adif", m_home.path("log.adi"), "--yes",
+        "--pdf", m_home.path("no-hay/qsls.pdf") });
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(unwritable.err.contains("No se pudo escribir el PDF "))
+        << unwritable.err.toStdString();
+    EXPECT_EQ(cards().size(), 2);
+}
+
 TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
 {
     test::writeBytes(m_home.path("nadie.adi"),
@@ -576,6 +620,11 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
     for (const QStringList& args : { QStringList {}, QStringList { "--list" },
              QStringList { "--list", "--adif", "a", "--cabrillo", "b" },
              QStringList { "--project", "MIO.QSL", "--adif", "a", "--jobs", "0" },
+             QStringList {
+                 "--project", "MIO.QSL", "--adif", "a", "--pdf", "x.pdf", "--sheet", "a5" },
+             QStringList { "--project", "MIO.QSL", "--adif", "a", "--pdf-only" },
+             QStringList { "--project", "MIO.QSL", "--adif", "a", "--pdf", "x.pdf", "--sheet", "a4",
+                 "--bleed" },
              QStringList { "--otra" } }) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Run usage = run(args);
