@@ -10,6 +10,7 @@
 #include "app/CommandOptions.h"
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
+#include "app/MailCommand.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
 #include "files/AtomicSave.h"
@@ -31,7 +32,9 @@ constexpr int kExitUsage = 2;
 const char* const kUsage = R"(Uso:
   zavazo-batch --list (--adif ARCHIVO | --cabrillo ARCHIVO)
   zavazo-batch --project PROYECTO (--adif ARCHIVO | --cabrillo ARCHIVO)
-               [--out CARPETA] [--jobs N] [--swl] [--yes]
+               [--out CARPETA] [--jobs N] [--swl] [--yes] [--email]
+  zavazo-batch --email-only [--project PROYECTO] (--adif ARCHIVO | --cabrillo ARCHIVO)
+               [--out CARPETA]
   zavazo-batch --demo
 
   --list        muestra cada QSO del log como la lista de la ventana, uno por línea;
@@ -62,6 +65,7 @@ struct Options {
     QString cabrillo;
     QString out;
     int jobs = 0;
+    zavazo::MailCommandOptions mail;
 };
 
 int usageError(const QString& message)
@@ -111,6 +115,10 @@ std::optional<Options> parse(const QStringList& args, QString* error)
                 *error = QStringLiteral("--jobs espera un número mayor que 0");
                 return std::nullopt;
             }
+        } else if (const auto taken = zavazo::TakeMailOption(args, i, options.mail, error);
+                   taken != zavazo::OptionTaken::No) {
+            if (taken == zavazo::OptionTaken::Error)
+                return std::nullopt;
         } else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
@@ -122,6 +130,12 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         *error = QStringLiteral("indique un log: --adif o --cabrillo");
         return std::nullopt;
     }
+    if (options.mail.email && options.mail.emailOnly) {
+        *error = QStringLiteral("indique --email o --email-only, no los dos");
+        return std::nullopt;
+    }
+    if (options.mail.emailOnly && !options.list)
+        return options;
     if (options.list == !options.project.isEmpty()) {
         *error = QStringLiteral("indique --list o --project");
         return std::nullopt;
@@ -186,6 +200,7 @@ int main(int argc, char** argv)
     const Options& options = *parsed;
     if (options.help) {
         std::fputs(kUsage, stdout);
+        std::fputs(zavazo::kMailUsage, stdout);
         return kExitOk;
     }
     if (options.version) {
@@ -214,6 +229,23 @@ int main(int argc, char** argv)
         for (const auto& entry : log.entries)
             std::printf("%s\n", entry.displayLine().toUtf8().constData());
         return kExitOk;
+    }
+
+    const zavazo::LogKind kind
+        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    if (options.mail.email || options.mail.emailOnly) {
+        // A server that cannot be used is told before any card is made.
+        zavazo::MailSettings settings;
+        QString password;
+        if (!zavazo::MailSettingsForCommand(folder, options.mail, &settings, &password, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return kExitFailed;
+        }
+    }
+    if (options.mail.emailOnly) {
+        zavazo::StartUp(folder);
+        const QString cards = options.out.isEmpty() ? folder.outputFolder() : options.out;
+        return zavazo::MailLogCards(folder, options.mail, log.entries, kind, cards, log.logCall);
     }
 
     zavazo::registerProgramFonts();
@@ -270,8 +302,6 @@ int main(int argc, char** argv)
         };
     }
 
-    const zavazo::LogKind kind
-        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
     const zavazo::BatchResult result
         = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
     if (terminal && total > 0)
@@ -288,5 +318,11 @@ int main(int argc, char** argv)
     if (result.stopped)
         return kExitFailed;
     std::printf("%s\n", result.report().toUtf8().constData());
-    return result.failed == 0 && result.syncError.isEmpty() ? kExitOk : kExitFailed;
+    const bool made = result.failed == 0 && result.syncError.isEmpty();
+    if (options.mail.email && !result.aborted) {
+        const int mailed = zavazo::MailLogCards(
+            folder, options.mail, log.entries, kind, batch.outputFolder, designCall);
+        return made && mailed == kExitOk ? kExitOk : kExitFailed;
+    }
+    return made ? kExitOk : kExitFailed;
 }
