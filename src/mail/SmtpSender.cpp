@@ -1,5 +1,6 @@
 #include "mail/SmtpSender.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <curl/curl.h>
@@ -29,6 +30,8 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* user)
 struct Dialogue {
     QString lastCommand;
     QStringList reply;
+    // After a failure curl says QUIT or RSET: their answers are not the reason.
+    bool closing = false;
 };
 
 int traceDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user)
@@ -36,9 +39,13 @@ int traceDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user
     auto* dialogue = static_cast<Dialogue*>(user);
     const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
     if (type == CURLINFO_HEADER_OUT) {
-        dialogue->lastCommand = text.section(u' ', 0, 0).toUpper();
-        dialogue->reply.clear();
-    } else if (type == CURLINFO_HEADER_IN) {
+        const QString command = text.section(u' ', 0, 0).toUpper();
+        dialogue->closing = command == u"QUIT" || command == u"RSET";
+        if (!dialogue->closing) {
+            dialogue->lastCommand = command;
+            dialogue->reply.clear();
+        }
+    } else if (type == CURLINFO_HEADER_IN && !dialogue->closing) {
         for (const QString& line : text.split(u'\n'))
             dialogue->reply.append(line.trimmed());
     }
@@ -185,7 +192,12 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
                             .arg(server.host, curlText);
         return result;
     }
-    const int status = dialogue.reply.isEmpty() ? 0 : dialogue.reply.last().left(3).toInt();
+    int status = dialogue.reply.isEmpty() ? 0 : dialogue.reply.last().left(3).toInt();
+    if (status == 0) {
+        // curl names the code it failed on ("RCPT failed: 550").
+        static const QRegularExpression failedCode(QStringLiteral("failed: ([45]\\d\\d)"));
+        status = failedCode.match(curlText).captured(1).toInt();
+    }
     if (status >= 500 && status < 600) {
         if (dialogue.lastCommand == u"MAIL") {
             result.outcome = SendOutcome::Stop;
