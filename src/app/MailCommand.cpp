@@ -8,6 +8,7 @@
 #include "app/CommandOptions.h"
 #include "mail/MailDelivery.h"
 #include "mail/Outbox.h"
+#include "mail/PasswordStore.h"
 #include "mail/SmtpSender.h"
 
 namespace zavazo {
@@ -82,7 +83,14 @@ bool MailSettingsForCommand(const ProgramFolder& folder, const MailCommandOption
     *error = MailSettingsProblem(*settings);
     if (!error->isEmpty())
         return false;
-    *password = QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZAVAZO_SMTP_PASSWORD"));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString variable = QStringLiteral("ZAVAZO_SMTP_PASSWORD");
+    if (environment.contains(variable)) {
+        *password = environment.value(variable);
+    } else if (!settings->user.isEmpty()) {
+        PasswordPlace place = PasswordPlace::Keyring;
+        *password = ReadPassword(folder, PasswordAccount(settings->user, settings->host), &place);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "mail/MailDelivery.h"
 #include "mail/Outbox.h"
+#include "mail/PasswordStore.h"
 #include "qso/AdifReader.h"
 
 using namespace zavazo;
@@ -104,6 +105,32 @@ TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
     ASSERT_TRUE(WriteSentAdif(sent, dir.path(), &second, &error));
     EXPECT_NE(second, path);
     EXPECT_EQ(readBytes(path), bytes);
+}
+
+} // namespace
+
+namespace {
+
+// Without a keyring (the tests run without a desktop session) the password goes to a file
+// only its user may read, and comes back from it.
+TEST(PasswordStore, FallsBackToAFileOnlyTheUserReads)
+{
+    TempProgramFolder home;
+    const ProgramFolder& folder = home.folder();
+    const QString account = PasswordAccount("n0call", "smtp.example.org");
+    PasswordPlace place {};
+    QString error;
+    ASSERT_TRUE(StorePassword(folder, account, QStringLiteral("clave ñ\\:"), &place, &error))
+        << error.toStdString();
+    EXPECT_EQ(ReadPassword(folder, account, &place), QStringLiteral("clave ñ\\:"));
+    if (place == PasswordPlace::Keyring)
+        GTEST_SKIP() << "a keyring answered";
+    const QFileInfo file(home.path("miCorreo.clave"));
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+        QFileDevice::Permissions());
+    EXPECT_TRUE(ReadPassword(folder, PasswordAccount("other", "smtp.example.org"), &place).isEmpty());
+    EXPECT_TRUE(PasswordPlaceText(folder, PasswordPlace::File).contains("miCorreo.clave"));
 }
 
 } // namespace
