@@ -56,6 +56,9 @@ public:
     // "Hacer QSLs!": the cards of the selected contacts, in list order. Returns when the
     // batch is over; the window's events are handled meanwhile.
     void makeCards();
+    // "Enviar por e-mail": the cards already made of the selected contacts go to their
+    // addresses through the outbox, with progress, Esc and a summary at the end.
+    void sendByEmail();
 
 signals:
     // After a batch that wrote cards: the last one written, for the preview.
@@ -92,6 +95,7 @@ private:
     QPushButton* m_allButton = nullptr;
     QPushButton* m_noneButton = nullptr;
     QPushButton* m_invertButton = nullptr;
+    QPushButton* m_emailButton = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QLabel* m_summary = nullptr;

@@ -45,6 +45,7 @@ const std::vector<MenuLayout>& menuTable()
                 { "Guardar QSL", "gqsl", MenuCommand::SaveQsl, false, false, QKeySequence::Save },
                 separator("DIV"),
                 { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
+                { "Correo ...", "correo", MenuCommand::MailSettings },
                 separator("cc"),
                 { "Salir", "salir", MenuCommand::Quit },
             } },

@@ -17,6 +17,7 @@ enum class MenuCommand {
     OpenQsl,
     SaveQsl,
     OutputFolder,
+    MailSettings,
     Quit,
     ImportAdif,
     ImportCabrillo,

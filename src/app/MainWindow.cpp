@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/MailSettingsDialog.h"
 
 #include "app/EntryForm.h"
 #include "app/ImportCommands.h"
@@ -42,6 +43,7 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::OpenQsl,
     MenuCommand::SaveQsl,
     MenuCommand::OutputFolder,
+    MenuCommand::MailSettings,
     MenuCommand::ImportAdif,
     MenuCommand::ImportCabrillo,
     MenuCommand::ImportOne,
@@ -184,6 +186,11 @@ void MainWindow::runCommand(MenuCommand command)
     case MenuCommand::OutputFolder:
         OpenOutputFolder(m_folder, m_platform);
         break;
+    case MenuCommand::MailSettings: {
+        MailSettingsDialog dialog(m_folder, m_platform, this);
+        dialog.exec();
+        break;
+    }
     case MenuCommand::Quit:
         close();
         break;

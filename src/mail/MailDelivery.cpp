@@ -191,6 +191,22 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
     return result;
 }
 
+SendResult SendTestMessage(const MailSettings& settings, const QString& password)
+{
+    if (const QString problem = MailSettingsProblem(settings); !problem.isEmpty())
+        return { SendOutcome::Stop, problem, {} };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    OutgoingMessage message;
+    message.fromAddress = settings.from;
+    message.toAddress = settings.from;
+    message.subject = QStringLiteral("Prueba de correo de ZA VAZo");
+    message.body = QStringLiteral("Este mensaje prueba el envío de QSLs por e-mail.\n");
+    message.messageId = MessageIdFor("prueba", now, settings.from);
+    message.date = now;
+    SmtpSender sender(ServerFrom(settings, password));
+    return sender.send(settings.from, settings.from, BuildMessage(message));
+}
+
 QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& delivered)
 {
     QStringList parts;

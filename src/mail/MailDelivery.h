@@ -8,12 +8,11 @@
 
 #include "mail/MailSettings.h"
 #include "mail/Outbox.h"
+#include "mail/SmtpSender.h"
 #include "qso/BatchEngine.h"
 #include "qso/LogEntry.h"
 
 namespace zavazo {
-
-class SmtpSender;
 
 // What queueing a log's cards did.
 struct MailQueueResult {
@@ -73,6 +72,9 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
 // The message one card goes as.
 QByteArray MessageForCard(const OutboxCard& card, const MailSettings& settings,
     const QByteArray& jpeg);
+
+// The settings window's "Probar": one message without card to the sender's own address.
+SendResult SendTestMessage(const MailSettings& settings, const QString& password);
 
 // "Enviadas 37 · 2 sin e-mail · 1 rechazada: <reason>", with what else the run has to say
 // (already sent, still queued, why it stopped).

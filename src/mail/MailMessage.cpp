@@ -165,6 +165,10 @@ QByteArray BuildMessage(const OutgoingMessage& message)
 
     // The file name is a card's name: SafeFileName left it printable, but it may hold
     // letters beyond ASCII, which go as an encoded word as mail programs expect.
+    if (message.attachmentName.isEmpty()) {
+        out += "--" + boundary + "--\r\n";
+        return out;
+    }
     QString name = withoutControls(message.attachmentName);
     name.remove(u'"');
     name.remove(u'\\');

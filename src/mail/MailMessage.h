@@ -51,8 +51,8 @@ struct OutgoingMessage {
 };
 
 // The whole message, CR LF line ends: a plain-text UTF-8 body and the card attached as
-// image/jpeg under its own name, its bytes unchanged (base64). The same message gives the
-// same bytes.
+// image/jpeg under its own name, its bytes unchanged (base64); no attachment when there is no
+// name. The same message gives the same bytes.
 QByteArray BuildMessage(const OutgoingMessage& message);
 
 } // namespace zavazo

@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include "LocalSmtpServer.h"
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "qso/AdifReader.h"
@@ -20,80 +21,6 @@ using namespace zavazo;
 using namespace zavazo::test;
 
 namespace {
-
-const QString kScripts = QStringLiteral(ZAVAZO_TEST_DATA "/../mail/");
-
-// Debian's interpreter, where python3-aiosmtpd installs; another python3 on the PATH may
-// lack it.
-QString python()
-{
-    return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
-                                                 : QStringLiteral("python3");
-}
-
-bool haveAiosmtpd()
-{
-    QProcess probe;
-    probe.start(python(), { "-c", "import aiosmtpd" });
-    return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
-        && probe.exitCode() == 0;
-}
-
-// A real SMTP server on 127.0.0.1 (tests/mail/smtp_server.py) for one test; it stops when
-// its standard input closes.
-class SmtpServer {
-public:
-    bool start(const QString& folder, const QStringList& options)
-    {
-        m_folder = folder;
-        m_process.start(python(), QStringList { kScripts + "smtp_server.py", folder } + options);
-        m_process.waitForStarted(30000);
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 30000 && m_process.state() == QProcess::Running) {
-            m_process.waitForReadyRead(200);
-            m_out += m_process.readAllStandardOutput();
-            if (m_out.contains('\n')) {
-                m_port = m_out.trimmed().split(' ').value(1).toInt();
-                return m_port > 0;
-            }
-        }
-        ADD_FAILURE() << "the SMTP server did not start: "
-                      << m_process.readAllStandardError().toStdString();
-        return false;
-    }
-    ~SmtpServer()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
-    QStringList messages() const
-    {
-        QStringList files = QDir(m_folder).entryList({ "*.eml" }, QDir::Files);
-        std::sort(files.begin(), files.end(),
-            [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-        for (QString& file : files)
-            file = m_folder + '/' + file;
-        return files;
-    }
-    QString certificate() const { return m_folder + "/cert.pem"; }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-    QString m_folder;
-    int m_port = 0;
-};
-
-QJsonObject dump(const QString& eml)
-{
-    QProcess process;
-    process.start(python(), { kScripts + "dump_message.py", eml });
-    process.waitForFinished(30000);
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
-}
 
 QByteArray adifRecord(const QString& call, const QString& email, const QString& name = {},
     const QString& date = "20240102")
@@ -175,7 +102,7 @@ protected:
 // not sent again by the next run.
 TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
 {
-    SmtpServer server;
+    LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:clave secreta" }));
     writeLog(adifRecord("EA1ABC", "ea1abc@example.org", QStringLiteral("José Núñez"))
         + adifRecord("K1XYZ", {}) + adifRecord("EA3XX", "ea3xx@example.org\r\nBcc: all@example.org"));
@@ -229,7 +156,7 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
 // the reason, nothing is sent and the outbox keeps the card for the next run.
 TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
 {
-    SmtpServer server;
+    LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:bien" }));
     writeLog(adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "ea2bbb@example.org"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-user", "n0call" };
@@ -262,7 +189,7 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
 // card failed with the server's reason and the others still go.
 TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
 {
-    SmtpServer server;
+    LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(),
         { "--temporary-failures", "2", "--reject", "nobody@example.org" }));
     writeLog(adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "nobody@example.org")
@@ -294,7 +221,7 @@ TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
 // Message-ID.
 TEST_F(MailBatch, KilledRunResumesWithoutLosingCards)
 {
-    SmtpServer server;
+    LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--pause", "150" }));
     constexpr int kContacts = 12;
     QByteArray log;

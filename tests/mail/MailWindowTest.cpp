@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "LocalSmtpServer.h"
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "app/LogListWindow.h"
+#include "app/MailSettingsDialog.h"
+#include "editor/DesignDocument.h"
+#include "mail/MailSettings.h"
+#include "platform/ScriptedPlatform.h"
+#include "qso/AdifReader.h"
+#include "render/DesignRenderer.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+template <typename T> T* child(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// "Correo ...": the fields are kept in "miCorreo.ini", "Probar" mails the sender and shows
+// the server's answer; then the list window's "Enviar por e-mail" mails the selected cards
+// with a summary, and asks before sending a card again.
+TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
+{
+    if (!haveAiosmtpd())
+        GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempProgramFolder home;
+    QTemporaryDir serverDir;
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), {}));
+    ScriptedPlatform platform;
+    {
+        MailSettingsDialog dialog(home.folder(), platform);
+        child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+        child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+        QComboBox* security = child<QComboBox>(dialog, "Seguridad");
+        security->setCurrentIndex(security->findData(int(MailSecurity::None)));
+        child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+        child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
+        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages().size(), 1u);
+        EXPECT_TRUE(platform.messages()[0].text.contains("250")) << platform.messages()[0].text.toStdString();
+        ASSERT_EQ(server.messages().size(), 1);
+        EXPECT_EQ(dump(server.messages()[0])["to"].toString(), "n0call@example.com");
+        QTest::mouseClick(child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    const MailSettings saved = LoadMailSettings(MailSettingsFile(home.folder()));
+    EXPECT_EQ(saved.host, "127.0.0.1");
+    EXPECT_EQ(saved.security, MailSecurity::None);
+    EXPECT_EQ(saved.subjectTemplate, QStringLiteral("Tu QSL, {NAME}"));
+    {
+        MailSettingsDialog again(home.folder(), platform);
+        EXPECT_EQ(child<QLineEdit>(again, "Remitente")->text(), "n0call@example.com");
+    }
+
+    const QString picture = home.path("Fondos/fondo.jpg");
+    ASSERT_TRUE(DrawDemoBackground(450, 300).save(picture, "JPEG", 90));
+    QslDesign design;
+    design.setImagePath(picture);
+    design.item(ItemKind::Call).text = "N0CALL";
+    DesignDocument document;
+    document.load(design, "prueba");
+    DesignRenderer renderer;
+    const AdifLog log = ReadAdif(QByteArray("<EOH><CALL:6>EA1ABC<QSO_DATE:8>20240102<TIME_ON:4>1234"
+                                            "<BAND:3>20M<MODE:3>SSB<EMAIL:18>ea1abc@example.org"
+                                            "<NAME:4>Pepe<EOR><CALL:5>K1XYZ<QSO_DATE:8>20240102<EOR>"));
+    LogListWindow list(LogKind::Adif, log.entries, { "Logger", {} }, document, renderer, platform,
+        home.folder());
+    list.setJobs(1);
+    list.selection().selectAll();
+    platform.queueAnswer(Answer::Yes); // the log names no station: it is ours
+    list.makeCards();
+    ASSERT_TRUE(QFileInfo::exists(home.folder().outputFolder() + "/EA1ABC_20240102.jpg"))
+        << platform.messageTexts().join('\n').toStdString();
+    platform.clear();
+    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1 · 1 sin e-mail")))
+        << platform.messages()[0].text.toStdString();
+    ASSERT_EQ(server.messages().size(), 2);
+    EXPECT_EQ(dump(server.messages()[1])["subject"].toString(), "Tu QSL, Pepe");
+
+    platform.clear();
+    platform.queueAnswer(Answer::No);
+    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages().size(), 2u);
+    EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se enviaron. ¿Reenviarlas?"));
+    EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
+    EXPECT_EQ(server.messages().size(), 2);
+}
+
+} // namespace
