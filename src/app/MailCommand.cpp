@@ -1,5 +1,6 @@
 #include "app/MailCommand.h"
 
+#include <QDate>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
@@ -9,6 +10,7 @@
 #include "mail/MailDelivery.h"
 #include "mail/Outbox.h"
 #include "mail/PasswordStore.h"
+#include "qso/CardContact.h"
 #include "mail/SmtpSender.h"
 
 namespace zavazo {
@@ -92,6 +94,45 @@ bool MailSettingsForCommand(const ProgramFolder& folder, const MailCommandOption
         *password = ReadPassword(folder, PasswordAccount(settings->user, settings->host), &place);
     }
     return true;
+}
+
+SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPath,
+    const QsoRecord& record, const QString& address, const QString& stationCall)
+{
+    const MailSettings settings = LoadMailSettings(MailSettingsFile(folder));
+    if (QString problem = MailSettingsProblem(settings); !problem.isEmpty())
+        return { false, problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ...") };
+    QString password;
+    if (!settings.user.isEmpty()) {
+        PasswordPlace place = PasswordPlace::Keyring;
+        password = ReadPassword(folder, PasswordAccount(settings.user, settings.host), &place);
+    }
+    Outbox outbox;
+    QString error;
+    if (!outbox.open(folder.file(OutboxFileName()), &error))
+        return { false, error };
+    OutboxCard card;
+    card.contact = CardContactComment(record);
+    card.address = address;
+    card.cardPath = cardPath;
+    // The form holds the date and time as the card prints them; the log wants them plain.
+    QString date = record.Date;
+    if (const QDate parsed = QDate::fromString(record.Date, QStringLiteral("dd/MM/yyyy")); parsed.isValid())
+        date = parsed.toString(QStringLiteral("yyyyMMdd"));
+    card.details = { record.CallSign, date, QString(record.Time).remove(u':'), record.Band,
+        record.Mode, stationCall, {} };
+    // A card made again by hand is meant to go again.
+    QueueOutcome outcome {};
+    if (!outbox.queue(card, settings.from, true, &outcome, &error))
+        return { false, error };
+    SmtpSender sender(ServerFrom(settings, password));
+    const DeliveryResult delivered = DeliverQueued(outbox, sender, settings, {});
+    QString text = DeliverySummary({}, delivered);
+    QString adif;
+    if (!WriteSentAdif(delivered.sentCards, QFileInfo(cardPath).absolutePath(), &adif, &error))
+        text += QStringLiteral("\r\nNo se pudo escribir el ADIF de las enviadas: ") + error;
+    const bool ok = delivered.stopReason.isEmpty() && delivered.rejections.isEmpty();
+    return { ok, text };
 }
 
 int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,

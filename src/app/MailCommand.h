@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "design/QsoRecord.h"
 #include "files/ProgramFolder.h"
 #include "mail/MailSettings.h"
 #include "qso/BatchEngine.h"
@@ -43,5 +44,16 @@ bool MailSettingsForCommand(const ProgramFolder& folder, const MailCommandOption
 // everything queued went, else 1.
 int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
     const LogEntries& entries, LogKind kind, const QString& cardFolder, const QString& stationCall);
+
+struct SingleMailResult {
+    bool ok = false;
+    // The summary, or why nothing could be sent.
+    QString text;
+};
+
+// The entry form's card at `cardPath` mailed to `address` with the settings of the window
+// (and the stored password): queued in the outbox first, then everything queued is sent.
+SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPath,
+    const QsoRecord& record, const QString& address, const QString& stationCall);
 
 } // namespace zavazo

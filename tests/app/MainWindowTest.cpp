@@ -61,6 +61,7 @@ const std::vector<ExpectedMenu> kMenuBar = {
             { "Guardar QSL", "gqsl", true },
             { "", "DIV" },
             { "Carpeta de QSLs", "carpetaQSLs", true },
+            { "Correo ...", "correo", true },
             { "", "cc" },
             { "Salir", "salir", true },
         } },
