@@ -9,6 +9,7 @@
 #include "LocalSmtpServer.h"
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
+#include "app/EntryForm.h"
 #include "app/LogListWindow.h"
 #include "app/MailSettingsDialog.h"
 #include "editor/DesignDocument.h"
@@ -100,6 +101,37 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se enviaron. ¿Reenviarlas?"));
     EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
     EXPECT_EQ(server.messages().size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The entry form's "E-mail": an address that could add a header is refused with the form
+// left open; a good one is kept with the contact, and Esc brings back the accepted one.
+TEST(MailWindows, EntryFormKeepsOnlyASafeAddress)
+{
+    DesignDocument document;
+    ScriptedPlatform platform;
+    EntryForm form(document, platform);
+    const char* values[] = { "EA1ABC", "02/01/2024", "12:34", "SSB", "20m", "59" };
+    for (EntryField field : { EntryField::CallSign, EntryField::Date, EntryField::Time,
+             EntryField::Mode, EntryField::Band, EntryField::Report })
+        form.field(field)->setText(QString::fromLatin1(values[static_cast<int>(field)]));
+    form.emailField()->setText("ea1abc@example.org, all@example.org");
+    form.acceptEntry();
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("La dirección de e-mail no es válida")));
+    EXPECT_TRUE(form.currentEmail().isEmpty());
+    EXPECT_TRUE(form.currentQso().CallSign.isEmpty()) << "nothing is accepted";
+
+    form.emailField()->setText(" ea1abc@example.org ");
+    form.acceptEntry();
+    EXPECT_EQ(form.currentEmail(), "ea1abc@example.org");
+    EXPECT_EQ(form.currentQso().CallSign, "EA1ABC");
+    form.emailField()->setText("other@example.org");
+    form.reject();
+    EXPECT_EQ(form.emailField()->text(), "ea1abc@example.org");
 }
 
 } // namespace
