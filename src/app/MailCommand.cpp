@@ -115,12 +115,7 @@ SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPat
     card.contact = CardContactComment(record);
     card.address = address;
     card.cardPath = cardPath;
-    // The form holds the date and time as the card prints them; the log wants them plain.
-    QString date = record.Date;
-    if (const QDate parsed = QDate::fromString(record.Date, QStringLiteral("dd/MM/yyyy")); parsed.isValid())
-        date = parsed.toString(QStringLiteral("yyyyMMdd"));
-    card.details = { record.CallSign, date, QString(record.Time).remove(u':'), record.Band,
-        record.Mode, stationCall, {} };
+    card.details = MailContactFromRecord(record, stationCall);
     // A card made again by hand is meant to go again.
     QueueOutcome outcome {};
     if (!outbox.queue(card, settings.from, true, &outcome, &error))

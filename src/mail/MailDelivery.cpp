@@ -191,6 +191,17 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
     return result;
 }
 
+MailContact MailContactFromRecord(
+    const QsoRecord& record, const QString& stationCall, const QString& name)
+{
+    QString date = record.Date;
+    if (const QDate parsed = QDate::fromString(record.Date, QStringLiteral("dd/MM/yyyy"));
+        parsed.isValid())
+        date = parsed.toString(QStringLiteral("yyyyMMdd"));
+    return { record.CallSign, date, QString(record.Time).remove(u':'), record.Band, record.Mode,
+        stationCall, name };
+}
+
 SendResult SendTestMessage(const MailSettings& settings, const QString& password)
 {
     if (const QString problem = MailSettingsProblem(settings); !problem.isEmpty())

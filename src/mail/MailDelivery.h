@@ -73,6 +73,11 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
 QByteArray MessageForCard(const OutboxCard& card, const MailSettings& settings,
     const QByteArray& jpeg);
 
+// What a message says of a contact known only as its card prints it (the entry form, the
+// live feeds): the date DD/MM/YYYY and time HH:MM made plain again for the logger's ADIF.
+MailContact MailContactFromRecord(
+    const QsoRecord& record, const QString& stationCall, const QString& name = {});
+
 // The settings window's "Probar": one message without card to the sender's own address.
 SendResult SendTestMessage(const MailSettings& settings, const QString& password);
 
