@@ -91,6 +91,9 @@ MailSettingsDialog::MailSettingsDialog(
     connect(buttons, &QDialogButtonBox::accepted, this, &MailSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &MailSettingsDialog::reject);
 
+    m_passwordPlace->setVisible(!m_passwordPlace->text().isEmpty());
+    m_subject->setMinimumWidth(m_subject->fontMetrics().horizontalAdvance(u'W') * 32);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(fields);
@@ -145,6 +148,7 @@ bool MailSettingsDialog::save()
             return false;
         }
         m_passwordPlace->setText(PasswordPlaceText(m_folder, place));
+        m_passwordPlace->setVisible(true);
     }
     return true;
 }
