@@ -1,6 +1,7 @@
 #include "mail/Outbox.h"
 
 #include <QAtomicInt>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -78,11 +79,14 @@ bool Outbox::open(const QString& path, QString* error)
         return false;
     }
     QSqlQuery query(db);
-    // WAL with full syncs: a committed row survives a crash of the program or the machine,
-    // and a commit costs one sync, not a rewrite of the file.
+    // WAL: a committed row survives the program being killed at any moment, sync or not.
+    // Queueing syncs its commit (FULL) so a queued card survives the machine going down too;
+    // a sent or failed mark does not (NORMAL), since a sync per message would make the disk,
+    // not the server, set the pace: after a power cut the last marks may be lost and those
+    // messages go again, under their Message-IDs.
     for (const char* statement : {
              "PRAGMA journal_mode=WAL",
-             "PRAGMA synchronous=FULL",
+             "PRAGMA synchronous=NORMAL",
              "CREATE TABLE IF NOT EXISTS cards ("
              " id INTEGER PRIMARY KEY,"
              " contact BLOB NOT NULL UNIQUE,"
@@ -171,6 +175,9 @@ bool Outbox::queueAll(std::vector<OutboxCard>& cards, const QString& from, bool 
     std::vector<QueueOutcome>* outcomes, QString* error)
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    const auto relaxAgain = qScopeGuard([&] { pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL")); });
     if (!db.transaction()) {
         *error = QStringLiteral("Error en la bandeja de salida: %1").arg(db.lastError().text());
         return false;

@@ -29,10 +29,11 @@ struct OutboxCard {
 
 enum class QueueOutcome { Queued, AlreadySent };
 
-// The cards to mail, kept in an SQLite file through Qt SQL. Every card is written (and
+// The cards to mail, kept in an SQLite file (WAL) through Qt SQL. Every card is written (and
 // synced) before anything is sent, and a card is marked sent in its own transaction only
 // after the server took its message, so a process killed at any moment loses nothing and at
-// worst sends the one message in flight again, under the same Message-ID.
+// worst sends the one message in flight again, under the same Message-ID. Marks are not
+// synced one by one: after a power cut the last few may be lost and those messages go again.
 class Outbox {
 public:
     Outbox();
