@@ -270,7 +270,8 @@ void LogListWindow::sendByEmail()
     }
     const MailSettings settings = LoadMailSettings(MailSettingsFile(m_folder));
     if (const QString problem = MailSettingsProblem(settings); !problem.isEmpty()) {
-        m_platform.warn(problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ..."));
+        m_platform.warn(
+            problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ..."));
         return;
     }
     QString password;
@@ -292,7 +293,8 @@ void LogListWindow::sendByEmail()
     MailQueueResult queued
         = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false);
     if (queued.error.isEmpty() && queued.alreadySent > 0
-        && m_platform.ask(QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
+        && m_platform.ask(
+               QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
             == Answer::Yes) {
         queued = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, true);
     }

@@ -10,8 +10,8 @@
 #include "mail/MailDelivery.h"
 #include "mail/Outbox.h"
 #include "mail/PasswordStore.h"
-#include "qso/CardContact.h"
 #include "mail/SmtpSender.h"
+#include "qso/CardContact.h"
 
 namespace zavazo {
 
@@ -101,7 +101,8 @@ SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPat
 {
     const MailSettings settings = LoadMailSettings(MailSettingsFile(folder));
     if (QString problem = MailSettingsProblem(settings); !problem.isEmpty())
-        return { false, problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ...") };
+        return { false,
+            problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ...") };
     QString password;
     if (!settings.user.isEmpty()) {
         PasswordPlace place = PasswordPlace::Keyring;
@@ -145,8 +146,8 @@ int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }
-    const MailQueueResult queued
-        = QueueLogCards(outbox, entries, kind, cardFolder, stationCall, settings.from, options.resend);
+    const MailQueueResult queued = QueueLogCards(
+        outbox, entries, kind, cardFolder, stationCall, settings.from, options.resend);
     if (!queued.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", queued.error.toUtf8().constData());
         return 1;
@@ -177,8 +178,8 @@ int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
         std::fprintf(stderr, "Enviadas para el logger: %s\n", adif.toUtf8().constData());
     std::printf("%s\n", DeliverySummary(queued, delivered).toUtf8().constData());
     const bool allWent = delivered.stopReason.isEmpty() && !delivered.aborted
-        && delivered.rejections.isEmpty() && queued.badAddresses.isEmpty()
-        && delivered.waiting == 0 && error.isEmpty();
+        && delivered.rejections.isEmpty() && queued.badAddresses.isEmpty() && delivered.waiting == 0
+        && error.isEmpty();
     return allWent ? 0 : 1;
 }
 

@@ -58,7 +58,8 @@ MailSettingsDialog::MailSettingsDialog(
     }
     m_from = named(new QLineEdit(m_loaded.from, this), "Remitente");
     m_certificate = named(new QLineEdit(m_loaded.acceptedCertificate, this), "Certificado");
-    m_certificate->setPlaceholderText(QStringLiteral("certificado aceptado (.pem), si el servidor usa uno propio"));
+    m_certificate->setPlaceholderText(
+        QStringLiteral("certificado aceptado (.pem), si el servidor usa uno propio"));
     m_subject = named(new QLineEdit(m_loaded.subjectTemplate, this), "Asunto");
     m_body = named(new QPlainTextEdit(m_loaded.bodyTemplate, this), "Texto");
     m_perMinute = named(new QSpinBox(this), "PorMinuto");
@@ -126,10 +127,12 @@ void MailSettingsDialog::sendTest()
     const SendResult result = SendTestMessage(settings(), password());
     m_platform.setBusyPointer(false);
     if (result.outcome == SendOutcome::Sent) {
-        m_platform.inform(QStringLiteral("Mensaje de prueba enviado a %1.\r\nEl servidor respondió: %2")
-                              .arg(settings().from, result.serverReply));
+        m_platform.inform(
+            QStringLiteral("Mensaje de prueba enviado a %1.\r\nEl servidor respondió: %2")
+                .arg(settings().from, result.serverReply));
     } else {
-        m_platform.warn(QStringLiteral("No se pudo enviar el mensaje de prueba: %1").arg(result.reason));
+        m_platform.warn(
+            QStringLiteral("No se pudo enviar el mensaje de prueba: %1").arg(result.reason));
     }
 }
 
@@ -138,12 +141,14 @@ bool MailSettingsDialog::save()
     const MailSettings current = settings();
     QString error;
     if (!SaveMailSettings(current, MailSettingsFile(m_folder), &error)) {
-        m_platform.error(QStringLiteral("No se pudo guardar la configuración de correo: %1").arg(error));
+        m_platform.error(
+            QStringLiteral("No se pudo guardar la configuración de correo: %1").arg(error));
         return false;
     }
     if (!current.user.isEmpty() && !password().isEmpty()) {
         PasswordPlace place = PasswordPlace::Keyring;
-        if (!StorePassword(m_folder, PasswordAccount(current.user, current.host), password(), &place, &error)) {
+        if (!StorePassword(m_folder, PasswordAccount(current.user, current.host), password(),
+                &place, &error)) {
             m_platform.error(error);
             return false;
         }

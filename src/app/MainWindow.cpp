@@ -316,8 +316,8 @@ void MainWindow::makeCard()
             != Answer::Yes)
         return;
     m_platform.setBusyPointer(true);
-    const SingleMailResult mailed = MailOneCard(m_folder, path, m_entryForm->currentQso(),
-        address, m_document.design().item(ItemKind::Call).text);
+    const SingleMailResult mailed = MailOneCard(m_folder, path, m_entryForm->currentQso(), address,
+        m_document.design().item(ItemKind::Call).text);
     m_platform.setBusyPointer(false);
     if (mailed.ok)
         m_platform.inform(mailed.text);

@@ -87,16 +87,16 @@ MailQueueResult QueueLogCards(Outbox& outbox, const LogEntries& entries, LogKind
     return result;
 }
 
-QByteArray MessageForCard(const OutboxCard& card, const MailSettings& settings,
-    const QByteArray& jpeg)
+QByteArray MessageForCard(
+    const OutboxCard& card, const MailSettings& settings, const QByteArray& jpeg)
 {
     OutgoingMessage message;
     message.fromAddress = settings.from;
     message.fromName = card.details.stationCall;
     message.toAddress = card.address;
-    message.toName = card.details.name.isEmpty() ? card.details.call
-                                                 : card.details.name + QStringLiteral(" (")
-            + card.details.call + u')';
+    message.toName = card.details.name.isEmpty()
+        ? card.details.call
+        : card.details.name + QStringLiteral(" (") + card.details.call + u')';
     message.subject = FillTemplate(settings.subjectTemplate, card.details);
     message.body = FillTemplate(settings.bodyTemplate, card.details);
     message.attachmentName = QFileInfo(card.cardPath).fileName();
@@ -127,8 +127,8 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
         }
         QFile file(card.cardPath);
         if (!file.open(QIODevice::ReadOnly)) {
-            const QString reason
-                = QStringLiteral("No se puede leer la QSL %1: %2").arg(card.cardPath, file.errorString());
+            const QString reason = QStringLiteral("No se puede leer la QSL %1: %2")
+                                       .arg(card.cardPath, file.errorString());
             result.rejections.append(card.details.call + QStringLiteral(": ") + reason);
             if (!outbox.markFailed(card.id, reason, &error)) {
                 result.stopReason = error;
@@ -180,7 +180,8 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
             result.stopReason = sent.reason;
             break;
         } else {
-            result.stopReason = QStringLiteral("El servidor no acepta mensajes ahora: %1").arg(sent.reason);
+            result.stopReason
+                = QStringLiteral("El servidor no acepta mensajes ahora: %1").arg(sent.reason);
             break;
         }
         ++done;
@@ -245,8 +246,8 @@ QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& del
     return summary;
 }
 
-bool WriteSentAdif(const std::vector<OutboxCard>& cards, const QString& folder, QString* path,
-    QString* error)
+bool WriteSentAdif(
+    const std::vector<OutboxCard>& cards, const QString& folder, QString* path, QString* error)
 {
     path->clear();
     if (cards.empty())

@@ -70,8 +70,8 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
     const DeliveryOptions& options);
 
 // The message one card goes as.
-QByteArray MessageForCard(const OutboxCard& card, const MailSettings& settings,
-    const QByteArray& jpeg);
+QByteArray MessageForCard(
+    const OutboxCard& card, const MailSettings& settings, const QByteArray& jpeg);
 
 // What a message says of a contact known only as its card prints it (the entry form, the
 // live feeds): the date DD/MM/YYYY and time HH:MM made plain again for the logger's ADIF.
@@ -87,7 +87,7 @@ QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& del
 
 // Writes an ADIF of the sent contacts into `folder` for the logger to mark them sent
 // ("QSLs_enviadas_<date>_<time>.adi"); nothing when `cards` is empty.
-bool WriteSentAdif(const std::vector<OutboxCard>& cards, const QString& folder, QString* path,
-    QString* error);
+bool WriteSentAdif(
+    const std::vector<OutboxCard>& cards, const QString& folder, QString* path, QString* error);
 
 } // namespace zavazo

@@ -38,7 +38,8 @@ QString unescapeLines(const QString& text)
 
 bool isLocalHost(const QString& host)
 {
-    return host == u"127.0.0.1" || host == u"::1" || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
+    return host == u"127.0.0.1" || host == u"::1"
+        || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -47,11 +48,11 @@ MailSettings DefaultMailSettings()
 {
     MailSettings settings;
     settings.subjectTemplate = QStringLiteral("QSL de {MYCALL} para {CALL} ({DATE} {BAND} {MODE})");
-    settings.bodyTemplate = QStringLiteral(
-        "Hola {NAME}:\n\n"
-        "Gracias por el QSO del {DATE} a las {TIME} UTC en {BAND} {MODE}.\n"
-        "Adjunto nuestra QSL.\n\n"
-        "73 de {MYCALL}\n");
+    settings.bodyTemplate
+        = QStringLiteral("Hola {NAME}:\n\n"
+                         "Gracias por el QSO del {DATE} a las {TIME} UTC en {BAND} {MODE}.\n"
+                         "Adjunto nuestra QSL.\n\n"
+                         "73 de {MYCALL}\n");
     return settings;
 }
 
@@ -75,7 +76,8 @@ QString SecurityName(MailSecurity security)
 
 bool ParseSecurity(const QString& name, MailSecurity* security)
 {
-    for (MailSecurity candidate : { MailSecurity::StartTls, MailSecurity::SslTls, MailSecurity::None }) {
+    for (MailSecurity candidate :
+        { MailSecurity::StartTls, MailSecurity::SslTls, MailSecurity::None }) {
         if (name.compare(SecurityName(candidate), Qt::CaseInsensitive) == 0) {
             *security = candidate;
             return true;

@@ -110,7 +110,8 @@ bool Outbox::queueOne(
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery find(db);
-    find.prepare(QStringLiteral("SELECT id, state, message_id, queued FROM cards WHERE contact = ?"));
+    find.prepare(
+        QStringLiteral("SELECT id, state, message_id, queued FROM cards WHERE contact = ?"));
     find.addBindValue(card.contact);
     if (!find.exec())
         return failed(find, error);
@@ -144,10 +145,10 @@ bool Outbox::queueOne(
             "message_id, queued, state, contact) VALUES (?,?,?,?,?,?,?,?,?,?,?,'cola',?)"));
     }
     const MailContact& d = card.details;
-    for (const QVariant& value : { QVariant(card.address), QVariant(card.cardPath),
-             QVariant(d.call), QVariant(d.date), QVariant(d.time), QVariant(d.band),
-             QVariant(d.mode), QVariant(d.stationCall), QVariant(d.name),
-             QVariant(card.messageId), QVariant(timeText(card.queued)) })
+    for (const QVariant& value :
+        { QVariant(card.address), QVariant(card.cardPath), QVariant(d.call), QVariant(d.date),
+            QVariant(d.time), QVariant(d.band), QVariant(d.mode), QVariant(d.stationCall),
+            QVariant(d.name), QVariant(card.messageId), QVariant(timeText(card.queued)) })
         write.addBindValue(value);
     write.addBindValue(card.id != 0 ? QVariant(card.id) : QVariant(card.contact));
     if (!write.exec())
@@ -159,8 +160,8 @@ bool Outbox::queueOne(
     return true;
 }
 
-bool Outbox::queue(OutboxCard& card, const QString& from, bool resend, QueueOutcome* outcome,
-    QString* error)
+bool Outbox::queue(
+    OutboxCard& card, const QString& from, bool resend, QueueOutcome* outcome, QString* error)
 {
     std::vector<OutboxCard> cards { card };
     std::vector<QueueOutcome> outcomes;
@@ -177,7 +178,8 @@ bool Outbox::queueAll(std::vector<OutboxCard>& cards, const QString& from, bool 
     QSqlDatabase db = QSqlDatabase::database(m_connection);
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    const auto relaxAgain = qScopeGuard([&] { pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL")); });
+    const auto relaxAgain
+        = qScopeGuard([&] { pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL")); });
     if (!db.transaction()) {
         *error = QStringLiteral("Error en la bandeja de salida: %1").arg(db.lastError().text());
         return false;
@@ -203,9 +205,10 @@ std::vector<OutboxCard> Outbox::select(const QString& where, QString* error) con
 {
     std::vector<OutboxCard> cards;
     QSqlQuery query(QSqlDatabase::database(m_connection));
-    if (!query.exec(QStringLiteral(
-            "SELECT id, contact, address, card, call, date, time, band, mode, station, name, "
-            "message_id, queued, state, reason, sent FROM cards ")
+    if (!query.exec(
+            QStringLiteral(
+                "SELECT id, contact, address, card, call, date, time, band, mode, station, name, "
+                "message_id, queued, state, reason, sent FROM cards ")
             + where + QStringLiteral(" ORDER BY id"))) {
         failed(query, error);
         return cards;

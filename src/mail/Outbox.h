@@ -48,8 +48,8 @@ public:
     // keeps its row and Message-ID (its address and card are brought up to date); one that
     // failed is queued again; one already sent is left alone unless `resend`. The sender's
     // address `from` gives the Message-ID its domain.
-    bool queue(OutboxCard& card, const QString& from, bool resend, QueueOutcome* outcome,
-        QString* error);
+    bool queue(
+        OutboxCard& card, const QString& from, bool resend, QueueOutcome* outcome, QString* error);
     // Several cards in one transaction (one sync for a whole batch).
     bool queueAll(std::vector<OutboxCard>& cards, const QString& from, bool resend,
         std::vector<QueueOutcome>* outcomes, QString* error);

@@ -57,7 +57,8 @@ bool writePrivateFile(const QString& path, const QByteArray& data, QString* erro
         *error = SystemErrorText(errno);
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size())
+    bool ok = ::fchmod(fd, 0600) == 0
+        && ::write(fd, data.constData(), size_t(data.size())) == ssize_t(data.size())
         && ::fsync(fd) == 0;
     const int savedErrno = errno;
     ::close(fd);

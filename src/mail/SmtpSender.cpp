@@ -103,7 +103,8 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     if (!d->curl) {
         d->curl = curl_easy_init();
         if (!d->curl)
-            return { SendOutcome::Stop, QStringLiteral("No se pudo preparar el envío de correo"), {} };
+            return { SendOutcome::Stop, QStringLiteral("No se pudo preparar el envío de correo"),
+                {} };
     }
     CURL* curl = d->curl;
     const SmtpServer& server = d->server;
@@ -165,8 +166,7 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
 
     SendResult result;
     result.serverReply = dialogue.reply.join(u' ');
-    const QString curlText
-        = QString::fromUtf8(d->error[0] ? d->error : curl_easy_strerror(code));
+    const QString curlText = QString::fromUtf8(d->error[0] ? d->error : curl_easy_strerror(code));
     const QString said = result.serverReply.isEmpty() ? curlText : result.serverReply;
     if (code == CURLE_OK) {
         result.outcome = SendOutcome::Sent;
@@ -201,7 +201,8 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     if (status >= 500 && status < 600) {
         if (dialogue.lastCommand == u"MAIL") {
             result.outcome = SendOutcome::Stop;
-            result.reason = QStringLiteral("El servidor rechazó el remitente %1: %2").arg(from, said);
+            result.reason
+                = QStringLiteral("El servidor rechazó el remitente %1: %2").arg(from, said);
         } else if (dialogue.lastCommand == u"AUTH" || dialogue.lastCommand == u"EHLO"
             || dialogue.lastCommand == u"STARTTLS") {
             result.outcome = SendOutcome::Stop;

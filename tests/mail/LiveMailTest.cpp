@@ -63,7 +63,8 @@ TEST(LiveMail, MailsEachLiveCardThatHasAnAddress)
     live.terminate();
     live.waitForFinished(10000);
     ASSERT_EQ(server.messages().size(), 1) << live.readAllStandardError().toStdString();
-    EXPECT_EQ(readBytes(QString(server.messages()[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+    EXPECT_EQ(
+        readBytes(QString(server.messages()[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
     QString card;
     for (const QByteArray& line : out.split('\n'))
         if (line.contains("EA1ABC"))
@@ -71,7 +72,8 @@ TEST(LiveMail, MailsEachLiveCardThatHasAnAddress)
     ASSERT_FALSE(card.isEmpty()) << out.toStdString();
     const QJsonArray attachments = dump(server.messages()[0])["attachments"].toArray();
     ASSERT_EQ(attachments.size(), 1);
-    EXPECT_EQ(QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()), readBytes(card));
+    EXPECT_EQ(
+        QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()), readBytes(card));
 }
 
 } // namespace

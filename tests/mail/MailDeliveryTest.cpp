@@ -60,11 +60,15 @@ protected:
         ASSERT_TRUE(MakeDemoFolder(home.folder(), &error)) << error.toStdString();
     }
 
-    void writeLog(const QByteArray& records) { writeBytes(home.path("log.adi"), "<EOH>\r\n" + records); }
+    void writeLog(const QByteArray& records)
+    {
+        writeBytes(home.path("log.adi"), "<EOH>\r\n" + records);
+    }
 
     QStringList batchArguments(const QString& mode, const QStringList& more) const
     {
-        QStringList args { mode, "--adif", home.path("log.adi"), "--smtp-from", "n0call@example.com" };
+        QStringList args { mode, "--adif", home.path("log.adi"), "--smtp-from",
+            "n0call@example.com" };
         if (mode == "--email")
             args += QStringList { "--project", "EJEMPLO.QSL", "--jobs", "2" };
         return args + more;
@@ -105,7 +109,8 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:clave secreta" }));
     writeLog(adifRecord("EA1ABC", "ea1abc@example.org", QStringLiteral("José Núñez"))
-        + adifRecord("K1XYZ", {}) + adifRecord("EA3XX", "ea3xx@example.org\r\nBcc: all@example.org"));
+        + adifRecord("K1XYZ", {})
+        + adifRecord("EA3XX", "ea3xx@example.org\r\nBcc: all@example.org"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-user", "n0call", "--smtp-ca",
         server.certificate() };
 
@@ -119,8 +124,10 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
     ASSERT_EQ(messages.size(), 1) << run.err.toStdString();
     EXPECT_EQ(readBytes(QString(messages[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
     const QJsonObject message = dump(messages[0]);
-    EXPECT_EQ(message["subject"].toString(), QStringLiteral("QSL de N0CALL para EA1ABC (02/01/2024 20m SSB)"));
-    EXPECT_EQ(message["to"].toString(), QStringLiteral("\"José Núñez (EA1ABC)\" <ea1abc@example.org>"));
+    EXPECT_EQ(message["subject"].toString(),
+        QStringLiteral("QSL de N0CALL para EA1ABC (02/01/2024 20m SSB)"));
+    EXPECT_EQ(
+        message["to"].toString(), QStringLiteral("\"José Núñez (EA1ABC)\" <ea1abc@example.org>"));
     const QString body = message["body"].toString();
     EXPECT_TRUE(body.startsWith(QStringLiteral("Hola José Núñez:"))) << body.toStdString();
     EXPECT_TRUE(body.contains("del 02/01/2024 a las 12:34 UTC en 20m SSB")) << body.toStdString();
@@ -133,7 +140,8 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
     EXPECT_EQ(QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()),
         readBytes(card("EA1ABC_20240102.jpg")));
 
-    const QStringList sent = QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" });
+    const QStringList sent
+        = QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" });
     ASSERT_EQ(sent.size(), 1);
     const AdifImport imported = ImportAdifFile(card(sent[0]));
     ASSERT_TRUE(imported.error.isEmpty());
@@ -146,7 +154,8 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
         && again.out.contains("1 ya enviada"))
         << again.out.toStdString();
     EXPECT_EQ(server.messages().size(), 1);
-    const BatchRun resend = batch("--email-only", smtp + QStringList { "--resend" }, "clave secreta");
+    const BatchRun resend
+        = batch("--email-only", smtp + QStringList { "--resend" }, "clave secreta");
     EXPECT_TRUE(resend.out.startsWith("Enviadas 1")) << resend.out.toStdString();
     ASSERT_EQ(server.messages().size(), 2);
     EXPECT_NE(dump(server.messages()[1])["messageId"], message["messageId"]);
@@ -158,7 +167,8 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
 {
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:bien" }));
-    writeLog(adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "ea2bbb@example.org"));
+    writeLog(
+        adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "ea2bbb@example.org"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-user", "n0call" };
     struct Case {
         const char* what;
@@ -180,7 +190,8 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
             << run.out.toStdString() << run.err.toStdString();
         EXPECT_TRUE(server.messages().isEmpty());
     }
-    const BatchRun good = batch("--email-only", smtp + QStringList { "--smtp-ca", server.certificate() }, "bien");
+    const BatchRun good
+        = batch("--email-only", smtp + QStringList { "--smtp-ca", server.certificate() }, "bien");
     EXPECT_EQ(good.exitCode, 0) << good.out.toStdString() << good.err.toStdString();
     EXPECT_EQ(server.messages().size(), 2);
 }
@@ -190,14 +201,15 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
 TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
 {
     LocalSmtpServer server;
-    ASSERT_TRUE(server.start(serverDir.path(),
-        { "--temporary-failures", "2", "--reject", "nobody@example.org" }));
+    ASSERT_TRUE(server.start(
+        serverDir.path(), { "--temporary-failures", "2", "--reject", "nobody@example.org" }));
     writeLog(adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "nobody@example.org")
         + adifRecord("EA3CCC", "ea3ccc@example.org"));
     const BatchRun run
         = batch("--email", { "--smtp", server.address(), "--smtp-security", "none" });
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Enviadas 2 · 1 rechazada: EA2BBB <nobody@example.org>: "))
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("Enviadas 2 · 1 rechazada: EA2BBB <nobody@example.org>: "))
         && run.out.contains(QStringLiteral("550 5.1.1 Buzón inexistente")))
         << run.out.toStdString() << run.err.toStdString();
     const QStringList messages = server.messages();
@@ -206,12 +218,14 @@ TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
 
     // The failed card is not sent again by a run that has nothing new: it is queued only
     // when its contact is queued again.
-    const BatchRun none = batch("--email-only", { "--smtp", server.address(), "--smtp-security", "none" });
+    const BatchRun none
+        = batch("--email-only", { "--smtp", server.address(), "--smtp-security", "none" });
     EXPECT_EQ(server.messages().size(), 2);
     EXPECT_TRUE(none.out.contains("2 ya enviadas")) << none.out.toStdString();
 
     // No encryption only towards this machine.
-    const BatchRun remote = batch("--email-only", { "--smtp", "192.0.2.1:25", "--smtp-security", "none" });
+    const BatchRun remote
+        = batch("--email-only", { "--smtp", "192.0.2.1:25", "--smtp-security", "none" });
     EXPECT_EQ(remote.exitCode, 1);
     EXPECT_TRUE(remote.err.contains("127.0.0.1")) << remote.err.toStdString();
 }
@@ -226,7 +240,8 @@ TEST_F(MailBatch, KilledRunResumesWithoutLosingCards)
     constexpr int kContacts = 12;
     QByteArray log;
     for (int i = 0; i < kContacts; ++i)
-        log += adifRecord(QStringLiteral("EA%1ABC").arg(i), QStringLiteral("ea%1@example.org").arg(i));
+        log += adifRecord(
+            QStringLiteral("EA%1ABC").arg(i), QStringLiteral("ea%1@example.org").arg(i));
     writeLog(log);
     const QStringList smtp { "--smtp", server.address(), "--smtp-security", "none" };
 

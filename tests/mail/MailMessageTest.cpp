@@ -87,7 +87,8 @@ OutgoingMessage sampleMessage()
     message.attachmentName = "EA1ABC_20240102.jpg";
     for (int i = 0; i < 3000; ++i)
         message.attachment += char(i * 7 % 256);
-    message.messageId = MessageIdFor("contact", QDateTime::currentDateTimeUtc(), message.fromAddress);
+    message.messageId
+        = MessageIdFor("contact", QDateTime::currentDateTimeUtc(), message.fromAddress);
     message.date = QDateTime(QDate(2024, 1, 2), QTime(12, 34, 56), Qt::UTC);
     return message;
 }

@@ -52,7 +52,8 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
         child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
         QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
         ASSERT_EQ(platform.messages().size(), 1u);
-        EXPECT_TRUE(platform.messages()[0].text.contains("250")) << platform.messages()[0].text.toStdString();
+        EXPECT_TRUE(platform.messages()[0].text.contains("250"))
+            << platform.messages()[0].text.toStdString();
         ASSERT_EQ(server.messages().size(), 1);
         EXPECT_EQ(dump(server.messages()[0])["to"].toString(), "n0call@example.com");
         QTest::mouseClick(child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
@@ -75,11 +76,12 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     DesignDocument document;
     document.load(design, "prueba");
     DesignRenderer renderer;
-    const AdifLog log = ReadAdif(QByteArray("<EOH><CALL:6>EA1ABC<QSO_DATE:8>20240102<TIME_ON:4>1234"
-                                            "<BAND:3>20M<MODE:3>SSB<EMAIL:18>ea1abc@example.org"
-                                            "<NAME:4>Pepe<EOR><CALL:5>K1XYZ<QSO_DATE:8>20240102<EOR>"));
-    LogListWindow list(LogKind::Adif, log.entries, { "Logger", {} }, document, renderer, platform,
-        home.folder());
+    const AdifLog log
+        = ReadAdif(QByteArray("<EOH><CALL:6>EA1ABC<QSO_DATE:8>20240102<TIME_ON:4>1234"
+                              "<BAND:3>20M<MODE:3>SSB<EMAIL:18>ea1abc@example.org"
+                              "<NAME:4>Pepe<EOR><CALL:5>K1XYZ<QSO_DATE:8>20240102<EOR>"));
+    LogListWindow list(
+        LogKind::Adif, log.entries, { "Logger", {} }, document, renderer, platform, home.folder());
     list.setJobs(1);
     list.selection().selectAll();
     platform.queueAnswer(Answer::Yes); // the log names no station: it is ours
@@ -121,7 +123,8 @@ TEST(MailWindows, EntryFormKeepsOnlyASafeAddress)
     form.emailField()->setText("ea1abc@example.org, all@example.org");
     form.acceptEntry();
     ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("La dirección de e-mail no es válida")));
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(
+        QStringLiteral("La dirección de e-mail no es válida")));
     EXPECT_TRUE(form.currentEmail().isEmpty());
     EXPECT_TRUE(form.currentQso().CallSign.isEmpty()) << "nothing is accepted";
 

@@ -28,7 +28,8 @@ QueueOutcome queue(Outbox& outbox, OutboxCard c, bool resend = false)
 {
     QueueOutcome outcome {};
     QString error;
-    EXPECT_TRUE(outbox.queue(c, "n0call@example.com", resend, &outcome, &error)) << error.toStdString();
+    EXPECT_TRUE(outbox.queue(c, "n0call@example.com", resend, &outcome, &error))
+        << error.toStdString();
     return outcome;
 }
 
@@ -79,7 +80,8 @@ TEST(Outbox, KeepsEachContactOnceAcrossRuns)
 TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
 {
     QTemporaryDir dir;
-    std::vector<OutboxCard> sent { card("EA1ABC", "a@example.org"), card("K1XYZ/P", "k@example.org") };
+    std::vector<OutboxCard> sent { card("EA1ABC", "a@example.org"),
+        card("K1XYZ/P", "k@example.org") };
     sent[1].details.mode = "FT8";
     sent[1].details.time = "235959";
     QString path;
@@ -98,7 +100,9 @@ TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
     EXPECT_EQ(log.entries[1][LogField::StationCall], "N0CALL");
     EXPECT_EQ(bytes.count("<QSL_SENT:1>Y"), 2);
     EXPECT_EQ(bytes.count("<QSL_SENT_VIA:1>E"), 2);
-    EXPECT_EQ(bytes.count("<QSLSDATE:8>" + QDateTime::currentDateTimeUtc().date().toString("yyyyMMdd").toLatin1()), 2);
+    EXPECT_EQ(bytes.count("<QSLSDATE:8>"
+                  + QDateTime::currentDateTimeUtc().date().toString("yyyyMMdd").toLatin1()),
+        2);
 
     // A second run in the same second keeps the first run's file.
     QString second;
@@ -127,9 +131,11 @@ TEST(PasswordStore, FallsBackToAFileOnlyTheUserReads)
         GTEST_SKIP() << "a keyring answered";
     const QFileInfo file(home.path("miCorreo.clave"));
     ASSERT_TRUE(file.exists());
-    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(file.permissions()
+            & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
         QFileDevice::Permissions());
-    EXPECT_TRUE(ReadPassword(folder, PasswordAccount("other", "smtp.example.org"), &place).isEmpty());
+    EXPECT_TRUE(
+        ReadPassword(folder, PasswordAccount("other", "smtp.example.org"), &place).isEmpty());
     EXPECT_TRUE(PasswordPlaceText(folder, PasswordPlace::File).contains("miCorreo.clave"));
 }
 
