@@ -230,6 +230,29 @@ TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
     EXPECT_TRUE(remote.err.contains("127.0.0.1")) << remote.err.toStdString();
 }
 
+// A server that drops the connection in the middle of a message: what it took stays sent,
+// the dropped message goes again on a new connection, and nothing goes twice.
+TEST_F(MailBatch, DroppedConnectionLosesNothing)
+{
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), { "--drop-at", "3" }));
+    QByteArray log;
+    for (int i = 0; i < 5; ++i)
+        log += adifRecord(
+            QStringLiteral("EA%1ABC").arg(i), QStringLiteral("ea%1@example.org").arg(i));
+    writeLog(log);
+    const BatchRun run
+        = batch("--email", { "--smtp", server.address(), "--smtp-security", "none" });
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    QStringList recipients;
+    for (const QString& eml : server.messages())
+        recipients.append(QString::fromUtf8(readBytes(QString(eml).replace(".eml", ".rcpt"))));
+    recipients.sort();
+    EXPECT_EQ(recipients,
+        QStringList({ "ea0@example.org", "ea1@example.org", "ea2@example.org", "ea3@example.org",
+            "ea4@example.org" }));
+}
+
 // zavazo-batch --email killed with SIGKILL in the middle of its sending: the next run sends
 // every card that had not gone, at most one twice, and a copy carries the first one's
 // Message-ID.

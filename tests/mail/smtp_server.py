@@ -4,7 +4,8 @@
 Prints "PORT <n>" once it listens, stores every accepted message as <folder>/<n>.eml (the
 raw bytes, with the envelope recipient in <n>.rcpt) and runs until its standard input
 closes. What it refuses is set by options: STARTTLS with a certificate it makes, AUTH,
-a 451 for the first DATA, a 550 for one recipient, a pause per message."""
+a 451 for the first DATA, a 550 for one recipient, a pause per message, a connection
+dropped at one DATA."""
 import argparse
 import asyncio
 import os
@@ -30,6 +31,7 @@ class Handler:
         self.args = args
         self.count = len([n for n in os.listdir(args.folder) if n.endswith(".eml")])
         self.temporary_left = args.temporary_failures
+        self.data_seen = 0
         self.lock = threading.Lock()
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -39,6 +41,11 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        self.data_seen += 1
+        if self.data_seen == self.args.drop_at:
+            # The connection goes down with the message unanswered: not accepted.
+            server.transport.close()
+            return None
         if self.temporary_left > 0:
             self.temporary_left -= 1
             return "451 4.3.0 Pruebe más tarde"
@@ -71,6 +78,7 @@ def main():
     parser.add_argument("--temporary-failures", type=int, default=0)
     parser.add_argument("--reject", action="append", default=[])
     parser.add_argument("--pause", type=int, default=0, help="ms per message")
+    parser.add_argument("--drop-at", type=int, default=0, help="drop the connection at this DATA")
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
 
