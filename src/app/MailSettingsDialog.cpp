@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "files/AtomicSave.h"
 #include "mail/MailDelivery.h"
 #include "mail/PasswordStore.h"
 #include "platform/Platform.h"
@@ -124,8 +125,13 @@ QString MailSettingsDialog::password() const
 void MailSettingsDialog::sendTest()
 {
     m_platform.setBusyPointer(true);
-    const SendResult result = SendTestMessage(settings(), password());
+    SendResult result = SendTestMessage(settings(), password());
     m_platform.setBusyPointer(false);
+    if (result.unverifiedCertificate && offerCertificate()) {
+        m_platform.setBusyPointer(true);
+        result = SendTestMessage(settings(), password());
+        m_platform.setBusyPointer(false);
+    }
     if (result.outcome == SendOutcome::Sent) {
         m_platform.inform(
             QStringLiteral("Mensaje de prueba enviado a %1.\r\nEl servidor respondió: %2")
@@ -134,6 +140,27 @@ void MailSettingsDialog::sendTest()
         m_platform.warn(
             QStringLiteral("No se pudo enviar el mensaje de prueba: %1").arg(result.reason));
     }
+}
+
+bool MailSettingsDialog::offerCertificate()
+{
+    QString error;
+    const QByteArray pem = FetchServerCertificate(ServerFrom(settings(), {}), &error);
+    if (pem.isEmpty())
+        return false;
+    if (m_platform.ask(QStringLiteral("El certificado del servidor %1 no se puede verificar (puede "
+                                      "ser uno propio del servidor).\r\nHuella SHA-256: %2\r\n\r\n"
+                                      "¿Acepta este certificado para este servidor?")
+                           .arg(settings().host, CertificateFingerprint(pem)))
+        != Answer::Yes)
+        return false;
+    const QString path = m_folder.file(QStringLiteral("miCorreo.pem"));
+    if (!SaveFileAtomically(path, pem, SaveMode::Durable, &error)) {
+        m_platform.error(QStringLiteral("No se pudo guardar el certificado: %1").arg(error));
+        return false;
+    }
+    m_certificate->setText(path);
+    return true;
 }
 
 bool MailSettingsDialog::save()

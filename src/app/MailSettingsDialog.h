@@ -29,7 +29,9 @@ public:
     MailSettings settings() const;
     QString password() const;
 
-    // "Probar": the answer is shown in a message box.
+    // "Probar": the answer is shown in a message box. A server certificate that cannot be
+    // verified is shown by its fingerprint; accepted, it is kept ("miCorreo.pem") and trusted
+    // from then on, for this server only (and verification stays on).
     void sendTest();
     // "Aceptar": saves the settings and the password; false (and the window stays) when
     // they cannot be saved.
@@ -39,6 +41,8 @@ public slots:
     void accept() override;
 
 private:
+    bool offerCertificate();
+
     ProgramFolder m_folder;
     Platform& m_platform;
     QLineEdit* m_host = nullptr;

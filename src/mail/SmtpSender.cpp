@@ -1,5 +1,6 @@
 #include "mail/SmtpSender.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -180,6 +181,7 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     }
     if (isTlsFailure(code)) {
         result.outcome = SendOutcome::Stop;
+        result.unverifiedCertificate = code == CURLE_PEER_FAILED_VERIFICATION;
         result.reason = QStringLiteral("No se pudo establecer una conexión segura con el servidor "
                                        "(el certificado no se pudo verificar o no se aceptó): %1")
                             .arg(curlText);
@@ -218,6 +220,61 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     // After a dropped connection the next message starts a new one.
     curl_easy_reset(curl);
     return result;
+}
+
+QByteArray FetchServerCertificate(const SmtpServer& server, QString* error)
+{
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        *error = QStringLiteral("No se pudo preparar la conexión");
+        return {};
+    }
+    const bool ssl = server.security == MailSecurity::SslTls;
+    QString host = server.host.contains(u':') ? u'[' + server.host + u']' : server.host;
+    const QByteArray url = QStringLiteral("%1://%2:%3/zavazo")
+                               .arg(ssl ? QStringLiteral("smtps") : QStringLiteral("smtp"), host)
+                               .arg(server.port)
+                               .toUtf8();
+    char message[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, CURLUSESSL_ALL);
+    // Only to show the user what the server presents; nothing is sent over this connection.
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
+    curl_easy_setopt(curl, CURLOPT_CERTINFO, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "NOOP");
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    const CURLcode code = curl_easy_perform(curl);
+    QByteArray pem;
+    curl_certinfo* info = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_CERTINFO, &info) == CURLE_OK && info
+        && info->num_of_certs > 0) {
+        for (curl_slist* item = info->certinfo[0]; item; item = item->next) {
+            const QByteArray line(item->data);
+            if (line.startsWith("Cert:"))
+                pem = line.mid(5);
+        }
+    }
+    if (pem.isEmpty())
+        *error = QString::fromUtf8(message[0] ? message : curl_easy_strerror(code));
+    curl_easy_cleanup(curl);
+    return pem;
+}
+
+QString CertificateFingerprint(const QByteArray& pem)
+{
+    QByteArray base64;
+    for (const QByteArray& line : pem.split('\n')) {
+        if (!line.startsWith("-----"))
+            base64 += line.trimmed();
+    }
+    const QByteArray digest
+        = QCryptographicHash::hash(QByteArray::fromBase64(base64), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex(':').toUpper());
 }
 
 } // namespace zavazo

@@ -32,6 +32,8 @@ struct SendResult {
     QString reason;
     // The server's last answer ("250 OK ..."), for the settings window's "Probar".
     QString serverReply;
+    // The server's certificate could not be verified (Stop): the user may accept it.
+    bool unverifiedCertificate = false;
 };
 
 // Sends messages through libcurl's SMTP client, one connection kept open between messages.
@@ -50,5 +52,12 @@ private:
     struct Private;
     Private* d;
 };
+
+// The certificate the server presents (PEM), fetched without verifying it so that the user
+// can look at its fingerprint and accept it; nothing is sent. "" with *error on failure.
+QByteArray FetchServerCertificate(const SmtpServer& server, QString* error);
+
+// "AB:CD:..." : the SHA-256 of the certificate's DER bytes, as certificate viewers show it.
+QString CertificateFingerprint(const QByteArray& pem);
 
 } // namespace zavazo

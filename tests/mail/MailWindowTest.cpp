@@ -14,6 +14,7 @@
 #include "app/MailSettingsDialog.h"
 #include "editor/DesignDocument.h"
 #include "mail/MailSettings.h"
+#include "mail/SmtpSender.h"
 #include "platform/ScriptedPlatform.h"
 #include "qso/AdifReader.h"
 #include "render/DesignRenderer.h"
@@ -135,6 +136,44 @@ TEST(MailWindows, EntryFormKeepsOnlyASafeAddress)
     form.emailField()->setText("other@example.org");
     form.reject();
     EXPECT_EQ(form.emailField()->text(), "ea1abc@example.org");
+}
+
+} // namespace
+
+namespace {
+
+// A server with a certificate of its own: "Probar" shows its fingerprint and sends nothing
+// until the user accepts it; accepted, it is kept and trusted, with verification still on.
+TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
+{
+    if (!haveAiosmtpd())
+        GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempProgramFolder home;
+    QTemporaryDir serverDir;
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), { "--tls" }));
+    ScriptedPlatform platform;
+    MailSettingsDialog dialog(home.folder(), platform);
+    child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+    child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+    child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+    const QString fingerprint = CertificateFingerprint(readBytes(server.certificate()));
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+
+    for (Answer answer : { Answer::No, Answer::Yes }) {
+        platform.clear();
+        platform.queueAnswer(answer);
+        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages().size(), 2u)
+            << platform.messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(platform.messages()[0].text.contains(fingerprint))
+            << platform.messages()[0].text.toStdString();
+        EXPECT_EQ(server.messages().size(), answer == Answer::Yes ? 1 : 0);
+        EXPECT_EQ(platform.messages()[1].text.contains("250"), answer == Answer::Yes)
+            << platform.messages()[1].text.toStdString();
+    }
+    EXPECT_EQ(child<QLineEdit>(dialog, "Certificado")->text(), home.path("miCorreo.pem"));
+    EXPECT_EQ(CertificateFingerprint(readBytes(home.path("miCorreo.pem"))), fingerprint);
 }
 
 } // namespace
