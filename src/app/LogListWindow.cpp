@@ -274,11 +274,7 @@ void LogListWindow::sendByEmail()
             problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ..."));
         return;
     }
-    QString password;
-    if (!settings.user.isEmpty()) {
-        PasswordPlace place = PasswordPlace::Keyring;
-        password = ReadPassword(m_folder, PasswordAccount(settings.user, settings.host), &place);
-    }
+    const QString password = StoredPassword(m_folder, settings.user, settings.host);
     Outbox outbox;
     QString error;
     if (!outbox.open(m_folder.file(OutboxFileName()), &error)) {

@@ -89,9 +89,8 @@ bool MailSettingsForCommand(const ProgramFolder& folder, const MailCommandOption
     const QString variable = QStringLiteral("ZAVAZO_SMTP_PASSWORD");
     if (environment.contains(variable)) {
         *password = environment.value(variable);
-    } else if (!settings->user.isEmpty()) {
-        PasswordPlace place = PasswordPlace::Keyring;
-        *password = ReadPassword(folder, PasswordAccount(settings->user, settings->host), &place);
+    } else {
+        *password = StoredPassword(folder, settings->user, settings->host);
     }
     return true;
 }
@@ -103,11 +102,7 @@ SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPat
     if (QString problem = MailSettingsProblem(settings); !problem.isEmpty())
         return { false,
             problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ...") };
-    QString password;
-    if (!settings.user.isEmpty()) {
-        PasswordPlace place = PasswordPlace::Keyring;
-        password = ReadPassword(folder, PasswordAccount(settings.user, settings.host), &place);
-    }
+    const QString password = StoredPassword(folder, settings.user, settings.host);
     Outbox outbox;
     QString error;
     if (!outbox.open(folder.file(OutboxFileName()), &error))

@@ -113,6 +113,14 @@ QString ReadPassword(const ProgramFolder& folder, const QString& account, Passwo
     return runJob(job) ? job.textData() : QString();
 }
 
+QString StoredPassword(const ProgramFolder& folder, const QString& user, const QString& host)
+{
+    if (user.isEmpty())
+        return {};
+    PasswordPlace place = PasswordPlace::Keyring;
+    return ReadPassword(folder, PasswordAccount(user, host), &place);
+}
+
 QString PasswordPlaceText(const ProgramFolder& folder, PasswordPlace place)
 {
     if (place == PasswordPlace::Keyring)

@@ -22,6 +22,9 @@ bool StorePassword(const ProgramFolder& folder, const QString& account, const QS
 // The stored password of `account` ("" when none), and where it was found.
 QString ReadPassword(const ProgramFolder& folder, const QString& account, PasswordPlace* place);
 
+// The stored password of the settings' user on their server; "" without a user.
+QString StoredPassword(const ProgramFolder& folder, const QString& user, const QString& host);
+
 // "en el llavero del escritorio" or "en el archivo ... (solo lo lee su usuario)": what the
 // settings window says.
 QString PasswordPlaceText(const ProgramFolder& folder, PasswordPlace place);
