@@ -92,9 +92,7 @@ void LiveMailer::deliver()
         std::fprintf(stderr, "Rechazada %s\n", rejection.toUtf8().constData());
     QString adif;
     QString error;
-    if (!delivered.sentCards.empty()
-        && !WriteSentAdif(delivered.sentCards,
-            QFileInfo(delivered.sentCards.front().cardPath).absolutePath(), &adif, &error))
+    if (!ReportSentCards(*m_outbox, m_folder.outputFolder(), &adif, &error))
         std::fprintf(stderr, "No se pudo escribir el ADIF de las enviadas: %s\n",
             error.toUtf8().constData());
     std::fprintf(stderr, "%s\n", DeliverySummary({}, delivered).toUtf8().constData());

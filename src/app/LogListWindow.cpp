@@ -330,7 +330,7 @@ void LogListWindow::sendByEmail()
 
     QString report = DeliverySummary(queued, delivered);
     QString adif;
-    if (!WriteSentAdif(delivered.sentCards, folder, &adif, &error))
+    if (!ReportSentCards(outbox, folder, &adif, &error))
         report += QStringLiteral("\r\nNo se pudo escribir el ADIF de las enviadas: ") + error;
     else if (!adif.isEmpty())
         report += QStringLiteral("\r\nPara el logger: ") + adif;

@@ -120,7 +120,7 @@ SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPat
     const DeliveryResult delivered = DeliverQueued(outbox, sender, settings, {});
     QString text = DeliverySummary({}, delivered);
     QString adif;
-    if (!WriteSentAdif(delivered.sentCards, QFileInfo(cardPath).absolutePath(), &adif, &error))
+    if (!ReportSentCards(outbox, QFileInfo(cardPath).absolutePath(), &adif, &error))
         text += QStringLiteral("\r\nNo se pudo escribir el ADIF de las enviadas: ") + error;
     const bool ok = delivered.stopReason.isEmpty() && delivered.rejections.isEmpty();
     return { ok, text };
@@ -166,7 +166,7 @@ int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
         std::fprintf(stderr, "Rechazada %s\n", rejection.toUtf8().constData());
 
     QString adif;
-    if (!WriteSentAdif(delivered.sentCards, cardFolder, &adif, &error))
+    if (!ReportSentCards(outbox, cardFolder, &adif, &error))
         std::fprintf(stderr, "No se pudo escribir el ADIF de las enviadas: %s\n",
             error.toUtf8().constData());
     else if (!adif.isEmpty())

@@ -283,3 +283,17 @@ bool WriteSentAdif(
 }
 
 } // namespace zavazo
+
+namespace zavazo {
+
+bool ReportSentCards(Outbox& outbox, const QString& folder, QString* path, QString* error)
+{
+    path->clear();
+    error->clear();
+    const std::vector<OutboxCard> cards = outbox.unreported(error);
+    if (!error->isEmpty())
+        return false;
+    return WriteSentAdif(cards, folder, path, error) && outbox.markReported(cards, error);
+}
+
+} // namespace zavazo

@@ -90,4 +90,9 @@ QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& del
 bool WriteSentAdif(
     const std::vector<OutboxCard>& cards, const QString& folder, QString* path, QString* error);
 
+// Writes the ADIF of every sent card the logger has not been given yet (WriteSentAdif) and
+// marks them given: those of this run, and those of a run killed before it wrote its ADIF. A
+// run killed between the two gives them twice, never not at all.
+bool ReportSentCards(Outbox& outbox, const QString& folder, QString* path, QString* error);
+
 } // namespace zavazo

@@ -97,7 +97,9 @@ bool Outbox::open(const QString& path, QString* error)
              " queued TEXT NOT NULL,"
              " state TEXT NOT NULL,"
              " reason TEXT NOT NULL DEFAULT '',"
-             " sent TEXT NOT NULL DEFAULT '')",
+             " sent TEXT NOT NULL DEFAULT '',"
+             // Sent and written to a sent-contacts ADIF for the logger.
+             " reported INTEGER NOT NULL DEFAULT 0)",
          }) {
         if (!query.exec(QString::fromLatin1(statement)))
             return failed(query, error);
@@ -242,10 +244,35 @@ std::vector<OutboxCard> Outbox::all(QString* error) const
     return select({}, error);
 }
 
+std::vector<OutboxCard> Outbox::unreported(QString* error) const
+{
+    return select(QStringLiteral("WHERE state = 'enviada' AND reported = 0"), error);
+}
+
+bool Outbox::markReported(const std::vector<OutboxCard>& cards, QString* error)
+{
+    QSqlDatabase db = QSqlDatabase::database(m_connection);
+    if (!db.transaction()) {
+        *error = QStringLiteral("Error en la bandeja de salida: %1").arg(db.lastError().text());
+        return false;
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("UPDATE cards SET reported = 1 WHERE id = ?"));
+    for (const OutboxCard& card : cards) {
+        query.addBindValue(card.id);
+        if (!query.exec()) {
+            db.rollback();
+            return failed(query, error);
+        }
+    }
+    return db.commit() || failed(query, error);
+}
+
 bool Outbox::markSent(qint64 id, const QDateTime& when, QString* error)
 {
     QSqlQuery query(QSqlDatabase::database(m_connection));
-    query.prepare(QStringLiteral("UPDATE cards SET state='enviada', reason='', sent=? WHERE id=?"));
+    query.prepare(QStringLiteral(
+        "UPDATE cards SET state='enviada', reason='', sent=?, reported=0 WHERE id=?"));
     query.addBindValue(timeText(when));
     query.addBindValue(id);
     return query.exec() || failed(query, error);

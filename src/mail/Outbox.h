@@ -59,6 +59,11 @@ public:
     std::vector<OutboxCard> all(QString* error) const;
 
     bool markSent(qint64 id, const QDateTime& when, QString* error);
+
+    // Sent cards no sent-contacts ADIF holds yet: those of this run, and those of a run that
+    // was killed before it wrote its ADIF.
+    std::vector<OutboxCard> unreported(QString* error) const;
+    bool markReported(const std::vector<OutboxCard>& cards, QString* error);
     bool markFailed(qint64 id, const QString& reason, QString* error);
 
 private:

@@ -296,6 +296,16 @@ TEST_F(MailBatch, KilledRunResumesWithoutLosingCards)
             EXPECT_EQ(id, ids.front()) << to.toStdString();
     }
     EXPECT_LE(copies, 1);
+
+    // The contacts the killed run sent reach the logger too: the next run's ADIF has them.
+    QSet<QString> reported;
+    for (const QString& name :
+        QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" })) {
+        const AdifImport imported = ImportAdifFile(card(name));
+        for (const LogEntry& entry : imported.log.entries)
+            reported.insert(entry[LogField::Call]);
+    }
+    EXPECT_EQ(reported.size(), kContacts);
 }
 
 } // namespace
