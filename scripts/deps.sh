@@ -16,6 +16,9 @@ packages=(
   # What the checks call: man (the install test reads the manual page) and clang-format
   # (test.sh's formatting check).
   man-db clang-format
+  # E-mail delivery: SMTP through libcurl, the password in the keyring, SQL for the outbox,
+  # and a local SMTP server the tests start.
+  libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-sqlite python3-aiosmtpd openssl
 )
 
 missing=()

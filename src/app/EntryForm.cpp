@@ -1,6 +1,7 @@
 #include "app/EntryForm.h"
 
 #include "editor/DesignDocument.h"
+#include "mail/MailMessage.h"
 #include "platform/Platform.h"
 
 #include <QGridLayout>
@@ -76,6 +77,15 @@ EntryForm::EntryForm(DesignDocument& document, Platform& platform, QWidget* pare
         connect(edit, &QLineEdit::textEdited, this,
             [this, field](const QString& text) { filterEdit(field, text); });
     }
+
+    // Not on the card: where it may be mailed.
+    m_email = new QLineEdit(this);
+    m_email->setObjectName(QStringLiteral("Email"));
+    auto* emailLabel = makeLabel(QStringLiteral("EmailLabel"), this);
+    emailLabel->setText(QStringLiteral("E-mail"));
+    emailLabel->setBuddy(m_email);
+    fields->addWidget(emailLabel, static_cast<int>(kEntryFields.size()), 0);
+    fields->addWidget(m_email, static_cast<int>(kEntryFields.size()), 1);
 
     // The design the contact goes onto, for reference.
     auto* design = new QGroupBox(this);
@@ -168,7 +178,14 @@ void EntryForm::acceptEntry()
             return;
         }
     }
+    const QString email = m_email->text().trimmed();
+    if (!email.isEmpty() && !IsSafeAddress(email)) {
+        m_platform.warn(QStringLiteral("La dirección de e-mail no es válida: ") + email);
+        m_email->setFocus();
+        return;
+    }
     m_accepted = record;
+    m_acceptedEmail = email;
     m_pendingCall = record.CallSign;
     QDialog::accept();
 }
@@ -180,6 +197,7 @@ void EntryForm::reject()
         field(f)->setText(value);
         m_shown[static_cast<int>(f)] = value;
     }
+    m_email->setText(m_acceptedEmail);
     QDialog::reject();
 }
 

@@ -29,6 +29,10 @@ public:
 
     // The contact of the last "Aceptar"; all empty until then.
     const QsoRecord& currentQso() const { return m_accepted; }
+    // The "E-mail" of the last "Aceptar": where "Hacer QSL" offers to mail the card; "" for
+    // none.
+    const QString& currentEmail() const { return m_acceptedEmail; }
+    QLineEdit* emailField() const { return m_email; }
 
     // The call of the last "Aceptar", proposed as the name of the next card saved by hand.
     const QString& pendingCall() const { return m_pendingCall; }
@@ -68,7 +72,9 @@ private:
     QLabel* m_domicilio = nullptr;
     QLabel* m_otro = nullptr;
     QPushButton* m_acceptButton = nullptr;
+    QLineEdit* m_email = nullptr;
     QsoRecord m_accepted;
+    QString m_acceptedEmail;
     QString m_pendingCall;
 };
 

@@ -2,6 +2,8 @@
 
 #include "app/PrintPdf.h"
 #include "editor/DesignDocument.h"
+#include "mail/MailDelivery.h"
+#include "mail/PasswordStore.h"
 #include "platform/Platform.h"
 #include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
@@ -116,8 +118,10 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     m_noneButton = makeButton(QStringLiteral("DesSelectar Todo"), "DesSelectarTodo", this);
     m_invertButton = makeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
     m_printButton = makeButton(QStringLiteral("Imprimir (PDF) ..."), "ImprimirPDF", this);
+    m_emailButton = makeButton(QStringLiteral("Enviar por e-mail"), "EnviarEmail", this);
     connect(m_makeButton, &QPushButton::clicked, this, &LogListWindow::makeCards);
     connect(m_printButton, &QPushButton::clicked, this, &LogListWindow::printCards);
+    connect(m_emailButton, &QPushButton::clicked, this, &LogListWindow::sendByEmail);
     connect(m_allButton, &QPushButton::clicked, this, [this] { m_selection->selectAll(); });
     connect(m_noneButton, &QPushButton::clicked, this, [this] { m_selection->selectNone(); });
     connect(m_invertButton, &QPushButton::clicked, this, [this] { m_selection->invert(); });
@@ -140,6 +144,7 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_makeButton);
+    buttons->addWidget(m_emailButton);
     buttons->addSpacing(12);
     buttons->addWidget(m_allButton);
     buttons->addWidget(m_noneButton);
@@ -174,7 +179,7 @@ void LogListWindow::updateCount()
 void LogListWindow::setCommandsEnabled(bool enabled)
 {
     for (QPushButton* button :
-        { m_makeButton, m_allButton, m_noneButton, m_invertButton, m_printButton })
+        { m_makeButton, m_allButton, m_noneButton, m_invertButton, m_printButton, m_emailButton })
         button->setEnabled(enabled);
 }
 
@@ -288,6 +293,91 @@ void LogListWindow::runBatch(bool toPdf)
         m_platform.inform(QStringLiteral("Proceso abortado: no se escribió el PDF"));
     if (pdf && (printed.pdfWritten || !printed.pdfError.isEmpty()))
         ReportPdf(m_platform, pdf->path, printed.pdfWritten, printed.pdfError);
+}
+
+void LogListWindow::sendByEmail()
+{
+    if (m_busy)
+        return;
+    const std::vector<int> rows = m_selection->selectedRows();
+    if (rows.empty()) {
+        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+        return;
+    }
+    const MailSettings settings = LoadMailSettings(MailSettingsFile(m_folder));
+    if (const QString problem = MailSettingsProblem(settings); !problem.isEmpty()) {
+        m_platform.warn(
+            problem + QStringLiteral("\r\nConfigure el correo en Archivo > Correo ..."));
+        return;
+    }
+    const QString password = StoredPassword(m_folder, settings.user, settings.host);
+    Outbox outbox;
+    QString error;
+    if (!outbox.open(m_folder.file(OutboxFileName()), &error)) {
+        m_platform.error(error);
+        return;
+    }
+    LogEntries chosen;
+    for (int row : rows)
+        chosen.push_back(m_entries[static_cast<std::size_t>(row)]);
+    const QString folder = m_folder.outputFolder();
+    const QString stationCall = m_document.design().item(ItemKind::Call).text;
+    MailQueueResult queued
+        = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false);
+    if (queued.error.isEmpty() && queued.alreadySent > 0
+        && m_platform.ask(
+               QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
+            == Answer::Yes) {
+        queued = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, true);
+    }
+    if (!queued.error.isEmpty()) {
+        m_platform.error(queued.error);
+        return;
+    }
+
+    setCommandsEnabled(false);
+    m_busy = true;
+    m_abortRequested = false;
+    m_progress->setRange(0, std::max(1, queued.queued));
+    m_progress->setValue(0);
+    m_progressText->clear();
+    m_platform.setBusyPointer(true);
+    DeliveryOptions options;
+    options.perMinute = settings.perMinute;
+    options.progress = [this](int done, int total, const QString& call) {
+        m_progress->setMaximum(std::max(1, total));
+        m_progress->setValue(std::min(done, total));
+        m_progressText->setText(QStringLiteral("%1/%2 %3").arg(done).arg(total).arg(call));
+        m_platform.processPendingEvents();
+    };
+    options.abortRequested = [this] {
+        m_platform.processPendingEvents();
+        if (!m_abortRequested)
+            return false;
+        m_abortRequested = false;
+        return m_platform.ask(QStringLiteral("Aborta el envío?")) == Answer::Yes;
+    };
+    SmtpSender sender(ServerFrom(settings, password));
+    const DeliveryResult delivered = DeliverQueued(outbox, sender, settings, options);
+    setCommandsEnabled(true);
+    m_busy = false;
+    m_abortRequested = false;
+    m_platform.setBusyPointer(false);
+
+    QString report = DeliverySummary(queued, delivered);
+    QString adif;
+    if (!ReportSentCards(outbox, folder, &adif, &error))
+        report += QStringLiteral("\r\nNo se pudo escribir el ADIF de las enviadas: ") + error;
+    else if (!adif.isEmpty())
+        report += QStringLiteral("\r\nPara el logger: ") + adif;
+    report.replace(u'\n', QStringLiteral("\r\n"));
+    report.replace(QStringLiteral("\r\r\n"), QStringLiteral("\r\n"));
+    const bool clean = delivered.stopReason.isEmpty() && delivered.rejections.isEmpty()
+        && queued.badAddresses.isEmpty();
+    if (clean)
+        m_platform.inform(report);
+    else
+        m_platform.warn(report);
 }
 
 void LogListWindow::escapePressed()

@@ -59,6 +59,9 @@ public:
     // "Imprimir (PDF) ...": the cards of the selected contacts made afresh (none is left in
     // "Salida") and laid out in one PDF, in list order, where and as the user chooses.
     void printCards();
+    // "Enviar por e-mail": the cards already made of the selected contacts go to their
+    // addresses through the outbox, with progress, Esc and a summary at the end.
+    void sendByEmail();
 
 signals:
     // After a batch that wrote cards: the last one written, for the preview.
@@ -98,6 +101,7 @@ private:
     QPushButton* m_noneButton = nullptr;
     QPushButton* m_invertButton = nullptr;
     QPushButton* m_printButton = nullptr;
+    QPushButton* m_emailButton = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
     QLabel* m_summary = nullptr;

@@ -47,6 +47,7 @@ const std::vector<MenuLayout>& menuTable()
                     QKeySequence::Print },
                 separator("DIV"),
                 { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
+                { "Correo ...", "correo", MenuCommand::MailSettings },
                 separator("cc"),
                 { "Salir", "salir", MenuCommand::Quit },
             } },

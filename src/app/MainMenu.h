@@ -18,6 +18,7 @@ enum class MenuCommand {
     SaveQsl,
     PrintPdf,
     OutputFolder,
+    MailSettings,
     Quit,
     ImportAdif,
     ImportCabrillo,

@@ -3,6 +3,8 @@
 #include "app/EntryForm.h"
 #include "app/ImportCommands.h"
 #include "app/LiveCards.h"
+#include "app/MailCommand.h"
+#include "app/MailSettingsDialog.h"
 #include "app/MainMenu.h"
 #include "app/MenuCommands.h"
 #include "app/PictureFrame.h"
@@ -44,6 +46,7 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::SaveQsl,
     MenuCommand::PrintPdf,
     MenuCommand::OutputFolder,
+    MenuCommand::MailSettings,
     MenuCommand::ImportAdif,
     MenuCommand::ImportCabrillo,
     MenuCommand::ImportOne,
@@ -186,6 +189,11 @@ void MainWindow::runCommand(MenuCommand command)
     case MenuCommand::OutputFolder:
         OpenOutputFolder(m_folder, m_platform);
         break;
+    case MenuCommand::MailSettings: {
+        MailSettingsDialog dialog(m_folder, m_platform, this);
+        dialog.exec();
+        break;
+    }
     case MenuCommand::Quit:
         close();
         break;
@@ -302,8 +310,24 @@ void MainWindow::makeCard()
             + QStringLiteral("\r\nElíjala con \"Elegir Imágen\"."));
         return;
     }
-    if (MakeCardFromForm(m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform))
-        m_entryForm->clearPendingCall();
+    QString path;
+    if (!MakeCardFromForm(
+            m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform, &path))
+        return;
+    m_entryForm->clearPendingCall();
+    const QString address = m_entryForm->currentEmail();
+    if (address.isEmpty()
+        || m_platform.ask(QStringLiteral("¿Enviar la QSL por e-mail a %1?").arg(address))
+            != Answer::Yes)
+        return;
+    m_platform.setBusyPointer(true);
+    const SingleMailResult mailed = MailOneCard(m_folder, path, m_entryForm->currentQso(), address,
+        m_document.design().item(ItemKind::Call).text);
+    m_platform.setBusyPointer(false);
+    if (mailed.ok)
+        m_platform.inform(mailed.text);
+    else
+        m_platform.warn(mailed.text);
 }
 
 void MainWindow::printCard()

@@ -10,8 +10,8 @@
 
 namespace zavazo {
 
-bool MakeCardFromForm(
-    const QImage& card, const QString& pendingCall, const ProgramFolder& folder, Platform& platform)
+bool MakeCardFromForm(const QImage& card, const QString& pendingCall, const ProgramFolder& folder,
+    Platform& platform, QString* savedPath)
 {
     FileDialogRequest request;
     request.initialFolder = folder.outputFolder();
@@ -55,6 +55,8 @@ bool MakeCardFromForm(
             + QDir::toNativeSeparators(path) + QStringLiteral("\n") + error);
         return false;
     }
+    if (savedPath)
+        *savedPath = path;
     if (platform.ask(QStringLiteral("QSL: ") + name + QStringLiteral(" Guardada! ")
             + QStringLiteral("\n\nDesea verla?"))
         == Answer::Yes)

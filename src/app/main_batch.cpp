@@ -10,6 +10,7 @@
 #include "app/CommandOptions.h"
 #include "app/DemoFolder.h"
 #include "app/Headless.h"
+#include "app/MailCommand.h"
 #include "app/Startup.h"
 #include "design/ProjectFile.h"
 #include "files/AtomicSave.h"
@@ -32,8 +33,10 @@ constexpr int kExitUsage = 2;
 const char* const kUsage = R"(Uso:
   zavazo-batch --list (--adif ARCHIVO | --cabrillo ARCHIVO)
   zavazo-batch --project PROYECTO (--adif ARCHIVO | --cabrillo ARCHIVO)
-               [--out CARPETA] [--jobs N] [--swl] [--yes]
+               [--out CARPETA] [--jobs N] [--swl] [--yes] [--email]
                [--pdf ARCHIVO [--sheet card|a4|letter] [--bleed] [--pdf-only]]
+  zavazo-batch --email-only [--project PROYECTO] (--adif ARCHIVO | --cabrillo ARCHIVO)
+               [--out CARPETA]
   zavazo-batch --demo
 
   --list        muestra cada QSO del log como la lista de la ventana, uno por línea;
@@ -74,6 +77,7 @@ struct Options {
     zavazo::PdfLayout layout;
     bool sheetGiven = false;
     bool pdfOnly = false;
+    zavazo::MailCommandOptions mail;
 };
 
 int usageError(const QString& message)
@@ -141,6 +145,10 @@ std::optional<Options> parse(const QStringList& args, QString* error)
                 *error = QStringLiteral("--jobs espera un número mayor que 0");
                 return std::nullopt;
             }
+        } else if (const auto taken = zavazo::TakeMailOption(args, i, options.mail, error);
+                   taken != zavazo::OptionTaken::No) {
+            if (taken == zavazo::OptionTaken::Error)
+                return std::nullopt;
         } else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
@@ -152,6 +160,12 @@ std::optional<Options> parse(const QStringList& args, QString* error)
         *error = QStringLiteral("indique un log: --adif o --cabrillo");
         return std::nullopt;
     }
+    if (options.mail.email && options.mail.emailOnly) {
+        *error = QStringLiteral("indique --email o --email-only, no los dos");
+        return std::nullopt;
+    }
+    if (options.mail.emailOnly && !options.list)
+        return options;
     if (options.list == !options.project.isEmpty()) {
         *error = QStringLiteral("indique --list o --project");
         return std::nullopt;
@@ -162,6 +176,10 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     }
     if (!options.pdf.isEmpty() && options.list) {
         *error = QStringLiteral("--pdf va con --project, no con --list");
+        return std::nullopt;
+    }
+    if (options.mail.email && options.pdfOnly) {
+        *error = QStringLiteral("--email envía las QSLs hechas: no va con --pdf-only");
         return std::nullopt;
     }
     if (options.layout.bleed && options.layout.sheet != zavazo::PdfSheet::Card) {
@@ -228,6 +246,7 @@ int main(int argc, char** argv)
     const Options& options = *parsed;
     if (options.help) {
         std::fputs(kUsage, stdout);
+        std::fputs(zavazo::kMailUsage, stdout);
         return kExitOk;
     }
     if (options.version) {
@@ -256,6 +275,23 @@ int main(int argc, char** argv)
         for (const auto& entry : log.entries)
             std::printf("%s\n", entry.displayLine().toUtf8().constData());
         return kExitOk;
+    }
+
+    const zavazo::LogKind kind
+        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    if (options.mail.email || options.mail.emailOnly) {
+        // A server that cannot be used is told before any card is made.
+        zavazo::MailSettings settings;
+        QString password;
+        if (!zavazo::MailSettingsForCommand(folder, options.mail, &settings, &password, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return kExitFailed;
+        }
+    }
+    if (options.mail.emailOnly) {
+        zavazo::StartUp(folder);
+        const QString cards = options.out.isEmpty() ? folder.outputFolder() : options.out;
+        return zavazo::MailLogCards(folder, options.mail, log.entries, kind, cards, log.logCall);
     }
 
     zavazo::registerProgramFonts();
@@ -312,8 +348,7 @@ int main(int argc, char** argv)
         };
     }
 
-    const zavazo::LogKind kind
-        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    const QString outputFolder = batch.outputFolder;
     zavazo::PrintResult printed;
     if (options.pdf.isEmpty()) {
         printed.batch = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
@@ -347,5 +382,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", printed.pdfError.toUtf8().constData());
     }
     const bool pdfMissing = !options.pdf.isEmpty() && !printed.pdfWritten;
-    return result.failed == 0 && result.syncError.isEmpty() && !pdfMissing ? kExitOk : kExitFailed;
+    const bool made = result.failed == 0 && result.syncError.isEmpty() && !pdfMissing;
+    if (options.mail.email && !result.aborted) {
+        const int mailed = zavazo::MailLogCards(
+            folder, options.mail, log.entries, kind, outputFolder, designCall);
+        return made && mailed == kExitOk ? kExitOk : kExitFailed;
+    }
+    return made ? kExitOk : kExitFailed;
 }

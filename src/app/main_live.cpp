@@ -10,6 +10,8 @@
 
 #include "app/CommandOptions.h"
 #include "app/Headless.h"
+#include "app/LiveMailer.h"
+#include "app/MailCommand.h"
 #include "app/Startup.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
@@ -29,6 +31,8 @@ const char* const kUsage = R"(Uso:
   zavazo-live [--project PROYECTO] [--bind DIRECCIÓN] [--wsjtx PUERTO|off]
               [--n1mm PUERTO|off] [--adif PUERTO|off] [--multicast GRUPO]
               [--rcvbuf BYTES] [--verbose]
+              [--email [--smtp HOST:PUERTO] [--smtp-security none|starttls|ssl]
+               [--smtp-user USUARIO] [--smtp-from DIRECCIÓN] [--smtp-ca CERTIFICADO.pem]]
 
 Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QSO en
 "Salida", con el proyecto de "MisQSLs" cuyo indicativo es el de la estación del QSO.
@@ -44,6 +48,9 @@ Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QS
   --rcvbuf      búfer de recepción que se pide al sistema para cada puerto (por defecto
                 4194304; el sistema da como mucho net.core.rmem_max); 0 deja el del sistema
   --verbose     muestra el tipo y el indicativo de cada datagrama
+  --email       envía cada QSL por e-mail a la dirección que manda el log (EMAIL), con el
+                servidor de "Archivo > Correo ..." o el de --smtp; la contraseña se lee de
+                ZAVAZO_SMTP_PASSWORD
   --help        esta ayuda
 
 Termina con Ctrl+C o SIGTERM, después de las QSLs en curso. Sale con estado 1 si alguna
@@ -55,6 +62,7 @@ struct Options {
     bool verbose = false;
     QString project;
     zavazo::LiveListenOptions listen;
+    zavazo::MailCommandOptions mail;
 };
 
 int usageError(const QString& message)
@@ -113,12 +121,19 @@ std::optional<Options> parse(const QStringList& args, QString* error)
                     return std::nullopt;
                 }
             }
+        } else if (const auto taken = zavazo::TakeMailOption(args, i, options.mail, error);
+                   taken != zavazo::OptionTaken::No) {
+            ok = taken == zavazo::OptionTaken::Yes;
         } else {
             *error = QStringLiteral("argumento desconocido: %1").arg(arg);
             return std::nullopt;
         }
         if (!ok)
             return std::nullopt;
+        if (options.mail.emailOnly || options.mail.resend) {
+            *error = QStringLiteral("%1 no sirve en vivo").arg(arg);
+            return std::nullopt;
+        }
     }
     if (!options.help && !zavazo::CheckLiveListenOptions(options.listen, error))
         return std::nullopt;
@@ -286,6 +301,17 @@ int main(int argc, char** argv)
         context.folder, platform, zavazo::DebugLog(context.folder.debugLogFile()), project);
     zavazo::LiveListener listener(maker);
     LiveConsole console(listener, options.verbose);
+    zavazo::LiveMailer mailer(context.folder);
+    if (options.mail.email) {
+        if (!mailer.start(options.mail, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return kExitFailed;
+        }
+        QObject::connect(&listener, &zavazo::LiveListener::decoded, &mailer,
+            &zavazo::LiveMailer::contactsDecoded);
+        QObject::connect(
+            &listener, &zavazo::LiveListener::cardsMade, &mailer, &zavazo::LiveMailer::cardsMade);
+    }
 
     // The cards in progress are finished first: the signal is only read between two turns.
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);

@@ -31,6 +31,8 @@ enum class Tag {
     Comment,
     QslMsg,
     Operator,
+    Email,
+    Name,
     Eor,
     Eoh,
     Other,
@@ -43,7 +45,7 @@ struct TagName {
     Tag tag;
 };
 
-constexpr std::array<TagName, 17> kTagNames = { {
+constexpr std::array<TagName, 19> kTagNames = { {
     { "PROGRAMID", Tag::ProgramId },
     { "STATION_CALLSIGN", Tag::StationCall },
     { "CALL", Tag::Call },
@@ -59,6 +61,8 @@ constexpr std::array<TagName, 17> kTagNames = { {
     { "COMMENT", Tag::Comment },
     { "QSLMSG", Tag::QslMsg },
     { "OPERATOR", Tag::Operator },
+    { "EMAIL", Tag::Email },
+    { "NAME", Tag::Name },
     { "EOR", Tag::Eor },
     { "EOH", Tag::Eoh },
 } };
@@ -333,6 +337,8 @@ LogEntry entryFrom(const Record& record, const QString& stationCall)
     entry[LogField::Satellite] = record[Tag::SatName];
     entry[LogField::Comment]
         = record[Tag::Comment].isEmpty() ? record[Tag::QslMsg] : record[Tag::Comment];
+    entry[LogField::Email] = record[Tag::Email].trimmed();
+    entry[LogField::Name] = record[Tag::Name].trimmed();
     return entry;
 }
 
@@ -355,7 +361,10 @@ public:
                 if (tag != Tag::Other) {
                     const QByteArrayView value
                         = boundedValue(m_bytes.sliced(start, span.end - start), &repaired);
-                    m_record.set(tag, decodeText(value).toUpper());
+                    // An address and a name keep their letters as the logger wrote them.
+                    const QString text = decodeText(value);
+                    const bool asWritten = tag == Tag::Email || tag == Tag::Name;
+                    m_record.set(tag, asWritten ? text : text.toUpper());
                 }
                 if (repaired)
                     ++m_log.repairedFields;

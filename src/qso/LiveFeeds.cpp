@@ -136,6 +136,8 @@ std::vector<LiveContact> contactsOfAdif(QByteArrayView bytes)
         LiveContact contact;
         contact.stationCall = entry[LogField::StationCall];
         contact.record = RecordFromEntry(LogKind::Adif, entry);
+        contact.email = entry[LogField::Email];
+        contact.name = entry[LogField::Name];
         contacts.push_back(std::move(contact));
     }
     return contacts;

@@ -24,6 +24,9 @@ struct LiveContact {
     // The logger's own id of the contact, for replace and delete: N1MM's <ID>, DXLog's
     // <guid>, or for N1MM before <ID> its contest number, call and timestamp.
     QString id;
+    // Where the card may be mailed: the ADIF EMAIL where the logger sends one.
+    QString email;
+    QString name;
 };
 
 enum class LiveVerdict {

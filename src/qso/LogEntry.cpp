@@ -11,11 +11,11 @@ namespace zavazo {
 QString LogEntry::displayLine() const
 {
     QString line;
-    qsizetype size = kLogFieldCount - 1;
-    for (const auto& field : fields)
-        size += field.size();
+    qsizetype size = kShownFieldCount - 1;
+    for (std::size_t i = 0; i < kShownFieldCount; ++i)
+        size += fields[i].size();
     line.reserve(size);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < kShownFieldCount; ++i) {
         if (i > 0)
             line += u'|';
         line += fields[i];

@@ -30,6 +30,9 @@ enum class LogField : std::size_t {
     PropagationMode,
     Satellite,
     Comment,
+    // Not shown in the list: where the card is mailed to, and whom the message greets.
+    Email,
+    Name,
 
     SentCall = StationCall,
     SentReport = Report,
@@ -37,7 +40,9 @@ enum class LogField : std::size_t {
     SentExchange = Comment,
 };
 
-inline constexpr std::size_t kLogFieldCount = 11;
+inline constexpr std::size_t kLogFieldCount = 13;
+// The fields the list shows, from StationCall to Comment.
+inline constexpr std::size_t kShownFieldCount = 11;
 
 // One contact of an imported log (the list window's `LogEntryLine`). The fields stay apart,
 // so a "|" inside a value cannot shift the others; the "|"-joined text is built only to be
@@ -51,7 +56,7 @@ struct LogEntry {
         return fields[static_cast<std::size_t>(field)];
     }
 
-    // The eleven fields joined by "|", as one line: a line break inside a value (ADIF allows
+    // The eleven shown fields joined by "|", as one line: a line break inside a value (ADIF allows
     // them) is shown as a space so that every entry stays on one line of the list.
     QString displayLine() const;
 

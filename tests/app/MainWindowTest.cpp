@@ -63,6 +63,7 @@ const std::vector<ExpectedMenu> kMenuBar = {
             { "Imprimir la QSL (PDF) ...", "imprimirPDF", false },
             { "", "DIV" },
             { "Carpeta de QSLs", "carpetaQSLs", true },
+            { "Correo ...", "correo", true },
             { "", "cc" },
             { "Salir", "salir", true },
         } },

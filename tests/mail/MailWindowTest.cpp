@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "LocalSmtpServer.h"
+#include "TestSupport.h"
+#include "app/DemoFolder.h"
+#include "app/EntryForm.h"
+#include "app/LogListWindow.h"
+#include "app/MailSettingsDialog.h"
+#include "editor/DesignDocument.h"
+#include "mail/MailSettings.h"
+#include "mail/SmtpSender.h"
+#include "platform/ScriptedPlatform.h"
+#include "qso/AdifReader.h"
+#include "render/DesignRenderer.h"
+
+using namespace zavazo;
+using namespace zavazo::test;
+
+namespace {
+
+template <typename T> T* child(QWidget& window, const char* name)
+{
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+// "Correo ...": the fields are kept in "miCorreo.ini", "Probar" mails the sender and shows
+// the server's answer; then the list window's "Enviar por e-mail" mails the selected cards
+// with a summary, and asks before sending a card again.
+TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
+{
+    if (!haveAiosmtpd())
+        GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempProgramFolder home;
+    QTemporaryDir serverDir;
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), {}));
+    ScriptedPlatform platform;
+    {
+        MailSettingsDialog dialog(home.folder(), platform);
+        child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+        child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+        QComboBox* security = child<QComboBox>(dialog, "Seguridad");
+        security->setCurrentIndex(security->findData(int(MailSecurity::None)));
+        child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+        child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
+        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages().size(), 1u);
+        EXPECT_TRUE(platform.messages()[0].text.contains("250"))
+            << platform.messages()[0].text.toStdString();
+        ASSERT_EQ(server.messages().size(), 1);
+        EXPECT_EQ(dump(server.messages()[0])["to"].toString(), "n0call@example.com");
+        QTest::mouseClick(child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    const MailSettings saved = LoadMailSettings(MailSettingsFile(home.folder()));
+    EXPECT_EQ(saved.host, "127.0.0.1");
+    EXPECT_EQ(saved.security, MailSecurity::None);
+    EXPECT_EQ(saved.subjectTemplate, QStringLiteral("Tu QSL, {NAME}"));
+    {
+        MailSettingsDialog again(home.folder(), platform);
+        EXPECT_EQ(child<QLineEdit>(again, "Remitente")->text(), "n0call@example.com");
+    }
+
+    const QString picture = home.path("Fondos/fondo.jpg");
+    ASSERT_TRUE(DrawDemoBackground(450, 300).save(picture, "JPEG", 90));
+    QslDesign design;
+    design.setImagePath(picture);
+    design.item(ItemKind::Call).text = "N0CALL";
+    DesignDocument document;
+    document.load(design, "prueba");
+    DesignRenderer renderer;
+    const AdifLog log
+        = ReadAdif(QByteArray("<EOH><CALL:6>EA1ABC<QSO_DATE:8>20240102<TIME_ON:4>1234"
+                              "<BAND:3>20M<MODE:3>SSB<EMAIL:18>ea1abc@example.org"
+                              "<NAME:4>Pepe<EOR><CALL:5>K1XYZ<QSO_DATE:8>20240102<EOR>"));
+    LogListWindow list(
+        LogKind::Adif, log.entries, { "Logger", {} }, document, renderer, platform, home.folder());
+    list.setJobs(1);
+    list.selection().selectAll();
+    platform.queueAnswer(Answer::Yes); // the log names no station: it is ours
+    list.makeCards();
+    ASSERT_TRUE(QFileInfo::exists(home.folder().outputFolder() + "/EA1ABC_20240102.jpg"))
+        << platform.messageTexts().join('\n').toStdString();
+    platform.clear();
+    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1 · 1 sin e-mail")))
+        << platform.messages()[0].text.toStdString();
+    ASSERT_EQ(server.messages().size(), 2);
+    EXPECT_EQ(dump(server.messages()[1])["subject"].toString(), "Tu QSL, Pepe");
+
+    platform.clear();
+    platform.queueAnswer(Answer::No);
+    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages().size(), 2u);
+    EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se enviaron. ¿Reenviarlas?"));
+    EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
+    EXPECT_EQ(server.messages().size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The entry form's "E-mail": an address that could add a header is refused with the form
+// left open; a good one is kept with the contact, and Esc brings back the accepted one.
+TEST(MailWindows, EntryFormKeepsOnlyASafeAddress)
+{
+    DesignDocument document;
+    ScriptedPlatform platform;
+    EntryForm form(document, platform);
+    const char* values[] = { "EA1ABC", "02/01/2024", "12:34", "SSB", "20m", "59" };
+    for (EntryField field : { EntryField::CallSign, EntryField::Date, EntryField::Time,
+             EntryField::Mode, EntryField::Band, EntryField::Report })
+        form.field(field)->setText(QString::fromLatin1(values[static_cast<int>(field)]));
+    form.emailField()->setText("ea1abc@example.org, all@example.org");
+    form.acceptEntry();
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(
+        QStringLiteral("La dirección de e-mail no es válida")));
+    EXPECT_TRUE(form.currentEmail().isEmpty());
+    EXPECT_TRUE(form.currentQso().CallSign.isEmpty()) << "nothing is accepted";
+
+    form.emailField()->setText(" ea1abc@example.org ");
+    form.acceptEntry();
+    EXPECT_EQ(form.currentEmail(), "ea1abc@example.org");
+    EXPECT_EQ(form.currentQso().CallSign, "EA1ABC");
+    form.emailField()->setText("other@example.org");
+    form.reject();
+    EXPECT_EQ(form.emailField()->text(), "ea1abc@example.org");
+}
+
+} // namespace
+
+namespace {
+
+// A server with a certificate of its own: "Probar" shows its fingerprint and sends nothing
+// until the user accepts it; accepted, it is kept and trusted, with verification still on.
+TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
+{
+    if (!haveAiosmtpd())
+        GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempProgramFolder home;
+    QTemporaryDir serverDir;
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), { "--tls" }));
+    ScriptedPlatform platform;
+    MailSettingsDialog dialog(home.folder(), platform);
+    child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+    child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+    child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+    const QString fingerprint = CertificateFingerprint(readBytes(server.certificate()));
+    ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
+
+    for (Answer answer : { Answer::No, Answer::Yes }) {
+        platform.clear();
+        platform.queueAnswer(answer);
+        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        ASSERT_EQ(platform.messages().size(), 2u)
+            << platform.messageTexts().join('\n').toStdString();
+        EXPECT_TRUE(platform.messages()[0].text.contains(fingerprint))
+            << platform.messages()[0].text.toStdString();
+        EXPECT_EQ(server.messages().size(), answer == Answer::Yes ? 1 : 0);
+        EXPECT_EQ(platform.messages()[1].text.contains("250"), answer == Answer::Yes)
+            << platform.messages()[1].text.toStdString();
+    }
+    EXPECT_EQ(child<QLineEdit>(dialog, "Certificado")->text(), home.path("miCorreo.pem"));
+    EXPECT_EQ(CertificateFingerprint(readBytes(home.path("miCorreo.pem"))), fingerprint);
+}
+
+} // namespace
