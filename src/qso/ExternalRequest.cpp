@@ -87,7 +87,8 @@ ExternalRequest ParseExternalRequest(const QString& request)
 }
 
 RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
-    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log)
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log,
+    const LayerCache* cache)
 {
     const ExternalRequest parsed = ParseExternalRequest(request);
     if (!parsed.hasHeader) {
@@ -102,25 +103,25 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
             QStringLiteral("Pedido de QSL externa le faltan datos!"), {} };
     }
     return GenerateRequestedQsl(
-        parsed.stationCall, parsed.record, folder, design, renderer, platform, log);
+        parsed.stationCall, parsed.record, folder, design, renderer, platform, log, cache);
 }
 
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
-    const DebugLog& log)
+    const DebugLog& log, const LayerCache* cache)
 {
     // One file that cannot be read (a broken link, a file of another user) does not stop
     // the request: it is passed over, and said where a script or its user looks. A single
-    // card keeps no layer: it is encoded whole once.
-    const ProjectDrawing found
-        = DrawProjectFor(stationCall, folder, design, renderer, platform, false);
+    // card keeps no layer unless the cache keeps it for the next request.
+    ProjectDrawing found
+        = DrawProjectFor(stationCall, folder, design, renderer, platform, false, cache);
     QStringList notes;
     for (const QString& reason : found.skipped) {
         notes << QStringLiteral("Se omite un archivo de MisQSLs: ") + reason;
         // A file's name may hold a line break; it must not start an entry of its own.
         log.write(LogFieldText(notes.back()));
     }
-    const QString& projectPath = found.projectPath;
+    const QString projectPath = found.projectPath;
     if (projectPath.isEmpty())
         return { RequestOutcome::NoProject, {}, {},
             QStringLiteral("No hay proyecto en %1 para %2")
@@ -146,6 +147,15 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     RemoveLeftoverSaves(folder.outputFolder());
     CardPress press;
     press.press(card, renderer);
+    if (card.outsideKept) {
+        // This contact reaches above the rows the cache keeps: the card comes from a whole
+        // drawing, as without the cache.
+        card.drawn
+            = DrawProject(projectPath, folder, design, renderer, platform, false, &found.reason);
+        if (!card.drawn)
+            return { RequestOutcome::Abandoned, {}, projectPath, found.reason, notes };
+        press.press(card, renderer);
+    }
     log.write(CardSaveLogLine(card.path, card.written, card.error));
     if (!card.written)
         return { RequestOutcome::CardNotWritten, card.path, projectPath,

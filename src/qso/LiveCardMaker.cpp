@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-
 namespace zavazo {
 
 LiveCardMaker::LiveCardMaker(
@@ -234,8 +233,8 @@ const LiveCardMaker::Drawn* LiveCardMaker::drawnProject(const QString& path, QSt
         return &*kept;
 
     QslDesign design;
-    const std::shared_ptr<const DrawnDesign> drawn = DrawProject(
-        path, m_folder, design, m_press.renderer(), m_platform, true, error);
+    const std::shared_ptr<const DrawnDesign> drawn
+        = DrawProject(path, m_folder, design, m_press.renderer(), m_platform, true, error);
     if (!drawn) {
         m_drawn.remove(path);
         return nullptr;

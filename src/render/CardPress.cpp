@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
 #include "files/ProgramFolder.h"
+#include "render/LayerCache.h"
 
 #include <condition_variable>
 #include <deque>
@@ -48,13 +49,27 @@ std::shared_ptr<const DrawnDesign> DrawDesign(const QslDesign& design, DesignRen
 
 std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const ProgramFolder& folder,
     QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
-    QString* reason)
+    QString* reason, const LayerCache* cache)
 {
     DesignRenderer::Result drawn;
     QString error;
+    QByteArray key;
+    std::shared_ptr<const DrawnDesign> kept;
     const LoadResult loaded = LoadProject(
         design, path, folder, platform,
-        [&](QslDesign& loadedDesign) { drawn = renderer.RedrawDesign(loadedDesign); }, &error);
+        [&](QslDesign& loadedDesign) {
+            if (cache) {
+                key = LayerCache::keyFor(path, loadedDesign);
+                if (!key.isEmpty())
+                    kept = cache->find(key);
+                if (kept)
+                    return;
+            }
+            drawn = renderer.RedrawDesign(loadedDesign);
+        },
+        &error);
+    if (loaded == LoadResult::Loaded && kept)
+        return kept;
     if (loaded != LoadResult::Loaded || !drawn.ok()) {
         if (reason) {
             *reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(path);
@@ -65,17 +80,22 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
         }
         return nullptr;
     }
-    return keepDrawing(renderer.surface(), keepLayer, drawn.warning);
+    std::shared_ptr<const DrawnDesign> made
+        = keepDrawing(renderer.surface(), keepLayer || !key.isEmpty(), drawn.warning);
+    if (!key.isEmpty())
+        cache->keep(key, *made);
+    return made;
 }
 
 ProjectDrawing DrawProjectFor(const QString& stationCall, const ProgramFolder& folder,
-    QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer)
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
+    const LayerCache* cache)
 {
     ProjectDrawing found;
     found.projectPath = FindProjectForStationCall(folder, stationCall, &found.skipped);
     if (!found.projectPath.isEmpty()) {
         found.drawn = DrawProject(
-            found.projectPath, folder, design, renderer, platform, keepLayer, &found.reason);
+            found.projectPath, folder, design, renderer, platform, keepLayer, &found.reason, cache);
     }
     return found;
 }
@@ -154,7 +174,8 @@ private:
     };
 
     // Hands the finished jobs to `done` in their order, unlocked while it runs.
-    void deliver(std::unique_lock<std::mutex>& lock, const std::function<void(const CardJob&)>& done)
+    void deliver(
+        std::unique_lock<std::mutex>& lock, const std::function<void(const CardJob&)>& done)
     {
         for (auto it = m_finished.find(m_nextDone); it != m_finished.end();
              it = m_finished.find(m_nextDone)) {
@@ -238,8 +259,18 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
     // drawing; another design's (or a fresh drawing) is taken whole.
     renderer.surface().restoreCard(job.drawn->image);
     renderer.FillQsoData(job.record);
-    splicer.useLayer(job.drawn->layer);
     job.error.clear();
+    job.outsideKept = false;
+    if (job.drawn->firstKeptRow > 0) {
+        const std::optional<QRegion> drawn = renderer.surface().drawnSince(job.drawn->image);
+        if (!drawn || drawn->boundingRect().top() < job.drawn->firstKeptRow) {
+            job.outsideKept = true;
+            job.written = false;
+            job.error = QStringLiteral("la QSL sale de las filas guardadas");
+            return;
+        }
+    }
+    splicer.useLayer(job.drawn->layer);
     job.written = SaveJpeg(
         renderer.surface(), splicer, job.path, kCardJpegQuality, m_write, &job.error, job.comment);
 }

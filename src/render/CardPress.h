@@ -17,6 +17,7 @@
 
 namespace zavazo {
 
+class LayerCache;
 class Platform;
 class ProgramFolder;
 class QslDesign;
@@ -31,6 +32,9 @@ struct DrawnDesign {
     std::shared_ptr<const JpegLayer> layer;
     // The background was read with damage and drawn as far as it could be read.
     QString warning;
+    // A drawing read back from a LayerCache holds only the rows from this one down (those a
+    // contact's box can touch); 0 for a whole drawing.
+    int firstKeptRow = 0;
 };
 
 // Draws `design` (the box titled for SWL when `swl`) on `renderer`. Nothing, with the
@@ -40,10 +44,11 @@ std::shared_ptr<const DrawnDesign> DrawDesign(const QslDesign& design, DesignRen
 
 // Loads the project file at `path` into `design` and draws it; nothing, with the reason
 // ("No se pudo cargar el proyecto " + path and why), when either fails. `design` keeps what
-// was read.
+// was read. With a `cache`, a drawing kept there for the same files is taken instead of
+// drawing (its rows above the box are not there), and a new drawing is kept there.
 std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const ProgramFolder& folder,
     QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
-    QString* reason);
+    QString* reason, const LayerCache* cache = nullptr);
 
 // Finds the project whose "SuCall=" is `stationCall` (or takes `fixedProject` when given),
 // loads it and draws it, or says why not.
@@ -57,7 +62,8 @@ struct ProjectDrawing {
     QString reason;
 };
 ProjectDrawing DrawProjectFor(const QString& stationCall, const ProgramFolder& folder,
-    QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer);
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
+    const LayerCache* cache = nullptr);
 
 // One card to make: its contact on a drawn design, written to `path` with `comment`.
 struct CardJob {
@@ -68,6 +74,9 @@ struct CardJob {
     // Set by the press.
     bool written = false;
     QString error;
+    // The contact drew above the rows its kept drawing holds: nothing was written, and the
+    // card is to be made from a whole drawing.
+    bool outsideKept = false;
 };
 
 // Makes cards from drawn designs: every card starts from its design's drawing, gets its
@@ -99,8 +108,7 @@ public:
     // the jobs' order. `abort`, asked on the calling thread before each new job, stops the
     // run: the jobs not yet started are dropped without `done`, those under way are finished.
     void run(const std::function<std::optional<CardJob>()>& next,
-        const std::function<void(const CardJob&)>& done,
-        const std::function<bool()>& abort = {});
+        const std::function<void(const CardJob&)>& done, const std::function<bool()>& abort = {});
 
     // The renderer of the calling thread: it holds the last card press() made.
     DesignRenderer& renderer() { return m_renderer; }

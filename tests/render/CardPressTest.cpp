@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
 
 #include "CardFixtures.h"
 #include "TestSupport.h"
 #include "render/CardPress.h"
+#include "render/LayerCache.h"
 
 using namespace zavazo;
 
@@ -138,6 +142,44 @@ TEST_F(Press, AbortDropsTheJobsNotStarted)
             EXPECT_EQ(done[i], all[i].path);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), done.size());
     }
+}
+
+// Entries beyond the limit go, oldest first; the one just kept stays even alone over it.
+TEST_F(Press, TheCacheKeepsItsLimitOldestFirst)
+{
+    const QString folder = m_home.path("cache");
+    const auto key = [](char c) { return QByteArray(32, c); };
+    LayerCache roomy(folder);
+    ASSERT_TRUE(roomy.keep(key('a'), *m_drawn[0]));
+    const qint64 entry = QFileInfo(QDir(folder).entryInfoList(QDir::Files).at(0)).size();
+    QThread::msleep(20);
+    ASSERT_TRUE(roomy.keep(key('b'), *m_drawn[1]));
+    QThread::msleep(20);
+    LayerCache tight(folder, entry * 5 / 2);
+    ASSERT_TRUE(tight.keep(key('c'), *m_drawn[0]));
+    EXPECT_FALSE(tight.find(key('a'))) << "the oldest goes";
+    EXPECT_TRUE(tight.find(key('b')));
+    ASSERT_TRUE(tight.find(key('c')));
+    EXPECT_EQ(tight.find(key('c'))->firstKeptRow, LayerCache::firstBoxRow(460));
+    LayerCache none(folder, 1);
+    ASSERT_TRUE(none.keep(key('d'), *m_drawn[1]));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(none.find(key('d')));
+}
+
+// A contact drawn above the rows a kept drawing holds would take unknown pixels into its
+// card: the press writes nothing and says so.
+TEST_F(Press, ACardReachingAboveTheKeptRowsIsNotWritten)
+{
+    auto partial = std::make_shared<DrawnDesign>(*m_drawn[0]);
+    partial->firstKeptRow = partial->image.height() - 16;
+    std::vector<CardJob> all = jobs(m_home.path("filas"), 1);
+    all[0].drawn = partial;
+    CardPress press;
+    press.press(all[0]);
+    EXPECT_TRUE(all[0].outsideKept);
+    EXPECT_FALSE(all[0].written);
+    EXPECT_FALSE(QFile::exists(all[0].path));
 }
 
 } // namespace
