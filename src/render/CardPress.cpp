@@ -257,7 +257,7 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
 {
     // Only the rows the last fill touched are put back when the surface holds this very
     // drawing; another design's (or a fresh drawing) is taken whole.
-    renderer.surface().restoreCard(job.drawn->image);
+    renderer.surface().restoreCard(job.drawn->image, job.drawn->firstKeptRow);
     renderer.FillQsoData(job.record);
     job.error.clear();
     job.outsideKept = false;

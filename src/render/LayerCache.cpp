@@ -44,25 +44,54 @@ struct Header {
 };
 
 // A check over the whole entry, fast enough to run on every read (a few GB/s): a file cut
-// short, or one whose bytes were changed, does not pass for a drawing.
-quint64 checksum(const uchar* data, qsizetype size)
-{
-    quint64 hash = 0x9E3779B97F4A7C15ULL ^ quint64(size);
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        hash = (hash ^ word) * 0x100000001B3ULL;
-        hash ^= hash >> 29;
+// short, or one whose bytes were changed, does not pass for a drawing. Fed in pieces, it
+// gives what it gives for the pieces joined.
+class EntryCheck {
+public:
+    void add(const void* bytes, qsizetype size)
+    {
+        auto data = static_cast<const uchar*>(bytes);
+        while (size > 0 && m_pending > 0) {
+            m_word[m_pending++] = *data++;
+            --size;
+            if (m_pending == 8) {
+                mix(m_word);
+                m_pending = 0;
+            }
+        }
+        for (; size >= 8; data += 8, size -= 8)
+            mix(data);
+        while (size-- > 0)
+            m_word[m_pending++] = *data++;
     }
-    for (; i < size; ++i)
-        hash = (hash ^ data[i]) * 0x100000001B3ULL;
-    return hash;
-}
+
+    quint64 result() const
+    {
+        quint64 hash = m_hash;
+        for (int i = 0; i < m_pending; ++i)
+            hash = (hash ^ m_word[i]) * 0x100000001B3ULL;
+        return hash ^ quint64(m_words * 8 + m_pending);
+    }
+
+private:
+    void mix(const uchar* bytes)
+    {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        m_hash = (m_hash ^ word) * 0x100000001B3ULL;
+        m_hash ^= m_hash >> 29;
+        ++m_words;
+    }
+
+    quint64 m_hash = 0x9E3779B97F4A7C15ULL;
+    quint64 m_words = 0;
+    uchar m_word[8] = {};
+    int m_pending = 0;
+};
 
 void addFileStamp(QCryptographicHash& hash, const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     hash.addData(path.toUtf8());
     hash.addData(QByteArrayView("\0", 1));
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -119,7 +148,8 @@ int LayerCache::firstBoxRow(int height)
     // two MCU rows above takes taller glyphs. A card that draws above it anyway is made
     // from a full drawing (CardJob::outsideKept).
     const double rowUnit = pixelsToTwips(height) / 20 - 30;
-    const int top = static_cast<int>(std::floor(14 * rowUnit / TPP)) - 2 * JpegEncoder::kMcuRowHeight;
+    const int top
+        = static_cast<int>(std::floor(14 * rowUnit / TPP)) - 2 * JpegEncoder::kMcuRowHeight;
     const int first = std::max(0, top) / JpegEncoder::kMcuRowHeight * JpegEncoder::kMcuRowHeight;
     return std::min(first, height);
 }
@@ -137,46 +167,48 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const qint64 size = file.size();
-    if (size < qint64(sizeof(Header) + sizeof(quint64)) || size > kMaxEntrySize)
-        return nullptr;
-    const uchar* data = file.map(0, size);
-    if (!data)
-        return nullptr;
     Header header;
-    std::memcpy(&header, data, sizeof header);
     quint64 stored = 0;
-    std::memcpy(&stored, data + size - sizeof stored, sizeof stored);
+    if (size < qint64(sizeof header + sizeof stored) || size > kMaxEntrySize
+        || file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header))
+        return nullptr;
     const QImage::Format format = static_cast<QImage::Format>(header.format);
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0
         || std::memcmp(header.key, key.constData(), kKeySize) != 0 || header.width <= 0
         || header.height <= 0 || format != QImage::Format_RGB32 || header.firstRow < 0
-        || header.firstRow >= header.height
-        || header.firstRow % JpegEncoder::kMcuRowHeight != 0
+        || header.firstRow >= header.height || header.firstRow % JpegEncoder::kMcuRowHeight != 0
         || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0
-        || header.rowsSize
-            != qint64(header.height - header.firstRow) * header.bytesPerLine
+        || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
         || qint64(sizeof header) + header.jpegSize + header.rowsSize + qint64(sizeof stored)
-            != size
-        || checksum(data, size - qsizetype(sizeof stored)) != stored)
+            != size)
         return nullptr;
 
-    // Only the kept rows are written: the pages of the rows above stay untouched, and no
-    // card drawn from this image ever reads them.
+    // The kept rows are read straight into their place; the pages of the rows above stay
+    // untouched, and no card drawn from this image ever reads them.
     const std::size_t bytes = std::size_t(header.height) * std::size_t(header.bytesPerLine);
     void* buffer = std::calloc(bytes, 1);
     if (!buffer)
         return nullptr;
-    QImage image(static_cast<uchar*>(buffer), header.width, header.height, header.bytesPerLine,
-        format, [](void* data) { std::free(data); }, buffer);
+    QImage image(
+        static_cast<uchar*>(buffer), header.width, header.height, header.bytesPerLine, format,
+        [](void* data) { std::free(data); }, buffer);
     if (image.isNull()) {
         std::free(buffer);
         return nullptr;
     }
-    image.setDotsPerMeterX(kDotsPerMeter96);
-    image.setDotsPerMeterY(kDotsPerMeter96);
-    const uchar* rows = data + sizeof header + header.jpegSize;
-    std::memcpy(image.scanLine(header.firstRow), rows, std::size_t(header.rowsSize));
-    QByteArray jpeg(reinterpret_cast<const char*>(data + sizeof header), header.jpegSize);
+    setCardResolution(image);
+    QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
+    char* rows = reinterpret_cast<char*>(image.scanLine(header.firstRow));
+    if (file.read(jpeg.data(), header.jpegSize) != header.jpegSize
+        || file.read(rows, header.rowsSize) != header.rowsSize
+        || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
+        return nullptr;
+    EntryCheck check;
+    check.add(&header, sizeof header);
+    check.add(jpeg.constData(), jpeg.size());
+    check.add(rows, header.rowsSize);
+    if (check.result() != stored)
+        return nullptr;
     auto drawn = std::make_shared<DrawnDesign>();
     drawn->layer = JpegLayer::fromEncoded(image, header.quality, std::move(jpeg));
     if (!drawn->layer)
@@ -214,7 +246,9 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     entry.append(reinterpret_cast<const char*>(&header), sizeof header);
     entry.append(jpeg);
     entry.append(reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);
-    const quint64 sum = checksum(reinterpret_cast<const uchar*>(entry.constData()), entry.size());
+    EntryCheck check;
+    check.add(entry.constData(), entry.size());
+    const quint64 sum = check.result();
     entry.append(reinterpret_cast<const char*>(&sum), sizeof sum);
 
     if (!QDir().mkpath(m_folder))
@@ -230,8 +264,9 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
 void LayerCache::trim(const QString& kept) const
 {
     QDir dir(m_folder);
-    const QFileInfoList entries = dir.entryInfoList({ QStringLiteral("*") + QString::fromLatin1(kSuffix) },
-        QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    const QFileInfoList entries
+        = dir.entryInfoList({ QStringLiteral("*") + QString::fromLatin1(kSuffix) },
+            QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
     qint64 total = 0;
     for (const QFileInfo& entry : entries)
         total += entry.size();
