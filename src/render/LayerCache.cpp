@@ -253,6 +253,8 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
 
     if (!QDir().mkpath(m_folder))
         return false;
+    // A request killed while keeping its drawing leaves a hidden half-written entry.
+    RemoveLeftoverSaves(m_folder);
     const QString path = pathFor(key);
     // A cache need not survive a power cut: a lost entry is made again.
     if (!SaveFileAtomically(path, entry, SaveMode::Deferred))
