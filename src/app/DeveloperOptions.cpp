@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "design/ProjectFile.h"
+#include "files/AtomicSave.h"
 #include "files/TextFile.h"
 
 #include <QApplication>
@@ -93,7 +94,7 @@ private:
         if (text == m_written)
             return;
         QString error;
-        if (writeFileAtomically(m_file, text.toUtf8(), &error))
+        if (SaveFileAtomically(m_file, text.toUtf8(), SaveMode::Durable, &error))
             m_written = text;
         else
             std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "files/AtomicSave.h"
 #include "files/InputFile.h"
 #include "files/TextFile.h"
 
@@ -50,7 +51,7 @@ bool WriteSettings(const QString& path, const Settings& settings, QString* error
         lines.append(kProjectKey + *settings.lastProject);
     lines.append(kFitKey + (settings.fitWholeCard ? u'1' : u'0'));
     const QString text = joinCrLf(lines);
-    return writeFileAtomically(path, encodeTextFile(text), error);
+    return SaveFileAtomically(path, encodeTextFile(text), SaveMode::Durable, error);
 }
 
 } // namespace zavazo

@@ -16,6 +16,7 @@
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
+#include "render/LayerCache.h"
 
 namespace {
 
@@ -41,8 +42,10 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
     zavazo::ConsolePlatform platform;
     zavazo::DesignRenderer renderer;
     const zavazo::DebugLog log(context.folder.debugLogFile());
+    // The drawing of the project is kept between requests: the next one only fills the box.
+    const zavazo::LayerCache cache(zavazo::LayerCache::defaultFolder());
     run.result = zavazo::HandleExternalRequest(
-        request, context.folder, run.design, renderer, platform, log);
+        request, context.folder, run.design, renderer, platform, log, &cache);
     run.outcome = run.result.outcome;
     for (const QString& note : run.result.notes)
         std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());

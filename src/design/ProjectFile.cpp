@@ -8,6 +8,7 @@
 #include <array>
 
 #include "design/Numbers.h"
+#include "files/AtomicSave.h"
 #include "files/InputFile.h"
 #include "files/SystemError.h"
 #include "files/TextFile.h"
@@ -116,7 +117,7 @@ bool writeLines(const QString& path, const QStringList& lines, Platform& platfor
     const QString& failureText, QString* error)
 {
     QString reason;
-    if (writeFileAtomically(path, encodeTextFile(joinCrLf(lines)), &reason))
+    if (SaveFileAtomically(path, encodeTextFile(joinCrLf(lines)), SaveMode::Durable, &reason))
         return true;
     if (error)
         *error = reason;

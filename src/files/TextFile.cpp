@@ -187,26 +187,4 @@ QString joinCrLf(const QStringList& lines)
     return text;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = FileErrorText(file);
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = FileErrorText(file);
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error)
-{
-    return SaveFileAtomically(path, data, SaveMode::Durable, error);
-}
-
 } // namespace zavazo

@@ -40,12 +40,4 @@ QStringList splitLines(const QString& text);
 // Each line followed by CR LF.
 QString joinCrLf(const QStringList& lines);
 
-// Reads a whole file; empty optional when it cannot be opened, with the reason in *error.
-std::optional<QByteArray> readWholeFile(const QString& path, QString* error = nullptr);
-
-// Writes through a temporary file in the same folder and renames it into place, so a crash
-// or a full disk leaves the old file or the new one, never half of one. Keeps the existing
-// file's permissions. On failure returns false with a readable reason in *error.
-bool writeFileAtomically(const QString& path, QByteArrayView data, QString* error = nullptr);
-
 } // namespace zavazo

@@ -6,6 +6,7 @@
 #include "files/TextFile.h"
 #include "qso/CardContact.h"
 #include "qso/OutputNames.h"
+#include "render/CardPress.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
 
@@ -86,7 +87,8 @@ ExternalRequest ParseExternalRequest(const QString& request)
 }
 
 RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
-    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log)
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log,
+    const LayerCache* cache)
 {
     const ExternalRequest parsed = ParseExternalRequest(request);
     if (!parsed.hasHeader) {
@@ -101,63 +103,64 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
             QStringLiteral("Pedido de QSL externa le faltan datos!"), {} };
     }
     return GenerateRequestedQsl(
-        parsed.stationCall, parsed.record, folder, design, renderer, platform, log);
+        parsed.stationCall, parsed.record, folder, design, renderer, platform, log, cache);
 }
 
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
-    const DebugLog& log)
+    const DebugLog& log, const LayerCache* cache)
 {
     // One file that cannot be read (a broken link, a file of another user) does not stop
-    // the request: it is passed over, and said where a script or its user looks.
-    QStringList skipped;
-    const QString projectPath = FindProjectForStationCall(folder, stationCall, &skipped);
+    // the request: it is passed over, and said where a script or its user looks. A single
+    // card keeps no layer unless the cache keeps it for the next request.
+    ProjectDrawing found
+        = DrawProjectFor(stationCall, folder, design, renderer, platform, false, cache);
     QStringList notes;
-    for (const QString& reason : skipped) {
+    for (const QString& reason : found.skipped) {
         notes << QStringLiteral("Se omite un archivo de MisQSLs: ") + reason;
         // A file's name may hold a line break; it must not start an entry of its own.
         log.write(LogFieldText(notes.back()));
     }
+    const QString projectPath = found.projectPath;
     if (projectPath.isEmpty())
         return { RequestOutcome::NoProject, {}, {},
             QStringLiteral("No hay proyecto en %1 para %2")
                 .arg(folder.projectsFolder(), stationCall),
             notes };
+    if (!found.drawn)
+        return { RequestOutcome::Abandoned, {}, projectPath, found.reason, notes };
 
-    DesignRenderer::Result drawn;
-    QString error;
-    const LoadResult loaded = LoadProject(
-        design, projectPath, folder, platform,
-        [&](QslDesign& loadedDesign) { drawn = renderer.RedrawDesign(loadedDesign); }, &error);
-    if (loaded != LoadResult::Loaded || !drawn.ok()) {
-        QString reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(projectPath);
-        if (!error.isEmpty())
-            reason += QStringLiteral(": ") + error;
-        else if (drawn.failure)
-            reason += QStringLiteral(": ") + drawn.failure->message().trimmed();
-        return { RequestOutcome::Abandoned, {}, projectPath, reason, notes };
+    if (!found.drawn->warning.isEmpty()) {
+        notes << found.drawn->warning;
+        log.write(LogFieldText(found.drawn->warning));
     }
-
-    if (!drawn.warning.isEmpty()) {
-        notes << drawn.warning;
-        log.write(LogFieldText(drawn.warning));
-    }
-    renderer.FillQsoData(record);
 
     // Another contact with the same call on the same day keeps its card: this one takes the
     // next free number. The same contact asked for again replaces its own card.
-    const QByteArray contact = CardContactComment(record);
+    CardJob card;
+    card.drawn = found.drawn;
+    card.record = record;
+    card.comment = CardContactComment(record);
     const QString fileName = ChooseCardName(
-        folder.outputFolder(), RequestCardName(record.CallSign, record.Date), contact);
-    const QString cardPath = folder.outputFolder() + u'/' + fileName;
+        folder.outputFolder(), RequestCardName(record.CallSign, record.Date), card.comment);
+    card.path = folder.outputFolder() + u'/' + fileName;
     RemoveLeftoverSaves(folder.outputFolder());
-    const bool written = SaveCard(
-        renderer.surface().image(), folder, fileName,
-        [&](const QString& message) { log.write(message); }, &error, contact);
-    if (!written)
-        return { RequestOutcome::CardNotWritten, cardPath, projectPath,
-            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(fileName, error), notes };
-    return { RequestOutcome::CardWritten, cardPath, projectPath, {}, notes };
+    CardPress press;
+    press.press(card, renderer);
+    if (card.outsideKept) {
+        // This contact reaches above the rows the cache keeps: the card comes from a whole
+        // drawing, as without the cache.
+        card.drawn
+            = DrawProject(projectPath, folder, design, renderer, platform, false, &found.reason);
+        if (!card.drawn)
+            return { RequestOutcome::Abandoned, {}, projectPath, found.reason, notes };
+        press.press(card, renderer);
+    }
+    log.write(CardSaveLogLine(card.path, card.written, card.error));
+    if (!card.written)
+        return { RequestOutcome::CardNotWritten, card.path, projectPath,
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(fileName, card.error), notes };
+    return { RequestOutcome::CardWritten, card.path, projectPath, {}, notes };
 }
 
 } // namespace zavazo

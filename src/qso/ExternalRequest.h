@@ -9,6 +9,7 @@ namespace zavazo {
 
 class DebugLog;
 class DesignRenderer;
+class LayerCache;
 class Platform;
 class ProgramFolder;
 class QslDesign;
@@ -56,8 +57,11 @@ struct RequestResult {
 // The whole request: header and field checks (logged), then GenerateRequestedQsl.
 // The project is loaded into `design`, which keeps what was read when the request is
 // abandoned.
+// With a `cache`, the drawing of the project is taken from it when kept there and kept there
+// when made: the card is the same, byte for byte.
 RequestResult HandleExternalRequest(const QString& request, const ProgramFolder& folder,
-    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log);
+    QslDesign& design, DesignRenderer& renderer, Platform& platform, const DebugLog& log,
+    const LayerCache* cache = nullptr);
 
 // Finds the project whose first "SuCall=" line is exactly `stationCall` (projects folder
 // read afresh, files in name order, unreadable ones passed over), loads it, fills the box
@@ -65,6 +69,6 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
 // (call, date, time, band and mode), else the first such of its numbered names (_2, _3 ...).
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
-    const DebugLog& log);
+    const DebugLog& log, const LayerCache* cache = nullptr);
 
 } // namespace zavazo

@@ -12,100 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
-#include <thread>
-
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace zavazo {
-
-// The threads beside the calling one that make a burst's cards, each with a renderer and a
-// splicer of its own. run() shares the jobs out among them and the calling thread and
-// returns once every card is made.
-class LiveCardMaker::Helpers {
-public:
-    explicit Helpers(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            m_threads.emplace_back([this] { serve(); });
-    }
-
-    ~Helpers()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_start.notify_all();
-        for (auto& thread : m_threads)
-            thread.join();
-    }
-
-    void run(
-        std::vector<CardJob>& jobs, CardWrite write, DesignRenderer& renderer, CardSplicer& splicer)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_jobs = &jobs;
-            m_write = write;
-            m_next = 0;
-            m_busy = m_threads.size();
-            ++m_round;
-        }
-        m_start.notify_all();
-        takeJobs(renderer, splicer);
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [this] { return m_busy == 0; });
-        m_jobs = nullptr;
-    }
-
-private:
-    void takeJobs(DesignRenderer& renderer, CardSplicer& splicer)
-    {
-        for (std::size_t i = m_next++; i < m_jobs->size(); i = m_next++)
-            makeCard(renderer, splicer, m_write, (*m_jobs)[i]);
-    }
-
-    void serve()
-    {
-        // Cards can wait a moment; the thread that reads the sockets cannot, or the system
-        // drops what a burst brings meanwhile.
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCardNice);
-        DesignRenderer renderer;
-        CardSplicer splicer;
-        std::uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock lock(m_mutex);
-                m_start.wait(lock, [&] { return m_stopping || m_round != seen; });
-                if (m_stopping)
-                    return;
-                seen = m_round;
-            }
-            takeJobs(renderer, splicer);
-            {
-                std::lock_guard lock(m_mutex);
-                --m_busy;
-            }
-            m_finished.notify_one();
-        }
-    }
-
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_start;
-    std::condition_variable m_finished;
-    std::vector<CardJob>* m_jobs = nullptr;
-    CardWrite m_write = CardWrite::Durable;
-    std::atomic<std::size_t> m_next = 0;
-    std::size_t m_busy = 0;
-    std::uint64_t m_round = 0;
-    bool m_stopping = false;
-};
 
 LiveCardMaker::LiveCardMaker(
     ProgramFolder folder, Platform& platform, DebugLog log, QString fixedProject)
@@ -114,6 +21,9 @@ LiveCardMaker::LiveCardMaker(
     , m_log(std::move(log))
     , m_fixedProject(std::move(fixedProject))
 {
+    // Cards can wait a moment; the thread that reads the sockets cannot, or the system drops
+    // what a burst brings meanwhile.
+    m_press.setNice(kCardNice);
     m_clock.start();
     // A run killed while writing may have left hidden half-written cards behind.
     RemoveLeftoverSaves(m_folder.outputFolder());
@@ -123,10 +33,7 @@ LiveCardMaker::~LiveCardMaker() = default;
 
 void LiveCardMaker::setJobs(int jobs)
 {
-    jobs = std::max(1, jobs);
-    if (jobs != m_jobs)
-        m_helpers.reset();
-    m_jobs = jobs;
+    m_press.setThreads(jobs);
 }
 
 LiveCardResult LiveCardMaker::handle(const LiveContact& contact)
@@ -176,13 +83,13 @@ LiveCardResult LiveCardMaker::remember(const QString& idKey, LiveCardResult made
 std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveContact>& contacts)
 {
     std::vector<LiveCardResult> results(contacts.size());
-    std::vector<CardJob> jobs;
+    std::vector<LiveJob> jobs;
     QSet<QString> paths;
     // The cards so far are made, and what each contact's result says is applied in the
     // contacts' order, as handle() would have.
     const auto flush = [&] {
         runJobs(jobs);
-        for (const CardJob& job : jobs)
+        for (const LiveJob& job : jobs)
             results[job.result] = remember(contacts[job.result].id, finish(job));
         jobs.clear();
         paths.clear();
@@ -200,7 +107,7 @@ std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveConta
             results[i] = { LiveCardOutcome::Duplicate, {}, {} };
             continue;
         }
-        CardJob job;
+        LiveJob job;
         QString logLine;
         if (!prepare(contact, &job, &results[i], &logLine)) {
             // Its line goes to the log after those of the cards before it.
@@ -210,34 +117,35 @@ std::vector<LiveCardResult> LiveCardMaker::handleAll(const std::vector<LiveConta
         }
         // Two cards under one name (the same contact again) are written in the contacts'
         // order.
-        if (paths.contains(job.path))
+        if (paths.contains(job.card.path))
             flush();
         job.result = i;
-        paths.insert(job.path);
+        paths.insert(job.card.path);
         // The names of the burst's cards are taken before their files exist.
-        m_pending.insert(job.name, job.comment);
+        m_pending.insert(job.name, job.card.comment);
         jobs.push_back(std::move(job));
     }
     flush();
     return results;
 }
 
-void LiveCardMaker::runJobs(std::vector<CardJob>& jobs)
+void LiveCardMaker::runJobs(std::vector<LiveJob>& jobs)
 {
     if (jobs.empty())
         return;
-    if (m_jobs > 1 && jobs.size() > 1) {
-        if (!m_helpers)
-            m_helpers = std::make_unique<Helpers>(m_jobs - 1);
-        m_helpers->run(jobs, m_write, m_renderer, m_splicer);
-    } else {
-        for (CardJob& job : jobs)
-            makeCard(m_renderer, m_splicer, m_write, job);
-    }
+    std::size_t next = 0;
+    std::size_t done = 0;
+    m_press.run(
+        [&]() -> std::optional<CardJob> {
+            if (next == jobs.size())
+                return std::nullopt;
+            return std::move(jobs[next++].card);
+        },
+        [&](const CardJob& made) { jobs[done++].card = made; });
     // Whichever thread made it, the preview draws the last card again when it asks for it.
     for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
-        if (job->written) {
-            m_lastCard.emplace(job->base, job->record);
+        if (job->card.written) {
+            m_lastCard.emplace(job->card.drawn->image, job->card.record);
             break;
         }
     }
@@ -246,11 +154,11 @@ void LiveCardMaker::runJobs(std::vector<CardJob>& jobs)
 const QImage& LiveCardMaker::lastCard()
 {
     if (m_lastCard) {
-        m_renderer.surface().restoreCard(m_lastCard->first);
-        m_renderer.FillQsoData(m_lastCard->second);
+        m_press.renderer().surface().restoreCard(m_lastCard->first);
+        m_press.renderer().FillQsoData(m_lastCard->second);
         m_lastCard.reset();
     }
-    return m_renderer.surface().image();
+    return m_press.renderer().surface().image();
 }
 
 bool LiveCardMaker::isDuplicate(const LiveContact& contact)
@@ -325,24 +233,13 @@ const LiveCardMaker::Drawn* LiveCardMaker::drawnProject(const QString& path, QSt
         return &*kept;
 
     QslDesign design;
-    DesignRenderer::Result drawn;
-    QString loadError;
-    const LoadResult loaded = LoadProject(
-        design, path, m_folder, m_platform,
-        [&](QslDesign& loadedDesign) { drawn = m_renderer.RedrawDesign(loadedDesign); },
-        &loadError);
-    if (loaded != LoadResult::Loaded || !drawn.ok()) {
-        *error = QStringLiteral("No se pudo cargar el proyecto %1").arg(path);
-        if (!loadError.isEmpty())
-            *error += QStringLiteral(": ") + loadError;
-        else if (drawn.failure)
-            *error += QStringLiteral(": ") + drawn.failure->message().trimmed();
+    const std::shared_ptr<const DrawnDesign> drawn
+        = DrawProject(path, m_folder, design, m_press.renderer(), m_platform, true, error);
+    if (!drawn) {
         m_drawn.remove(path);
         return nullptr;
     }
-    const QImage& base = m_renderer.surface().image();
-    Drawn entry { project, design.imagePath(), stampOf(design.imagePath()), base,
-        JpegLayer::make(base, kCardJpegQuality) };
+    Drawn entry { project, design.imagePath(), stampOf(design.imagePath()), drawn };
     return &*m_drawn.insert(path, std::move(entry));
 }
 
@@ -355,7 +252,7 @@ bool LiveCardMaker::syncCards(QString* error)
 }
 
 bool LiveCardMaker::prepare(
-    const LiveContact& contact, CardJob* job, LiveCardResult* result, QString* logLine)
+    const LiveContact& contact, LiveJob* job, LiveCardResult* result, QString* logLine)
 {
     QString error;
     const QString project = projectFor(contact.stationCall, &error);
@@ -377,53 +274,41 @@ bool LiveCardMaker::prepare(
         *result = { LiveCardOutcome::Failed, {}, error };
         return false;
     }
-    job->base = drawn->base;
-    job->layer = drawn->layer;
-    job->record = contact.record;
+    job->card.drawn = drawn->drawn;
+    job->card.record = contact.record;
     // As the request names its card: another contact with the same call on the same day
     // keeps its card, the same contact again replaces its own.
-    job->comment = CardContactComment(contact.record);
+    job->card.comment = CardContactComment(contact.record);
     job->name = ChooseCardName(m_folder.outputFolder(),
-        RequestCardName(contact.record.CallSign, contact.record.Date), job->comment, m_pending,
+        RequestCardName(contact.record.CallSign, contact.record.Date), job->card.comment, m_pending,
         m_reusable);
-    job->path = m_folder.outputFolder() + u'/' + job->name;
+    job->card.path = m_folder.outputFolder() + u'/' + job->name;
     return true;
 }
 
-void LiveCardMaker::makeCard(
-    DesignRenderer& renderer, CardSplicer& splicer, CardWrite write, CardJob& job)
+LiveCardResult LiveCardMaker::finish(const LiveJob& job)
 {
-    // Only the rows the last fill touched are put back when the surface holds this very
-    // drawing; another project's (or a fresh drawing) is taken whole.
-    renderer.surface().restoreCard(job.base);
-    renderer.FillQsoData(job.record);
-    splicer.useLayer(job.layer);
-    job.written = SaveJpeg(
-        renderer.surface(), splicer, job.path, kCardJpegQuality, write, &job.error, job.comment);
-}
-
-LiveCardResult LiveCardMaker::finish(const CardJob& job)
-{
-    m_log.write(CardSaveLogLine(job.path, job.written, job.error));
-    if (!job.written) {
-        return { LiveCardOutcome::Failed, job.path,
-            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(job.name, job.error) };
+    const CardJob& card = job.card;
+    m_log.write(CardSaveLogLine(card.path, card.written, card.error));
+    if (!card.written) {
+        return { LiveCardOutcome::Failed, card.path,
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(job.name, card.error) };
     }
-    m_unsynced = m_unsynced || m_write == CardWrite::Deferred;
-    ++m_holders[job.path];
-    return { LiveCardOutcome::Written, job.path, {} };
+    m_unsynced = m_unsynced || m_press.cardWrite() == CardWrite::Deferred;
+    ++m_holders[card.path];
+    return { LiveCardOutcome::Written, card.path, {} };
 }
 
 LiveCardResult LiveCardMaker::make(const LiveContact& contact)
 {
-    CardJob job;
+    LiveJob job;
     LiveCardResult result;
     QString logLine;
     if (!prepare(contact, &job, &result, &logLine)) {
         m_log.write(logLine);
         return result;
     }
-    makeCard(m_renderer, m_splicer, m_write, job);
+    m_press.press(job.card);
     m_lastCard.reset();
     return finish(job);
 }

@@ -16,9 +16,7 @@
 #include "files/ProgramFolder.h"
 #include "qso/CardContact.h"
 #include "qso/LiveFeeds.h"
-#include "render/CardSplicer.h"
-#include "render/DesignRenderer.h"
-#include "render/JpegLayer.h"
+#include "render/CardPress.h"
 #include "render/JpegOutput.h"
 
 namespace zavazo {
@@ -72,7 +70,7 @@ public:
 
     // Deferred: cards are renamed into place without waiting for the disk, and syncCards
     // waits once for all of them (a burst of contacts); Durable (the default) waits per card.
-    void setCardWrite(CardWrite mode) { m_write = mode; }
+    void setCardWrite(CardWrite mode) { m_press.setCardWrite(mode); }
     // Waits until every card written since the last call is on the disk. False, with the
     // reason, when the disk says it cannot be sure.
     bool syncCards(QString* error = nullptr);
@@ -93,27 +91,15 @@ private:
         FileStamp project;
         QString picturePath;
         FileStamp picture;
-        QImage base;
-        // The drawing's own encode: a card encodes only the rows its contact fills.
-        std::shared_ptr<const JpegLayer> layer;
+        std::shared_ptr<const DrawnDesign> drawn;
     };
-    // A card to fill and write, with what it is drawn from; then whether it was written.
-    struct CardJob {
+    // A card to make, with the contact it answers and the name it is written under.
+    struct LiveJob {
         std::size_t result = 0;
-        QImage base;
-        std::shared_ptr<const JpegLayer> layer;
-        QsoRecord record;
-        // The contact as the card stores it, and the card's name and path.
-        QByteArray comment;
         QString name;
-        QString path;
-        bool written = false;
-        QString error;
+        CardJob card;
     };
-    class Helpers;
     static FileStamp stampOf(const QString& path);
-    static void makeCard(
-        DesignRenderer& renderer, CardSplicer& splicer, CardWrite write, CardJob& job);
 
     QString projectFor(const QString& stationCall, QString* error) const;
     const Drawn* drawnProject(const QString& path, QString* error);
@@ -121,10 +107,10 @@ private:
     // Everything of make() before the drawing: false, with the result and the line for the
     // log, when there is no card to make.
     bool prepare(
-        const LiveContact& contact, CardJob* job, LiveCardResult* result, QString* logLine);
+        const LiveContact& contact, LiveJob* job, LiveCardResult* result, QString* logLine);
     // Everything after it: the log line and what this run remembers of the card.
-    LiveCardResult finish(const CardJob& job);
-    void runJobs(std::vector<CardJob>& jobs);
+    LiveCardResult finish(const LiveJob& job);
+    void runJobs(std::vector<LiveJob>& jobs);
     LiveCardResult remove(const QString& idKey);
     void forget(const QString& idKey);
     // After a card for the logger's id: a delete or replace of that id concerns this card.
@@ -135,9 +121,7 @@ private:
     Platform& m_platform;
     DebugLog m_log;
     QString m_fixedProject;
-    DesignRenderer m_renderer;
-    CardSplicer m_splicer;
-    CardWrite m_write = CardWrite::Durable;
+    CardPress m_press;
     bool m_unsynced = false;
     QHash<QString, Drawn> m_drawn;
     // Cards this run made, by the logger's id, and how many contacts of this run have their
@@ -151,8 +135,6 @@ private:
     PendingCards m_pending;
     QString m_reusable;
     QElapsedTimer m_clock;
-    int m_jobs = 1;
-    std::unique_ptr<Helpers> m_helpers;
     // The last card written, when the surface no longer holds it.
     std::optional<std::pair<QImage, QsoRecord>> m_lastCard;
 };

@@ -12,6 +12,7 @@
 #include <QPainter>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include <turbojpeg.h>
@@ -335,6 +336,32 @@ void CardSurface::restoreCard(const QImage& card)
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(m_image.scanLine(y) + offset, card.constScanLine(y) + offset, bytes);
     }
+    markClean();
+}
+
+void CardSurface::restoreCard(const QImage& card, int firstRow)
+{
+    if (firstRow <= 0 || firstRow >= card.height() || card.format() != QImage::Format_RGB32
+        || drawnSince(card)) {
+        restoreCard(card);
+        return;
+    }
+    // Zeroed pages the rows above never touch: a card from a kept drawing costs the memory
+    // of its box, not of the whole card.
+    const qsizetype lineBytes = card.bytesPerLine();
+    void* buffer = std::calloc(std::size_t(card.height()) * std::size_t(lineBytes), 1);
+    if (!buffer) {
+        restoreCard(card);
+        return;
+    }
+    QImage rows(
+        static_cast<uchar*>(buffer), card.width(), card.height(), lineBytes, card.format(),
+        [](void* data) { std::free(data); }, buffer);
+    std::memcpy(rows.scanLine(firstRow), card.constScanLine(firstRow),
+        std::size_t(card.height() - firstRow) * std::size_t(lineBytes));
+    setCardResolution(rows);
+    m_image = std::move(rows);
+    m_sourceKey = card.cacheKey();
     markClean();
 }
 

@@ -48,6 +48,11 @@ public:
     // was restored from it: the same pixels as setCard(card) without copying the rows
     // nothing touched. Any other card (other pixels, size or format) is taken whole.
     void restoreCard(const QImage& card);
+    // The same for a card whose rows above `firstRow` are not its own (a drawing kept on
+    // disk holds only the rows of its box): taken whole, only the rows from `firstRow` down
+    // are copied, and the rows above are black. Nothing may be drawn there; the caller checks
+    // with drawnSince.
+    void restoreCard(const QImage& card, int firstRow);
     // What was painted since the surface took `card` whole or was restored from it: the
     // rectangles drawn, in pixels, within the card (empty when nothing was). Every pixel
     // outside them is still `card`'s. Kept as a region rather than one bounding rectangle:

@@ -81,6 +81,19 @@ std::shared_ptr<const JpegLayer> JpegLayer::make(const QImage& image, int qualit
     return layer;
 }
 
+std::shared_ptr<const JpegLayer> JpegLayer::fromEncoded(
+    const QImage& image, int quality, QByteArray jpeg)
+{
+    std::shared_ptr<JpegLayer> layer(new JpegLayer);
+    layer->m_image = image;
+    layer->m_quality = std::clamp(quality, 1, 100);
+    layer->m_jpeg = std::move(jpeg);
+    const int rows = (image.height() + JpegEncoder::kMcuRowHeight - 1) / JpegEncoder::kMcuRowHeight;
+    if (image.isNull() || !FindJpegRows(layer->m_jpeg, rows, &layer->m_rows))
+        return nullptr;
+    return layer;
+}
+
 bool JpegLayer::isOf(const QImage& image, int quality) const
 {
     return image.cacheKey() == m_image.cacheKey() && image.size() == m_image.size()

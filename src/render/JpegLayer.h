@@ -33,6 +33,11 @@ public:
     static std::shared_ptr<const JpegLayer> make(
         const QImage& image, int quality, QString* error = nullptr);
 
+    // A layer whose encode was made earlier (kept on disk): `jpeg` must be JpegEncoder's
+    // encode of `image` at `quality`; nothing when it is not one scan of the image's MCU rows.
+    static std::shared_ptr<const JpegLayer> fromEncoded(
+        const QImage& image, int quality, QByteArray jpeg);
+
     // Made from these very pixels (the same cacheKey, so unchanged since) at this quality.
     bool isOf(const QImage& image, int quality) const;
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
+#include "files/AtomicSave.h"
 #include "files/TextFile.h"
 
 using namespace zavazo;
@@ -45,13 +46,14 @@ TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("f.txt");
-    ASSERT_TRUE(writeFileAtomically(path, "uno"));
-    ASSERT_TRUE(writeFileAtomically(path, "dos"));
+    ASSERT_TRUE(SaveFileAtomically(path, "uno", SaveMode::Durable));
+    ASSERT_TRUE(SaveFileAtomically(path, "dos", SaveMode::Durable));
     EXPECT_EQ(test::readBytes(path), "dos");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "f.txt" }));
 
     QString error;
-    EXPECT_FALSE(writeFileAtomically(dir.filePath("no/such/folder/f.txt"), "x", &error));
+    EXPECT_FALSE(
+        SaveFileAtomically(dir.filePath("no/such/folder/f.txt"), "x", SaveMode::Durable, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "platform/ScriptedPlatform.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
+#include "render/LayerCache.h"
 
 using namespace zavazo;
 
@@ -98,6 +100,7 @@ protected:
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVAZO_HOME", m_home.folder().root());
+        env.insert("XDG_CACHE_HOME", m_home.path("cache"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         if (withDisplayVariables)
@@ -388,6 +391,100 @@ TEST_F(RequestProgram, LeftoversOfAKilledSaveAreRemoved)
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     EXPECT_FALSE(QFile::exists(killed));
     EXPECT_TRUE(QFile::exists(running));
+}
+
+// The program keeps the project's drawing in the user's cache folder: the second request
+// finds it there and writes the same card.
+TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
+{
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    const QByteArray first = test::readBytes(card);
+    ASSERT_FALSE(first.isEmpty());
+    const QStringList kept = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    const QDateTime keptAt = QFileInfo(m_home.path("cache/zavazo/" + kept[0])).lastModified();
+
+    ASSERT_TRUE(QFile::remove(card));
+    const Run again = run({ kFull });
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(test::readBytes(card), first);
+    EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), kept);
+    EXPECT_EQ(QFileInfo(m_home.path("cache/zavazo/" + kept[0])).lastModified(), keptAt)
+        << "the entry was made again instead of used";
+}
+
+// A card made from the kept drawing is the card made without it, for every kind of contact,
+// and so is one made after the entry went stale (the project changed) or was damaged.
+TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)
+{
+    const DebugLog log(m_home.folder().debugLogFile());
+    ScriptedPlatform platform;
+    const LayerCache cache(m_home.path("cache"));
+    const auto request = [&](const QsoRecord& record, const LayerCache* with) {
+        QslDesign design;
+        DesignRenderer renderer;
+        const RequestResult result = GenerateRequestedQsl(
+            "N0CALL", record, m_home.folder(), design, renderer, platform, log, with);
+        EXPECT_EQ(result.outcome, RequestOutcome::CardWritten) << result.reason.toStdString();
+        const QByteArray bytes = test::readBytes(result.cardPath);
+        QFile::remove(result.cardPath);
+        return bytes;
+    };
+    const auto expectSame = [&](const QsoRecord& record) {
+        const QByteArray without = request(record, nullptr);
+        ASSERT_FALSE(without.isEmpty());
+        EXPECT_EQ(request(record, &cache), without) << "first";
+        EXPECT_EQ(request(record, &cache), without) << "kept";
+    };
+    const QsoRecord contacts[] = {
+        { "EA1XYZ/P", "05/03/2024", "09:07", "SSB", "20m", "59", "AO-91", "Gracias por el QSO" },
+        { "W1AW", "31/12/2024", "23:59", "FT8", "6m", "-21", "", "" },
+        { "ÑÁÉÍÓÚ/MM", "01/01/2025", "00:00", "CW", "160m", "599", "ISS",
+            QStringLiteral("ÁÉÍ ÓÚ Ñ ") + QStringLiteral("nota muy larga ").repeated(20) },
+    };
+    for (const QsoRecord& record : contacts) {
+        SCOPED_TRACE(record.CallSign.toStdString());
+        expectSame(record);
+    }
+    QStringList entries = QDir(m_home.path("cache")).entryList(QDir::Files);
+    ASSERT_EQ(entries.size(), 1);
+    {
+        // What the cards above came from: only the box's rows, read back.
+        QslDesign design;
+        DesignRenderer renderer;
+        const ProjectDrawing found
+            = DrawProjectFor("N0CALL", m_home.folder(), design, renderer, platform, false, &cache);
+        ASSERT_TRUE(found.drawn);
+        EXPECT_GT(found.drawn->firstKeptRow, 0);
+    }
+
+    // The entry cut short, then filled with other bytes: not taken, and made again.
+    const QString entry = m_home.path("cache/" + entries[0]);
+    const QByteArray whole = test::readBytes(entry);
+    test::writeBytes(entry, whole.left(whole.size() / 2));
+    expectSame(contacts[0]);
+    EXPECT_EQ(test::readBytes(entry), whole);
+    QByteArray flipped = whole;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
+    test::writeBytes(entry, flipped);
+    expectSame(contacts[2]);
+    EXPECT_EQ(test::readBytes(entry), whole);
+
+    // Another picture under the same name, then a changed project: a new drawing each time.
+    QImage other = DrawDemoBackground(1600, 1000);
+    other.invertPixels();
+    ASSERT_TRUE(other.save(m_home.path("Fondos/fondo.jpg"), "JPEG", 90));
+    expectSame(contacts[1]);
+    writeProject("B_N0CALL.QSL", "N0CALL", m_home.path("Fondos/fondo.jpg"));
+    QslDesign changed;
+    ASSERT_EQ(ReadProjectFile(
+                  changed, m_home.path("MisQSLs/B_N0CALL.QSL"), m_home.folder(), platform, {}),
+        LoadResult::Loaded);
+    changed.setBox(BoxScheme::Rojo);
+    ASSERT_TRUE(SaveProject(changed, m_home.path("MisQSLs/B_N0CALL.QSL"), platform));
+    expectSame(contacts[1]);
+    EXPECT_EQ(QDir(m_home.path("cache")).entryList(QDir::Files).size(), 3);
 }
 
 } // namespace

@@ -1,0 +1,285 @@
+#include "render/LayerCache.h"
+
+#include "design/ProjectFile.h"
+#include "design/QslDesign.h"
+#include "files/AtomicSave.h"
+#include "files/InputFile.h"
+#include "render/JpegEncoder.h"
+#include "render/Twips.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace zavazo {
+
+namespace {
+
+constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '1' };
+constexpr qsizetype kKeySize = 32;
+// Entries larger than this are not ours.
+constexpr qint64 kMaxEntrySize = 1LL << 30;
+constexpr const char* kSuffix = ".capa";
+
+struct Header {
+    char magic[8];
+    char key[kKeySize];
+    qint32 width;
+    qint32 height;
+    qint32 format;
+    qint32 quality;
+    qint32 firstRow;
+    qint32 bytesPerLine;
+    qint64 jpegSize;
+    qint64 rowsSize;
+};
+
+// A check over the whole entry, fast enough to run on every read (a few GB/s): a file cut
+// short, or one whose bytes were changed, does not pass for a drawing. Fed in pieces, it
+// gives what it gives for the pieces joined.
+class EntryCheck {
+public:
+    void add(const void* bytes, qsizetype size)
+    {
+        auto data = static_cast<const uchar*>(bytes);
+        while (size > 0 && m_pending > 0) {
+            m_word[m_pending++] = *data++;
+            --size;
+            if (m_pending == 8) {
+                mix(m_word);
+                m_pending = 0;
+            }
+        }
+        for (; size >= 8; data += 8, size -= 8)
+            mix(data);
+        while (size-- > 0)
+            m_word[m_pending++] = *data++;
+    }
+
+    quint64 result() const
+    {
+        quint64 hash = m_hash;
+        for (int i = 0; i < m_pending; ++i)
+            hash = (hash ^ m_word[i]) * 0x100000001B3ULL;
+        return hash ^ quint64(m_words * 8 + m_pending);
+    }
+
+private:
+    void mix(const uchar* bytes)
+    {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        m_hash = (m_hash ^ word) * 0x100000001B3ULL;
+        m_hash ^= m_hash >> 29;
+        ++m_words;
+    }
+
+    quint64 m_hash = 0x9E3779B97F4A7C15ULL;
+    quint64 m_words = 0;
+    uchar m_word[8] = {};
+    int m_pending = 0;
+};
+
+void addFileStamp(QCryptographicHash& hash, const QString& path)
+{
+    struct stat info { };
+    hash.addData(path.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        hash.addData(QByteArrayView("-"));
+        return;
+    }
+    const qint64 stamp[] = { qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
+        qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+        qint64(info.st_ctim.tv_nsec) };
+    hash.addData(QByteArrayView(reinterpret_cast<const char*>(stamp), sizeof stamp));
+}
+
+} // namespace
+
+LayerCache::LayerCache(QString folder, qint64 limitBytes)
+    : m_folder(std::move(folder))
+    , m_limit(limitBytes)
+{
+}
+
+QString LayerCache::defaultFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return base.isEmpty() ? QString() : base + QStringLiteral("/zavazo");
+}
+
+QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& design)
+{
+    const auto project = ReadInputFile(projectPath, kMaxProjectFileSize, nullptr);
+    if (!project || design.imagePath().isEmpty())
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(ZAVAZO_VERSION));
+    hash.addData(QByteArrayView(qVersion()));
+    hash.addData(*project);
+    addFileStamp(hash, QFileInfo(design.imagePath()).absoluteFilePath());
+    // The fonts a drawing can use: the program's own files, and the folders where fonts are
+    // installed (a font added or removed there changes the folder).
+    for (const char* path :
+        { "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
+            "/usr/share/wine/fonts/fixedsys.ttf", "/usr/share/fonts", "/usr/share/fonts/truetype",
+            "/usr/local/share/fonts", "/etc/fonts/conf.d" })
+        addFileStamp(hash, QString::fromLatin1(path));
+    addFileStamp(hash, QDir::homePath() + QStringLiteral("/.fonts"));
+    addFileStamp(hash,
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+            + QStringLiteral("/fonts"));
+    return hash.result();
+}
+
+int LayerCache::firstBoxRow(int height)
+{
+    // The box's texts start at 14.9 row units (H / 20 - 30 twips) from the top; a margin of
+    // two MCU rows above takes taller glyphs. A card that draws above it anyway is made
+    // from a full drawing (CardJob::outsideKept).
+    const double rowUnit = pixelsToTwips(height) / 20 - 30;
+    const int top
+        = static_cast<int>(std::floor(14 * rowUnit / TPP)) - 2 * JpegEncoder::kMcuRowHeight;
+    const int first = std::max(0, top) / JpegEncoder::kMcuRowHeight * JpegEncoder::kMcuRowHeight;
+    return std::min(first, height);
+}
+
+QString LayerCache::pathFor(const QByteArray& key) const
+{
+    return m_folder + u'/' + QString::fromLatin1(key.toHex()) + QString::fromLatin1(kSuffix);
+}
+
+std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
+{
+    if (m_folder.isEmpty() || key.size() != kKeySize)
+        return nullptr;
+    QFile file(pathFor(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const qint64 size = file.size();
+    Header header;
+    quint64 stored = 0;
+    if (size < qint64(sizeof header + sizeof stored) || size > kMaxEntrySize
+        || file.read(reinterpret_cast<char*>(&header), sizeof header) != qint64(sizeof header))
+        return nullptr;
+    const QImage::Format format = static_cast<QImage::Format>(header.format);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0
+        || std::memcmp(header.key, key.constData(), kKeySize) != 0 || header.width <= 0
+        || header.height <= 0 || format != QImage::Format_RGB32 || header.firstRow < 0
+        || header.firstRow >= header.height || header.firstRow % JpegEncoder::kMcuRowHeight != 0
+        || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0
+        || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
+        || qint64(sizeof header) + header.jpegSize + header.rowsSize + qint64(sizeof stored)
+            != size)
+        return nullptr;
+
+    // The kept rows are read straight into their place; the pages of the rows above stay
+    // untouched, and no card drawn from this image ever reads them.
+    const std::size_t bytes = std::size_t(header.height) * std::size_t(header.bytesPerLine);
+    void* buffer = std::calloc(bytes, 1);
+    if (!buffer)
+        return nullptr;
+    QImage image(
+        static_cast<uchar*>(buffer), header.width, header.height, header.bytesPerLine, format,
+        [](void* data) { std::free(data); }, buffer);
+    if (image.isNull()) {
+        std::free(buffer);
+        return nullptr;
+    }
+    setCardResolution(image);
+    QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
+    char* rows = reinterpret_cast<char*>(image.scanLine(header.firstRow));
+    if (file.read(jpeg.data(), header.jpegSize) != header.jpegSize
+        || file.read(rows, header.rowsSize) != header.rowsSize
+        || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
+        return nullptr;
+    EntryCheck check;
+    check.add(&header, sizeof header);
+    check.add(jpeg.constData(), jpeg.size());
+    check.add(rows, header.rowsSize);
+    if (check.result() != stored)
+        return nullptr;
+    auto drawn = std::make_shared<DrawnDesign>();
+    drawn->layer = JpegLayer::fromEncoded(image, header.quality, std::move(jpeg));
+    if (!drawn->layer)
+        return nullptr;
+    drawn->image = std::move(image);
+    drawn->firstKeptRow = header.firstRow;
+    return drawn;
+}
+
+bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
+{
+    const QImage& image = drawn.image;
+    if (m_folder.isEmpty() || key.size() != kKeySize || !drawn.layer || drawn.firstKeptRow != 0
+        || !drawn.warning.isEmpty() || image.format() != QImage::Format_RGB32
+        || image.bytesPerLine() != qsizetype(image.width()) * 4)
+        return false;
+    const int firstRow = firstBoxRow(image.height());
+    if (firstRow >= image.height())
+        return false;
+    const QByteArrayView jpeg = drawn.layer->jpeg();
+    Header header {};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    std::memcpy(header.key, key.constData(), kKeySize);
+    header.width = image.width();
+    header.height = image.height();
+    header.format = image.format();
+    header.quality = drawn.layer->quality();
+    header.firstRow = firstRow;
+    header.bytesPerLine = int(image.bytesPerLine());
+    header.jpegSize = jpeg.size();
+    header.rowsSize = qint64(image.height() - firstRow) * image.bytesPerLine();
+
+    QByteArray entry;
+    entry.reserve(qsizetype(sizeof header + header.jpegSize + header.rowsSize + 8));
+    entry.append(reinterpret_cast<const char*>(&header), sizeof header);
+    entry.append(jpeg);
+    entry.append(reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);
+    EntryCheck check;
+    check.add(entry.constData(), entry.size());
+    const quint64 sum = check.result();
+    entry.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+
+    if (!QDir().mkpath(m_folder))
+        return false;
+    // A request killed while keeping its drawing leaves a hidden half-written entry.
+    RemoveLeftoverSaves(m_folder);
+    const QString path = pathFor(key);
+    // A cache need not survive a power cut: a lost entry is made again.
+    if (!SaveFileAtomically(path, entry, SaveMode::Deferred))
+        return false;
+    trim(path);
+    return true;
+}
+
+void LayerCache::trim(const QString& kept) const
+{
+    QDir dir(m_folder);
+    const QFileInfoList entries
+        = dir.entryInfoList({ QStringLiteral("*") + QString::fromLatin1(kSuffix) },
+            QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    qint64 total = 0;
+    for (const QFileInfo& entry : entries)
+        total += entry.size();
+    for (const QFileInfo& entry : entries) {
+        if (total <= m_limit)
+            break;
+        if (entry.absoluteFilePath() == QFileInfo(kept).absoluteFilePath())
+            continue;
+        if (QFile::remove(entry.absoluteFilePath()))
+            total -= entry.size();
+    }
+}
+
+} // namespace zavazo
