@@ -383,7 +383,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    registerProgramFonts();
+    RegisterProgramFonts();
     // Made before any benchmark runs on several threads.
     card(1600, 1000);
     card(2000, 1300);

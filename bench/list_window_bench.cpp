@@ -77,7 +77,7 @@ int main(int argc, char** argv)
             stderr, "usage: list_window_bench HOME PROJECT.QSL LOG.adi JOBS [ESC_AFTER]\n");
         return 2;
     }
-    registerProgramFonts();
+    RegisterProgramFonts();
     const ProgramFolder folder(args[1]);
     QDir().mkpath(folder.outputFolder());
 

@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     if (cache.isValid())
         qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
     QApplication app(argc, argv);
-    zavazo::registerProgramFonts();
+    zavazo::RegisterProgramFonts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

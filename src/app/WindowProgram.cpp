@@ -52,7 +52,7 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZA VAZo"));
-    registerProgramFonts();
+    RegisterProgramFonts();
     installSpanishTranslations(app);
 
     AppContext context = StartUp(ProgramFolder::locate());

@@ -15,7 +15,6 @@
 #include "platform/ConsolePlatform.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
-#include "render/Fonts.h"
 #include "render/LayerCache.h"
 
 namespace {
@@ -32,7 +31,8 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
 {
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZA VAZo"));
-    zavazo::registerProgramFonts();
+    // No fonts registered here: a rejected request never starts fontconfig, and a drawing
+    // registers only the program's faces it names.
 
     zavazo::AppContext context = zavazo::StartUp(zavazo::ProgramFolder::locate());
     if (!context.folderError.isEmpty())

@@ -294,7 +294,7 @@ int main(int argc, char** argv)
         return zavazo::MailLogCards(folder, options.mail, log.entries, kind, cards, log.logCall);
     }
 
-    zavazo::registerProgramFonts();
+    zavazo::RegisterProgramFonts();
     zavazo::StartUp(folder);
     zavazo::ConsolePlatform platform;
     platform.setAnswerYes(options.yes);

@@ -268,7 +268,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
-    zavazo::registerProgramFonts();
+    zavazo::RegisterProgramFonts();
     const zavazo::AppContext context = zavazo::StartUp(zavazo::ProgramFolder::locate());
     if (!context.folderError.isEmpty())
         std::fprintf(stderr, "%s\n", context.folderError.toUtf8().constData());

@@ -397,7 +397,7 @@ bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNum
 void CardSurface::setFontFace(const QString& face)
 {
     m_face = face;
-    m_font.setFamily(resolveFontFamily(face));
+    m_font.setFamily(ResolveFontFamily(face));
     fontChanged();
 }
 
@@ -437,7 +437,7 @@ const CardSurface::TextCell& CardSurface::cell() const
 {
     if (m_cell)
         return *m_cell;
-    const FontTraits traits = fontTraits(m_font);
+    const FontTraits traits = TraitsOfFont(m_font);
     TextCell cell;
     // Points at 96 dpi, as the measuring device and every card have them.
     const double em = m_font.pointSizeF() * 96.0 / 72.0;

@@ -100,7 +100,7 @@ QImage drawBadge()
         painter.drawArc(arc, 30 * 16, 120 * 16);
     }
 
-    QFont title(resolveFontFamily(boxFace()));
+    QFont title(ResolveFontFamily(boxFace()));
     title.setBold(true);
     title.setPixelSize(340);
     painter.setFont(title);

@@ -12,12 +12,23 @@
 #include <QRawFont>
 #include <QtEndian>
 
+#include <algorithm>
+#include <iterator>
+
 namespace zavazo {
 
 namespace {
 
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
-constexpr const char* kWineFonts[] = { "tahoma.ttf", "tahomabd.ttf", "fixedsys.ttf" };
+// The faces the designs rely on that do not live in fontconfig's folders, and their files.
+struct ProgramFace {
+    const char* family;
+    const char* files[2];
+};
+constexpr ProgramFace kProgramFaces[] = {
+    { "Tahoma", { "tahoma.ttf", "tahomabd.ttf" } },
+    { "Fixedsys", { "fixedsys.ttf", nullptr } },
+};
 
 // Total darkness of a sample line drawn in `font` at 48 pixels, on a 96-dpi picture.
 double sampleInk(QFont font)
@@ -101,37 +112,63 @@ FontTraits measureTraits(const QFont& font)
     return traits;
 }
 
-} // namespace
-
-void registerProgramFonts()
+// Once per application: the font database of an application that has ended goes with it, so
+// the window that follows an abandoned request registers its fonts again. Registering starts
+// fontconfig, a good part of a short run's time, so a run registers only the faces it draws.
+void RegisterProgramFace(const ProgramFace& face)
 {
-    // Once per application: the font database of an application that has ended goes with
-    // it, so the window that follows an abandoned request registers them again.
-    static bool registered = false;
-    if (registered)
+    static QMutex mutex;
+    static bool registered[std::size(kProgramFaces)] = {};
+    static bool watching = false;
+    QMutexLocker lock(&mutex);
+    const auto index = static_cast<std::size_t>(&face - kProgramFaces);
+    if (registered[index])
         return;
-    registered = true;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QObject::connect(app, &QObject::destroyed, [] { registered = false; });
-    for (const char* name : kWineFonts) {
+    registered[index] = true;
+    if (!watching) {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            watching = true;
+            QObject::connect(app, &QObject::destroyed, [] {
+                QMutexLocker forget(&mutex);
+                std::fill(std::begin(registered), std::end(registered), false);
+                watching = false;
+            });
+        }
+    }
+    for (const char* name : face.files) {
+        if (name == nullptr)
+            continue;
         const QString path = QString::fromLatin1(kWineFontFolder) + QString::fromLatin1(name);
         if (QFileInfo::exists(path))
             QFontDatabase::addApplicationFont(path);
     }
 }
 
+} // namespace
+
+void RegisterProgramFonts()
+{
+    for (const ProgramFace& face : kProgramFaces)
+        RegisterProgramFace(face);
+}
+
 // Open Sans (Debian's fonts-open-sans) is a humanist sans whose bold is about as wide as
 // the face the box was laid out for: "CONFIRMO QSO CON" ends inside its coloured cell and a
 // date fits its column. DejaVu Sans, wider, runs the title into the white half of the row,
 // where its white letters vanish.
-QString resolveFontFamily(const QString& face)
+// One of the program's own faces is registered the first time a drawing names it.
+QString ResolveFontFamily(const QString& face)
 {
     if (face.compare(u"Trebuchet MS", Qt::CaseInsensitive) == 0)
         return QStringLiteral("Open Sans");
+    for (const ProgramFace& own : kProgramFaces) {
+        if (face.compare(QLatin1String(own.family), Qt::CaseInsensitive) == 0)
+            RegisterProgramFace(own);
+    }
     return face;
 }
 
-FontTraits fontTraits(const QFont& font)
+FontTraits TraitsOfFont(const QFont& font)
 {
     // Kept for the whole run: a family registered later (after the first look) is a new key.
     static QMutex mutex;

@@ -5,15 +5,16 @@
 
 namespace zavazo {
 
-// Registers the fonts the designs rely on that do not live in fontconfig's folders
-// ("Tahoma" and "Fixedsys" of Debian's fonts-wine). Call once after the application object
-// exists; later calls do nothing.
-void registerProgramFonts();
+// Registers all the fonts the designs rely on that do not live in fontconfig's folders
+// ("Tahoma" and "Fixedsys" of Debian's fonts-wine), for a window whose font lists show them.
+// Call after the application object exists; later calls do nothing. Drawing needs no call:
+// ResolveFontFamily registers a face of these the first time it is named.
+void RegisterProgramFonts();
 
 // The family actually used for a face a design names. "Trebuchet MS", the face of the QSO
 // box, has no free clone; it is drawn with Open Sans, a humanist sans that the set-up
-// installs.
-QString resolveFontFamily(const QString& face);
+// installs. A face of the program's own is registered here, once per application.
+QString ResolveFontFamily(const QString& face);
 
 // What the cards need to know about a font beyond what Qt measures and draws. Found once per
 // family and style from the font files themselves, then remembered; safe on any thread.
@@ -31,6 +32,6 @@ struct FontTraits {
     double cellAscent = 0;
     double cellDescent = 0;
 };
-FontTraits fontTraits(const QFont& font);
+FontTraits TraitsOfFont(const QFont& font);
 
 } // namespace zavazo

@@ -27,7 +27,7 @@ void StartQt()
     static char name[] = "zavazo-fuzz";
     static char* argv[] = { name, nullptr };
     app = new QGuiApplication(argc, argv);
-    registerProgramFonts();
+    RegisterProgramFonts();
 }
 
 const ProgramFolder& Folder(bool withDemo)

@@ -414,6 +414,49 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
         << "the entry was made again instead of used";
 }
 
+// The request program registers only the faces its project names, when it draws them; its
+// card is the one drawn with every font of the program registered from the start (as here).
+TEST_F(RequestProgram, RegisteringFontsOnlyWhenDrawnChangesNoCard)
+{
+    QslDesign design;
+    design.setImagePath(m_home.path("Fondos/fondo.jpg"));
+    design.setBox(BoxScheme::Verde);
+    const struct {
+        ItemKind kind;
+        const char* face;
+        int bold;
+        const char* text;
+    } texts[] = {
+        { ItemKind::Call, "TAHOMA", 1, "N0CALL" },
+        { ItemKind::Nombres, "Fixedsys", 0, "Juan Pérez" },
+        { ItemKind::Domicilio, "Tahoma", 0, "Calle Mayor 1, Madrid" },
+        { ItemKind::Otro, "Una fuente que no existe", 1, "Gracias" },
+    };
+    for (const auto& t : texts) {
+        TextItem& item = design.item(t.kind);
+        item.fontName = t.face;
+        item.bold = t.bold;
+        item.text = QString::fromUtf8(t.text);
+    }
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/B_N0CALL.QSL"), platform));
+
+    const Run result = run({ kFull });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QString card = result.out.trimmed();
+    const QByteArray fromProgram = test::readBytes(card);
+    ASSERT_FALSE(fromProgram.isEmpty());
+    ASSERT_TRUE(QFile::remove(card));
+
+    const DebugLog log(m_home.folder().debugLogFile());
+    QslDesign loaded;
+    DesignRenderer renderer;
+    const RequestResult here
+        = HandleExternalRequest(kFull, m_home.folder(), loaded, renderer, platform, log, nullptr);
+    ASSERT_EQ(here.outcome, RequestOutcome::CardWritten) << here.reason.toStdString();
+    EXPECT_EQ(test::readBytes(here.cardPath), fromProgram);
+}
+
 // A card made from the kept drawing is the card made without it, for every kind of contact,
 // and so is one made after the entry went stale (the project changed) or was damaged.
 TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)

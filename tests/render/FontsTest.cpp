@@ -22,7 +22,7 @@ TEST(Fonts, DesignFacesResolveToInstalledFonts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
-        QFont font(resolveFontFamily(QString::fromUtf8(c.face)));
+        QFont font(ResolveFontFamily(QString::fromUtf8(c.face)));
         font.setBold(c.bold);
         const QFontInfo info(font);
         EXPECT_EQ(info.family(), QString::fromUtf8(c.family));
