@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/DisplayCheck.h"
 #include "app/Headless.h"
@@ -20,16 +21,20 @@
 namespace {
 
 struct RequestRun {
+    // Left alive when the program ends with the request: taking Qt's platform down starts
+    // fontconfig only to dispose of it, which was most of a rejected request's time.
+    std::unique_ptr<QGuiApplication> app;
     int exitStatus = EXIT_FAILURE;
     zavazo::RequestOutcome outcome = zavazo::RequestOutcome::Rejected;
     zavazo::QslDesign design;
     zavazo::RequestResult result;
 };
 
-// The request on Qt's offscreen platform; its application ends with this function.
-RequestRun runRequest(int& argc, char** argv, const QString& request)
+// The request on Qt's offscreen platform.
+RequestRun RunRequest(int& argc, char** argv, const QString& request)
 {
-    QGuiApplication app(argc, argv);
+    RequestRun run;
+    run.app = std::make_unique<QGuiApplication>(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZA VAZo"));
     // No fonts registered here: a rejected request never starts fontconfig, and a drawing
     // registers only the program's faces it names.
@@ -38,7 +43,6 @@ RequestRun runRequest(int& argc, char** argv, const QString& request)
     if (!context.folderError.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(context.folderError));
 
-    RequestRun run;
     zavazo::ConsolePlatform platform;
     zavazo::DesignRenderer renderer;
     const zavazo::DebugLog log(context.folder.debugLogFile());
@@ -106,11 +110,18 @@ int main(int argc, char** argv)
     // A request never shows a window, so it never needs a display: a logging program on a
     // headless box or in a cron job gets its card all the same.
     zavazo::PrepareHeadlessRun();
-    RequestRun run = runRequest(argc, argv, line.text);
+    RequestRun run = RunRequest(argc, argv, line.text);
+    if (run.outcome != zavazo::RequestOutcome::Abandoned) {
+        // Everything the request writes is closed by now; only the application is left.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(run.exitStatus);
+    }
 
-    // A project that could not be loaded is shown to the user who is there to see it.
-    if (run.outcome != zavazo::RequestOutcome::Abandoned
-        || !zavazo::PrepareWindowPlatform(platformAsked))
+    // A project that could not be loaded is shown to the user who is there to see it; the
+    // window's application follows the request's.
+    run.app.reset();
+    if (!zavazo::PrepareWindowPlatform(platformAsked))
         return run.exitStatus;
     return zavazo::RunMainWindow(
         argc, argv, { std::move(run.design), run.result.projectPath, run.result.reason, {} });
