@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 #include "qso/AdifReader.h"
 #include "qso/CabrilloReader.h"
+#include "qso/LogFile.h"
 
 #include <QFileInfo>
 
@@ -17,7 +18,7 @@ namespace {
 
 // The folder of a chosen file becomes the one the dialog opens in next time, whether or not
 // the import goes on.
-FileDialogResult chooseLog(Platform& platform, QString& lastFolder, const QString& filter)
+FileDialogResult ChooseLog(Platform& platform, QString& lastFolder, const QString& filter)
 {
     FileDialogRequest request;
     request.initialFolder = lastFolder;
@@ -44,60 +45,54 @@ ImportCommands::ImportCommands(DesignDocument& document, DesignRenderer& rendere
 
 std::unique_ptr<LogListWindow> ImportCommands::prepareAdifList()
 {
-    const FileDialogResult chosen = chooseLog(
+    const FileDialogResult chosen = ChooseLog(
         m_platform, m_settings.lastAdifFolder, QStringLiteral("ADIF (*.adi, *.adif)|*.adi;*.adif"));
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 
     // The log is only read: one with bare LF line ends reads as it is, and the line under
-    // the list says so. Earlier versions rewrote such logs through a hidden file beside
-    // them; one that a kill left there is removed.
-    RemoveLeftoverSaves(QFileInfo(chosen.fullPath).absolutePath());
-    AdifImport imported = ImportAdifFile(chosen.fullPath);
-    if (!imported.error.isEmpty()) {
-        m_platform.showMessage({ imported.error });
+    // the list says so.
+    LogFileRead read = ReadLogFile(LogKind::Adif, chosen.fullPath);
+    if (!read.error.isEmpty()) {
+        m_platform.showMessage({ read.error });
         return nullptr;
     }
-    const QString designCall = m_document.design().item(ItemKind::Call).text;
-    if (!LogBelongsToDesign(imported.log.stationCall, designCall)) {
-        m_platform.warn(OwnershipWarning(imported.log.stationCall, designCall));
-        return nullptr;
-    }
-    LogListInfo info;
-    info.caption = AdifCaption(imported.log);
-    info.summary = ImportSummaryLine(imported);
-    return std::make_unique<LogListWindow>(LogKind::Adif, std::move(imported.log.entries), info,
-        m_document, m_renderer, m_platform, m_folder, m_window);
+    return listFor(LogKind::Adif, std::move(read));
 }
 
 std::unique_ptr<LogListWindow> ImportCommands::prepareCabrilloList()
 {
-    const FileDialogResult chosen = chooseLog(m_platform, m_settings.lastCabrilloFolder,
+    const FileDialogResult chosen = ChooseLog(m_platform, m_settings.lastCabrilloFolder,
         QStringLiteral("Cabrillos (*.log, *.cbr, *.cab, *.txt)|*.log;*.cbr;*.cab;*.txt"));
     if (!chosen.accepted || chosen.fullPath.isEmpty())
         return nullptr;
 
-    CabrilloImport imported = ImportCabrilloFile(chosen.fullPath);
-    if (!imported.error.isEmpty()) {
+    LogFileRead read = ReadLogFile(LogKind::Cabrillo, chosen.fullPath);
+    if (read.fileUnreadable) {
         // The usual message, and the reason: the log may be fine and only unreadable.
-        m_platform.error(QString::fromUtf16(kCabrilloQsoError) + u'\n' + imported.error);
+        m_platform.error(QString::fromUtf16(kCabrilloQsoError) + u'\n' + read.error);
         return nullptr;
     }
-    CabrilloLog& log = imported.log;
-    if (!log.error.isEmpty()) {
-        m_platform.error(CabrilloErrorMessage(log));
+    if (!read.error.isEmpty()) {
+        m_platform.error(read.error);
         return nullptr;
     }
+    return listFor(LogKind::Cabrillo, std::move(read));
+}
+
+// The list of a log that was read, unless it belongs to another station than the design.
+std::unique_ptr<LogListWindow> ImportCommands::listFor(LogKind kind, LogFileRead read)
+{
     const QString designCall = m_document.design().item(ItemKind::Call).text;
-    if (!LogBelongsToDesign(log.sentCall, designCall)) {
-        m_platform.warn(OwnershipWarning(log.sentCall, designCall));
+    if (!LogBelongsToDesign(read.stationCall, designCall)) {
+        m_platform.warn(OwnershipWarning(read.stationCall, designCall));
         return nullptr;
     }
     LogListInfo info;
-    info.caption = CabrilloCaption(log);
-    info.summary = ImportSummaryLine(log);
-    return std::make_unique<LogListWindow>(LogKind::Cabrillo, std::move(log.entries), info,
-        m_document, m_renderer, m_platform, m_folder, m_window);
+    info.caption = read.caption;
+    info.summary = read.summary;
+    return std::make_unique<LogListWindow>(kind, std::move(read.entries), info, m_document,
+        m_renderer, m_platform, m_folder, m_window);
 }
 
 void ImportCommands::run(std::unique_ptr<LogListWindow> list)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "files/ProgramFolder.h"
+#include "qso/LogFile.h"
 
 class QWidget;
 
@@ -40,6 +41,7 @@ signals:
     void lastCardMade(const QString& path);
 
 private:
+    std::unique_ptr<LogListWindow> listFor(LogKind kind, LogFileRead read);
     void run(std::unique_ptr<LogListWindow> list);
 
     DesignDocument& m_document;

@@ -20,6 +20,7 @@
 #include "qso/AdifReader.h"
 #include "qso/BatchEngine.h"
 #include "qso/CabrilloReader.h"
+#include "qso/LogFile.h"
 #include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
 #include "render/Fonts.h"
@@ -189,50 +190,6 @@ std::optional<Options> parse(const QStringList& args, QString* error)
     return options;
 }
 
-struct ReadLog {
-    zavazo::LogEntries entries;
-    QString caption;
-    // What the reading left out or mended, as the list window shows it.
-    QString summary;
-    QString logCall;
-    QString error;
-};
-
-// Reads the log without ever writing to it, as the window's import does.
-ReadLog readLog(const Options& options)
-{
-    ReadLog read;
-    if (!options.adif.isEmpty()) {
-        // A hidden file an earlier version's rewrite of the log left beside it goes.
-        zavazo::RemoveLeftoverSaves(QFileInfo(options.adif).absolutePath());
-        zavazo::AdifImport imported = zavazo::ImportAdifFile(options.adif);
-        if (!imported.error.isEmpty()) {
-            read.error = imported.error;
-            return read;
-        }
-        read.caption = zavazo::AdifCaption(imported.log);
-        read.summary = zavazo::ImportSummaryLine(imported.log);
-        read.logCall = imported.log.stationCall;
-        read.entries = std::move(imported.log.entries);
-        return read;
-    }
-    zavazo::CabrilloImport imported = zavazo::ImportCabrilloFile(options.cabrillo);
-    if (!imported.error.isEmpty()) {
-        read.error = imported.error;
-        return read;
-    }
-    zavazo::CabrilloLog& log = imported.log;
-    if (!log.error.isEmpty()) {
-        read.error = zavazo::CabrilloErrorMessage(log);
-        return read;
-    }
-    read.caption = zavazo::CabrilloCaption(log);
-    read.summary = zavazo::ImportSummaryLine(log);
-    read.logCall = log.sentCall;
-    read.entries = std::move(log.entries);
-    return read;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -264,7 +221,10 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
-    const ReadLog log = readLog(options);
+    const zavazo::LogKind kind
+        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
+    const zavazo::LogFileRead log = zavazo::ReadLogFile(
+        kind, kind == zavazo::LogKind::Adif ? options.adif : options.cabrillo);
     if (!log.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", log.error.toUtf8().constData());
         return kExitFailed;
@@ -277,8 +237,6 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
-    const zavazo::LogKind kind
-        = options.adif.isEmpty() ? zavazo::LogKind::Cabrillo : zavazo::LogKind::Adif;
     if (options.mail.email || options.mail.emailOnly) {
         // A server that cannot be used is told before any card is made.
         zavazo::MailSettings settings;
@@ -291,7 +249,8 @@ int main(int argc, char** argv)
     if (options.mail.emailOnly) {
         zavazo::StartUp(folder);
         const QString cards = options.out.isEmpty() ? folder.outputFolder() : options.out;
-        return zavazo::MailLogCards(folder, options.mail, log.entries, kind, cards, log.logCall);
+        return zavazo::MailLogCards(
+            folder, options.mail, log.entries, kind, cards, log.stationCall);
     }
 
     zavazo::RegisterProgramFonts();
@@ -316,8 +275,8 @@ int main(int argc, char** argv)
     }
 
     const QString designCall = design.item(zavazo::ItemKind::Call).text;
-    if (!zavazo::LogBelongsToDesign(log.logCall, designCall)) {
-        platform.warn(zavazo::OwnershipWarning(log.logCall, designCall));
+    if (!zavazo::LogBelongsToDesign(log.stationCall, designCall)) {
+        platform.warn(zavazo::OwnershipWarning(log.stationCall, designCall));
         return kExitFailed;
     }
     std::fprintf(

@@ -468,8 +468,10 @@ TEST_F(BatchCommand, ListsEntriesAsTheWindowShowsThemWithoutTouchingTheLog)
     EXPECT_EQ(result.out,
         "N0CALL|K1ABC|20240105|1200|CW||14.025|599|||A|B C\n"
         "|EA1XYZ/P|20240106|130000||40M|||||\n");
-    // What the reading left out goes beside the list, not into it.
-    EXPECT_TRUE(result.err.contains("2 QSOs · 1 registro con CALL vacío omitido\n"))
+    // What the reading left out goes beside the list, not into it, in the window's words
+    // (the log has bare LF line ends).
+    EXPECT_TRUE(result.err.contains("2 QSOs · 1 registro con CALL vacío omitido · fin de línea "
+                                    "LF: leído sin modificar el archivo\n"))
         << result.err.toStdString();
     EXPECT_EQ(test::readBytes(m_home.path("log.adi")), before);
 }

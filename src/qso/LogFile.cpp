@@ -1,0 +1,58 @@
+#include "qso/LogFile.h"
+
+#include "files/AtomicSave.h"
+#include "qso/AdifReader.h"
+#include "qso/CabrilloReader.h"
+
+#include <QFileInfo>
+
+namespace zavazo {
+
+namespace {
+
+LogFileRead ReadAdif(const QString& path)
+{
+    LogFileRead read;
+    RemoveLeftoverSaves(QFileInfo(path).absolutePath());
+    AdifImport imported = ImportAdifFile(path);
+    if (!imported.error.isEmpty()) {
+        read.error = imported.error;
+        read.fileUnreadable = true;
+        return read;
+    }
+    read.caption = AdifCaption(imported.log);
+    read.summary = ImportSummaryLine(imported);
+    read.stationCall = imported.log.stationCall;
+    read.entries = std::move(imported.log.entries);
+    return read;
+}
+
+LogFileRead ReadCabrillo(const QString& path)
+{
+    LogFileRead read;
+    CabrilloImport imported = ImportCabrilloFile(path);
+    if (!imported.error.isEmpty()) {
+        read.error = imported.error;
+        read.fileUnreadable = true;
+        return read;
+    }
+    CabrilloLog& log = imported.log;
+    if (!log.error.isEmpty()) {
+        read.error = CabrilloErrorMessage(log);
+        return read;
+    }
+    read.caption = CabrilloCaption(log);
+    read.summary = ImportSummaryLine(log);
+    read.stationCall = log.sentCall;
+    read.entries = std::move(log.entries);
+    return read;
+}
+
+} // namespace
+
+LogFileRead ReadLogFile(LogKind kind, const QString& path)
+{
+    return kind == LogKind::Adif ? ReadAdif(path) : ReadCabrillo(path);
+}
+
+} // namespace zavazo
