@@ -81,13 +81,13 @@ struct Options {
     zavazo::MailCommandOptions mail;
 };
 
-int usageError(const QString& message)
+int UsageError(const QString& message)
 {
     std::fprintf(stderr, "zavazo-batch: %s\n\n%s", message.toUtf8().constData(), kUsage);
     return kExitUsage;
 }
 
-std::optional<Options> parse(const QStringList& args, QString* error)
+std::optional<Options> Parse(const QStringList& args, QString* error)
 {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -197,9 +197,9 @@ int main(int argc, char** argv)
     zavazo::PrepareHeadlessRun();
     QGuiApplication app(argc, argv);
     QString error;
-    const auto parsed = parse(QGuiApplication::arguments(), &error);
+    const auto parsed = Parse(QGuiApplication::arguments(), &error);
     if (!parsed)
-        return usageError(error);
+        return UsageError(error);
     const Options& options = *parsed;
     if (options.help) {
         std::fputs(kUsage, stdout);

@@ -31,7 +31,7 @@ constexpr ProgramFace kProgramFaces[] = {
 };
 
 // Total darkness of a sample line drawn in `font` at 48 pixels, on a 96-dpi picture.
-double sampleInk(QFont font)
+double SampleInk(QFont font)
 {
     font.setPixelSize(48);
     QImage sample(400, 80, QImage::Format_RGB32);
@@ -55,21 +55,21 @@ double sampleInk(QFont font)
 // A real bold is about two thirds darker than its regular; a bold face with regular strokes
 // is exactly as dark. Qt never emboldens a font of bitmaps, and drawing one at a size it does
 // not have can change the advances Qt gives it afterwards, so it is not sampled.
-bool boldIsThin(const QFont& font, bool scalable)
+bool BoldIsThin(const QFont& font, bool scalable)
 {
     if (!scalable)
         return true;
     QFont regular = font;
     regular.setBold(false);
-    return sampleInk(font) < 1.25 * sampleInk(regular);
+    return SampleInk(font) < 1.25 * SampleInk(regular);
 }
 
-qint16 signedAt(const QByteArray& table, int offset)
+qint16 SignedAt(const QByteArray& table, int offset)
 {
     return qFromBigEndian<qint16>(table.constData() + offset);
 }
 
-quint16 unsignedAt(const QByteArray& table, int offset)
+quint16 UnsignedAt(const QByteArray& table, int offset)
 {
     return qFromBigEndian<quint16>(table.constData() + offset);
 }
@@ -79,7 +79,7 @@ quint16 unsignedAt(const QByteArray& table, int offset)
 // the Windows ascent and descent, whose cell includes the internal leading above the
 // capitals. Only where those differ is the cell changed, so every other font keeps Qt's
 // pixels exactly.
-void readCellMetrics(const QFont& font, FontTraits& traits)
+void ReadCellMetrics(const QFont& font, FontTraits& traits)
 {
     const QRawFont raw = QRawFont::fromFont(font);
     if (!raw.isValid())
@@ -90,10 +90,10 @@ void readCellMetrics(const QFont& font, FontTraits& traits)
     if (os2.size() < 78 || hhea.size() < 8 || unitsPerEm < 16)
         return;
     constexpr quint16 kUseTypoMetrics = 0x80;
-    const bool typoMetrics = unsignedAt(os2, 62) & kUseTypoMetrics;
-    const int winAscent = unsignedAt(os2, 74);
-    const int winDescent = unsignedAt(os2, 76);
-    const bool headerAgrees = signedAt(hhea, 4) == winAscent && signedAt(hhea, 6) == -winDescent;
+    const bool typoMetrics = UnsignedAt(os2, 62) & kUseTypoMetrics;
+    const int winAscent = UnsignedAt(os2, 74);
+    const int winDescent = UnsignedAt(os2, 76);
+    const bool headerAgrees = SignedAt(hhea, 4) == winAscent && SignedAt(hhea, 6) == -winDescent;
     // A bitmap font's tables need not describe its glyphs at all.
     const bool plausible = winAscent > 0 && winAscent + winDescent <= 3 * unitsPerEm;
     if (!plausible || (!typoMetrics && headerAgrees))
@@ -102,13 +102,13 @@ void readCellMetrics(const QFont& font, FontTraits& traits)
     traits.cellDescent = winDescent / unitsPerEm;
 }
 
-FontTraits measureTraits(const QFont& font)
+FontTraits MeasureTraits(const QFont& font)
 {
     FontTraits traits;
     traits.scalable = QFontDatabase::isScalable(font.family());
     if (font.bold())
-        traits.thinBold = boldIsThin(font, traits.scalable);
-    readCellMetrics(font, traits);
+        traits.thinBold = BoldIsThin(font, traits.scalable);
+    ReadCellMetrics(font, traits);
     return traits;
 }
 
@@ -179,7 +179,7 @@ FontTraits TraitsOfFont(const QFont& font)
     const auto found = known.constFind(key);
     if (found != known.constEnd())
         return *found;
-    const FontTraits traits = measureTraits(font);
+    const FontTraits traits = MeasureTraits(font);
     known.insert(key, traits);
     return traits;
 }
