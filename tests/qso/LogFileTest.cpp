@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "qso/LogFile.h"
+#include "TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
-#include "TestSupport.h"
-#include "qso/LogFile.h"
+#include <gtest/gtest.h>
 
 using namespace zavazo;
 
