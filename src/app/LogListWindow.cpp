@@ -201,15 +201,21 @@ void LogListWindow::printCards()
     runBatch(true);
 }
 
+std::vector<int> LogListWindow::selectedRowsOrWarn()
+{
+    std::vector<int> rows = m_selection->selectedRows();
+    if (rows.empty())
+        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+    return rows;
+}
+
 void LogListWindow::runBatch(bool toPdf)
 {
     if (m_busy)
         return;
-    const std::vector<int> rows = m_selection->selectedRows();
-    if (rows.empty()) {
-        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+    const std::vector<int> rows = selectedRowsOrWarn();
+    if (rows.empty())
         return;
-    }
     std::optional<PdfTarget> pdf;
     if (toPdf) {
         pdf = ChoosePdfTarget(m_platform, m_folder.outputFolder(), QStringLiteral("QSLs.pdf"));
@@ -299,11 +305,9 @@ void LogListWindow::sendByEmail()
 {
     if (m_busy)
         return;
-    const std::vector<int> rows = m_selection->selectedRows();
-    if (rows.empty()) {
-        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+    const std::vector<int> rows = selectedRowsOrWarn();
+    if (rows.empty())
         return;
-    }
     const MailSettings settings = LoadMailSettings(MailSettingsFile(m_folder));
     if (const QString problem = MailSettingsProblem(settings); !problem.isEmpty()) {
         m_platform.warn(

@@ -77,6 +77,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The selected rows in list order; none (and the user told so) when nothing is selected.
+    std::vector<int> selectedRowsOrWarn();
     // The batch behind both buttons; `toPdf` asks for a PDF and makes the cards for it only.
     void runBatch(bool toPdf);
     void escapePressed();
