@@ -1,7 +1,6 @@
 #include "qso/ExternalRequest.h"
 
 #include "design/ProjectFile.h"
-#include "files/AtomicSave.h"
 #include "files/DebugLog.h"
 #include "files/TextFile.h"
 #include "qso/CardContact.h"
@@ -144,7 +143,6 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     const QString fileName = ChooseCardName(
         folder.outputFolder(), RequestCardName(record.CallSign, record.Date), card.comment);
     card.path = folder.outputFolder() + u'/' + fileName;
-    RemoveLeftoverSaves(folder.outputFolder());
     CardPress press;
     press.press(card, renderer);
     if (card.outsideKept) {
