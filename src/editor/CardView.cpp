@@ -2,6 +2,7 @@
 
 #include "render/Twips.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,10 +21,15 @@ bool inside(const QSize& size, QPointF point)
         && point.y() < size.height();
 }
 
+constexpr auto kAccessibleName = "Tarjeta";
+
+QAccessibleInterface* cardAccessible(const QString& className, QObject* object);
+
 } // namespace
 
 // Paints the card one to one, or smaller when the view fits it to the window; only the
-// exposed part, so a repaint during a drag costs the visible area and not the whole card.
+// exposed part, so a repaint at full size during a drag costs the visible area and not the
+// whole card.
 class CardCanvas : public QWidget {
 public:
     explicit CardCanvas(CardView& view, QWidget* parent)
@@ -31,7 +37,7 @@ public:
         , m_view(view)
     {
         setObjectName(QStringLiteral("Picture1"));
-        setAccessibleName(QStringLiteral("Picture1"));
+        setAccessibleName(QString::fromUtf8(kAccessibleName));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(0, 0);
@@ -44,6 +50,7 @@ public:
     {
         const bool resized = card.size() != m_card.size();
         m_card = card;
+        m_scaled = QImage();
         if (resized)
             resize(shownSize());
         update();
@@ -72,12 +79,14 @@ protected:
                 painter.drawImage(drawn.topLeft(), m_card, drawn);
             return;
         }
-        const QRectF drawn = QRectF(exposed).intersected(QRectF(QPointF(0, 0), shownSize()));
-        if (drawn.isEmpty())
-            return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF source(drawn.topLeft() / m_scale, drawn.size() / m_scale);
-        painter.drawImage(drawn, m_card, source);
+        // Smaller, the card is scaled as a whole with every pixel averaged in, once per card
+        // and size: a painter's scaled drawing samples a few pixels per point and drops the
+        // thin lines of the box.
+        if (m_scaled.size() != shownSize())
+            m_scaled = m_card.scaled(shownSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRect drawn = exposed.intersected(m_scaled.rect());
+        if (!drawn.isEmpty())
+            painter.drawImage(drawn.topLeft(), m_scaled, drawn);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -98,6 +107,8 @@ private:
 
     CardView& m_view;
     QImage m_card;
+    // The card at the size shown when that is not its own; made when first painted.
+    QImage m_scaled;
     double m_scale = 1.0;
 };
 
@@ -106,13 +117,33 @@ CardView::CardView(QWidget* parent)
     , m_canvas(new CardCanvas(*this, this))
 {
     setObjectName(QStringLiteral("ScrollableContainer"));
-    setAccessibleName(QStringLiteral("ScrollableContainer"));
+    // A screen reader finds the card as a picture called "Tarjeta".
+    static const bool registered = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    setAccessibleName(QString::fromUtf8(kAccessibleName));
+    setAccessibleDescription(QStringLiteral("La QSL tal como se escribe"));
     setBackgroundRole(QPalette::Dark);
     // The canvas keeps the card's size; the scroll bars appear when the card is larger.
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_canvas);
 }
+
+namespace {
+
+QAccessibleInterface* cardAccessible(const QString& /*className*/, QObject* object)
+{
+    if (auto* view = dynamic_cast<CardView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    if (auto* canvas = dynamic_cast<CardCanvas*>(object))
+        return new QAccessibleWidget(canvas, QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
 
 void CardView::setCard(const QImage& card)
 {
