@@ -3,10 +3,12 @@
 #include "render/Twips.h"
 
 #include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,6 +24,9 @@ bool inside(const QSize& size, QPointF point)
 }
 
 constexpr auto kAccessibleName = "Tarjeta";
+
+// A card that follows the one before within this time is drawn the quick way (see paintEvent).
+constexpr int kSettleMs = 120;
 
 QAccessibleInterface* cardAccessible(const QString& className, QObject* object);
 
@@ -41,6 +46,12 @@ public:
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(0, 0);
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(kSettleMs);
+        QObject::connect(&m_settle, &QTimer::timeout, this, [this] {
+            m_changing = false;
+            update();
+        });
     }
 
     const QImage& card() const { return m_card; }
@@ -51,6 +62,11 @@ public:
         const bool resized = card.size() != m_card.size();
         m_card = card;
         m_scaled = QImage();
+        // Cards that follow each other quickly are a drag or typing.
+        m_changing = m_sinceCard.isValid() && m_sinceCard.elapsed() < kSettleMs;
+        m_sinceCard.start();
+        if (m_changing)
+            m_settle.start();
         if (resized)
             resize(shownSize());
         update();
@@ -81,7 +97,18 @@ protected:
         }
         // Smaller, the card is scaled as a whole with every pixel averaged in, once per card
         // and size: a painter's scaled drawing samples a few pixels per point and drops the
-        // thin lines of the box.
+        // thin lines of the box. That costs a few milliseconds, too many on every move of a
+        // drag: while cards keep coming the painter draws them, and the whole scaling follows
+        // once they stop.
+        if (m_scaled.size() != shownSize() && m_changing) {
+            const QRectF drawn = QRectF(exposed).intersected(QRectF(QPointF(0, 0), shownSize()));
+            if (drawn.isEmpty())
+                return;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(
+                drawn, m_card, QRectF(drawn.topLeft() / m_scale, drawn.size() / m_scale));
+            return;
+        }
         if (m_scaled.size() != shownSize())
             m_scaled = m_card.scaled(shownSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QRect drawn = exposed.intersected(m_scaled.rect());
@@ -109,6 +136,10 @@ private:
     QImage m_card;
     // The card at the size shown when that is not its own; made when first painted.
     QImage m_scaled;
+    // A card came shortly after the one before; m_settle ends that when none follows.
+    bool m_changing = false;
+    QElapsedTimer m_sinceCard;
+    QTimer m_settle;
     double m_scale = 1.0;
 };
 

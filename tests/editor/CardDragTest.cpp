@@ -123,6 +123,16 @@ TEST(CardView, AFittedCardKeepsEveryThinLine)
     const QImage shown = view.canvas()->grab().toImage();
     ASSERT_EQ(shown.width(), qRound(1600 * view.scale()));
     EXPECT_EQ(lostLines(shown, card.size(), rows), QList<int>());
+
+    // Cards in quick succession (a drag) are drawn the quick way; once they stop, the last
+    // one is scaled as a whole again.
+    QImage moved = card.copy();
+    moved.setPixel(0, 0, qRgb(1, 2, 3));
+    view.setCard(moved);
+    view.canvas()->grab();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lostLines(view.canvas()->grab().toImage(), card.size(), rows).isEmpty(); },
+        2000));
 }
 
 TEST_F(CardDrag, NothingIsClampedToTheCard)
