@@ -30,6 +30,17 @@ constexpr int kSettleMs = 120;
 
 QAccessibleInterface* cardAccessible(const QString& className, QObject* object);
 
+// A screen reader finds the card as a picture called "Tarjeta". Before a widget's name is
+// set: setting it asks for the widget's accessible interface, which is then kept.
+void installCardAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 // Paints the card one to one, or smaller when the view fits it to the window; only the
@@ -42,6 +53,7 @@ public:
         , m_view(view)
     {
         setObjectName(QStringLiteral("Picture1"));
+        installCardAccessible();
         setAccessibleName(QString::fromUtf8(kAccessibleName));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -148,12 +160,7 @@ CardView::CardView(QWidget* parent)
     , m_canvas(new CardCanvas(*this, this))
 {
     setObjectName(QStringLiteral("ScrollableContainer"));
-    // A screen reader finds the card as a picture called "Tarjeta".
-    static const bool registered = [] {
-        QAccessible::installFactory(cardAccessible);
-        return true;
-    }();
-    Q_UNUSED(registered);
+    installCardAccessible();
     setAccessibleName(QString::fromUtf8(kAccessibleName));
     setAccessibleDescription(QStringLiteral("La QSL tal como se escribe"));
     setBackgroundRole(QPalette::Dark);
