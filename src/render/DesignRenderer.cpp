@@ -563,13 +563,13 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
         QPointF(badgeX + kBadgeWidth, std::max(Below(19.3), badgeY + kBadgeHeight)));
 }
 
-void DesignRenderer::recordText(const QString& text, const QRectF& cell)
+void DesignRenderer::recordText(const QString& text, const QRectF& cell, double width)
 {
     if (text.isEmpty())
         return;
     m_boxTexts.push_back({ text,
-        QRectF(m_surface.currentX(), m_surface.currentY(), m_surface.textWidth(text),
-            m_surface.textHeight(text)),
+        QRectF(m_surface.currentX(), m_surface.currentY(),
+            width >= 0 ? width : m_surface.textWidth(text), m_surface.textHeight(text)),
         cell });
 }
 
@@ -627,10 +627,11 @@ void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const Car
     const auto placeCentred = [&](const QString& text, double centre, double y, int size,
                                   std::int32_t color, const QRectF& cell) {
         s.setFontSize(static_cast<float>(size));
-        const float halfWidth = static_cast<float>(s.textWidth(text) / 2);
+        const double width = s.textWidth(text);
+        const float halfWidth = static_cast<float>(width / 2);
         const double x = static_cast<float>(centre * u - halfWidth);
         moveTo(x, y);
-        recordText(text, cell);
+        recordText(text, cell, width);
         s.setDrawColor(color);
         s.printText(text);
     };

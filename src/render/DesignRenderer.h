@@ -150,7 +150,8 @@ private:
     void moveTo(double x, double y);
     void printFitted(
         const QString& text, double centre, double y, double maxWidth, const QRectF& cell);
-    void recordText(const QString& text, const QRectF& cell);
+    // `width` when the caller has measured it already.
+    void recordText(const QString& text, const QRectF& cell, double width = -1);
     void drawQrCode(const QString& text, const Grid& g);
     std::optional<Failure> setItemFont(const TextItem& item);
     void printAt(const QString& text, double x, double y, bool onBoxColor);
