@@ -8,6 +8,7 @@
 #include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
@@ -74,6 +75,20 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
         m_shown->setFilter(filter);
     });
 
+    // A Cabrillo log does not say which cards went out: the choice is off there.
+    m_pendingOnly = new QCheckBox(QStringLiteral("Sólo pendientes"), m_countFrame);
+    m_pendingOnly->setObjectName(QStringLiteral("SoloPendientes"));
+    m_pendingOnly->setAccessibleName(m_pendingOnly->text());
+    m_pendingOnly->setToolTip(kind == LogKind::Adif
+            ? QStringLiteral("Sólo los QSOs cuya QSL aún se debe (QSL_SENT distinto de Y)")
+            : QStringLiteral("Un log Cabrillo no tiene QSL_SENT"));
+    m_pendingOnly->setEnabled(kind == LogKind::Adif);
+    connect(m_pendingOnly, &QCheckBox::toggled, this, [this](bool pending) {
+        LogListFilter filter = m_shown->filter();
+        filter.pendingOnly = pending;
+        m_shown->setFilter(filter);
+    });
+
     m_list = new QTableView(m_countFrame);
     m_list->setObjectName(QStringLiteral("Lista"));
     m_list->setAccessibleName(QStringLiteral("QSOs"));
@@ -109,7 +124,10 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     m_list->setMinimumHeight(rows->defaultSectionSize() * 12);
     m_list->installEventFilter(this);
     auto* frameLayout = new QVBoxLayout(m_countFrame);
-    frameLayout->addWidget(m_filter);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(m_pendingOnly);
+    frameLayout->addLayout(filterRow);
     frameLayout->addWidget(m_list);
 
     m_makeButton = makeButton(QStringLiteral("Hacer QSLs!"), "HacerQSLs", this);
@@ -183,6 +201,7 @@ void LogListWindow::setCommandsEnabled(bool enabled)
         { m_makeButton, m_allButton, m_noneButton, m_invertButton, m_printButton, m_emailButton })
         button->setEnabled(enabled);
     m_filter->setEnabled(enabled);
+    m_pendingOnly->setEnabled(enabled && m_kind == LogKind::Adif);
 }
 
 void LogListWindow::showProgress(int position, const QString& fileName)

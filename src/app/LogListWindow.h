@@ -16,6 +16,7 @@
 
 class QGroupBox;
 class QLabel;
+class QCheckBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -104,6 +105,7 @@ private:
     std::unique_ptr<LogSelection> m_selection;
     QGroupBox* m_countFrame = nullptr;
     QLineEdit* m_filter = nullptr;
+    QCheckBox* m_pendingOnly = nullptr;
     QTableView* m_list = nullptr;
     QPushButton* m_makeButton = nullptr;
     QPushButton* m_allButton = nullptr;

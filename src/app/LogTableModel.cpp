@@ -1,5 +1,7 @@
 #include "app/LogTableModel.h"
 
+#include "qso/BatchEngine.h"
+
 #include "qso/BandTable.h"
 
 #include <QRegularExpression>
@@ -154,6 +156,8 @@ QVariant LogTableModel::headerData(int section, Qt::Orientation orientation, int
 
 bool LogListFilter::accepts(const LogEntry& entry) const
 {
+    if (pendingOnly && !CardPending(entry))
+        return false;
     const QString part = call.trimmed();
     return part.isEmpty() || entry[LogField::Call].contains(part, Qt::CaseInsensitive);
 }

@@ -47,6 +47,8 @@ private:
 struct LogListFilter {
     // A part of the call, in any case; empty shows every call.
     QString call;
+    // Only the contacts still owed a card (an ADIF log's QSL_SENT is not Y).
+    bool pendingOnly = false;
 
     bool accepts(const LogEntry& entry) const;
     bool operator==(const LogListFilter&) const = default;

@@ -271,8 +271,12 @@ void MainWindow::redraw()
     } else {
         // A picture that cannot be read leaves the design on the placeholder, which takes the
         // contact as the card would; any other failure leaves what was drawn before it.
-        if (drawn.drawn || m_preview.showsPlaceholder())
-            m_renderer.FillQsoData(m_entryForm->currentQso());
+        if (drawn.drawn || m_preview.showsPlaceholder()) {
+            const QslDesign& design = m_document.design();
+            const int rows = design.boxOptions().contactsPerCard;
+            m_renderer.FillQsoData(
+                PreviewContacts(m_entryForm->currentQso(), rows), CardBoxFor(design, rows));
+        }
         m_cardView->setCard(m_renderer.surface().image());
     }
     // Scaling the whole card on every move of a drag would slow the drag down.

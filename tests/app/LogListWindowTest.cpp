@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -391,6 +392,49 @@ TEST_F(LogListTest, TheFilterNarrowsByCallAndTheCommandsActOnWhatIsShown)
     EXPECT_EQ(LogSelection::countCaption(438, 438, 12), "438 QSOs · 12 seleccionados");
 }
 
+// "Sólo pendientes" keeps the contacts whose card is still owed (QSL_SENT not Y) together with
+// the call filter; a Cabrillo log cannot tell, so the choice is off there. The window's batch
+// puts the design's contacts per card on one card per station.
+TEST_F(LogListTest, PendingOnlyNarrowsAnAdifListAndCardsHoldSeveralContacts)
+{
+    LogEntries entries;
+    const char* const sent[] = { "Y", "N", "", "R", "y" };
+    const char* const calls[] = { "EA1AAA", "EA1AAA", "EA2BBB", "EA1AAA", "EA2BBB" };
+    for (int i = 0; i < 5; ++i) {
+        LogEntry entry;
+        entry[LogField::StationCall] = "N0CALL";
+        entry[LogField::Call] = calls[i];
+        entry[LogField::Date] = "20240101";
+        entry[LogField::Time] = QStringLiteral("12%1").arg(i, 2, 10, QChar(u'0'));
+        entry[LogField::QslSent] = sent[i];
+        entries.push_back(entry);
+    }
+    LogListWindow list(LogKind::Adif, entries, { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    list.show();
+    auto* pending = child<QCheckBox>(list, "SoloPendientes");
+    ASSERT_TRUE(pending->isEnabled());
+    EXPECT_FALSE(pending->isChecked());
+    QTest::mouseClick(pending, Qt::LeftButton, {}, QPoint(6, pending->height() / 2));
+    EXPECT_EQ(countCaption(list), "3 de 5 QSOs · 0 seleccionados");
+    child<QLineEdit>(list, "Filtro")->setText("ea1");
+    EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 0 seleccionados");
+    child<QLineEdit>(list, "Filtro")->clear();
+
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    m_document.setBoxOptions(options);
+    click(list, "SelectarTodo");
+    click(list, "HacerQSLs");
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Se hicieron 2 QSLs (3 QSOs)" }));
+    EXPECT_EQ(written(), QStringList({ "EA1AAA_20240101.jpg", "EA2BBB_20240101.jpg" }));
+
+    LogListWindow cabrillo(LogKind::Cabrillo, entries, { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    EXPECT_FALSE(child<QCheckBox>(cabrillo, "SoloPendientes")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(cabrillo, "SoloPendientes")->isChecked());
+}
+
 // A Cabrillo log ends its rows with the sent exchange, and shows the band of the frequency.
 TEST_F(LogListTest, ACabrilloTableEndsWithTheExchange)
 {
@@ -529,7 +573,9 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     const qsizetype made = written().size();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, kContacts);
-    EXPECT_EQ(texts[1], QStringLiteral("Se hicieron %1 QSLs").arg(made));
+    EXPECT_EQ(texts[1],
+        made == 1 ? QStringLiteral("Se hicieron 1 QSL")
+                  : QStringLiteral("Se hicieron %1 QSLs").arg(made));
     ASSERT_EQ(lastCard.count(), 1);
     EXPECT_TRUE(QFileInfo::exists(lastCard[0][0].toString()));
     EXPECT_FALSE(m_platform.busy());

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -304,6 +306,51 @@ TEST_F(EditorPanelTest, SchemeButtonsAreAChoiceOfOneWithNoneAndOneStepPerChange)
     EXPECT_EQ(checked(), QStringList { "Ninguno" });
     document.undo();
     EXPECT_EQ(checked(), QStringList { "Azul" });
+}
+
+// The box's options sit with its colours: each change is one step, an undo shows the options
+// it puts back, and the preview's box has a row per contact of a card.
+TEST_F(EditorPanelTest, BoxOptionsAreOneStepEachAndThePreviewHasTheirRows)
+{
+    const double oneRow = renderer.boxRect().height();
+    control<QSpinBox>("QsosPorQsl")->setValue(3);
+    EXPECT_EQ(document.design().boxOptions().contactsPerCard, 3);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_NEAR(renderer.boxRect().height() - oneRow, 2 * renderer.RowUnit(), 1);
+
+    clickCheckBox(control<QCheckBox>("PseTnx"));
+    control<QComboBox>("BandaFrecuencia")->setCurrentIndex(2);
+    clickCheckBox(control<QCheckBox>("CeroTachado"));
+    clickCheckBox(control<QCheckBox>("CodigoQR"));
+    EXPECT_EQ(steps(), 5);
+    BoxOptions expected;
+    expected.contactsPerCard = 3;
+    expected.pseTnx = true;
+    expected.bandShown = BandShown::Both;
+    expected.slashedZero = true;
+    expected.qrCode = true;
+    EXPECT_EQ(document.design().boxOptions(), expected);
+    EXPECT_FALSE(document.isSaved());
+
+    for (int i = 0; i < 4; ++i)
+        document.undo();
+    EXPECT_EQ(document.design().boxOptions().contactsPerCard, 3);
+    EXPECT_FALSE(control<QCheckBox>("PseTnx")->isChecked());
+    EXPECT_EQ(control<QComboBox>("BandaFrecuencia")->currentIndex(), 0);
+    document.undo();
+    EXPECT_EQ(control<QSpinBox>("QsosPorQsl")->value(), 1);
+    EXPECT_TRUE(document.isSaved());
+    EXPECT_NEAR(renderer.boxRect().height(), oneRow, 1);
+
+    // The rows are the entry form's contact, then samples with its call.
+    const QsoRecord typed { "EA1ABC", "01/02/2025", "10:00", "CW", "40m", "599", "", "" };
+    const std::vector<CardQso> rows = PreviewContacts(typed, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (CardQso { typed, {} }));
+    EXPECT_EQ(rows[2].record.CallSign, "EA1ABC");
+    EXPECT_NE(rows[1].record.Time, rows[2].record.Time);
+    EXPECT_EQ(PreviewContacts(QsoRecord(), 1), std::vector<CardQso>(1));
+    EXPECT_FALSE(PreviewContacts(QsoRecord(), 2)[0].record.CallSign.isEmpty());
 }
 
 TEST_F(EditorPanelTest, ArrowsMoveByOneHundredTwips)
