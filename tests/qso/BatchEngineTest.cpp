@@ -784,6 +784,36 @@ TEST_F(BatchCommand, BoxOptionsAndPendingContacts)
         << cabrillo.err.toStdString();
 }
 
+// With several contacts per card the PDF follows the batch's cards, each where its first
+// contact stands in the log: a group's second card comes after the cards begun before it.
+TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
+{
+    QslDesign design;
+    design.setImagePath(m_home.path("Fondos/fondo.jpg"));
+    design.item(ItemKind::Call).text = "EA4ZZZ";
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
+    const QString pdf = m_home.path("grupos.pdf");
+    const Run result = run({ "--project", "EA4.QSL", "--adif",
+        test::dataPath(QStringLiteral("qsl/contacts.adi")), "--per-card", "2", "--jobs", "2",
+        "--pdf", pdf });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Se hicieron 3 QSLs (4 QSOs)\nPDF guardado en: " + pdf.toUtf8() + "\n");
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "pdfimages (poppler-utils) no está instalado";
+    QProcess images;
+    images.start("pdfimages", { "-j", pdf, m_home.path("sacada") });
+    ASSERT_TRUE(images.waitForFinished());
+    const QString salida = m_home.folder().outputFolder();
+    const char* pages[] = { "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg", "EA1ABC_20240307.jpg" };
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(pages[page]);
+        EXPECT_EQ(test::readBytes(m_home.path(QStringLiteral("sacada-%1.jpg").arg(page, 3, 10, QChar('0')))),
+            test::readBytes(salida + u'/' + QString::fromLatin1(pages[page])));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_home.path("sacada-003.jpg")));
+}
+
 // What is not a regular file, or is far larger than any log, is refused at once with a
 // message that names it: a pipe nobody writes to held the batch forever, and /dev/zero
 // filled the memory until the batch aborted.
