@@ -28,7 +28,7 @@ class Platform;
 
 // What the import tells the list window besides the entries.
 struct LogListInfo {
-    // "Logger: " + program + " con " + count + " QSOs".
+    // "Logger: " + program + " con " + count + " QSOs" (LoggerCaption).
     QString caption;
     // One line on what the reader did with the file; nothing is shown when empty.
     QString summary;

@@ -1,5 +1,7 @@
 #include "app/LogSelection.h"
 
+#include "design/Numbers.h"
+
 #include <QAbstractItemModel>
 
 #include <algorithm>
@@ -70,7 +72,7 @@ std::vector<int> LogSelection::selectedRows() const
 
 QString LogSelection::countCaption(int count)
 {
-    return QString::number(count) + QStringLiteral(" QSOs");
+    return CountedText(count, u"QSO", u"QSOs");
 }
 
 } // namespace zavazo

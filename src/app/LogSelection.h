@@ -30,7 +30,7 @@ public:
     std::vector<int> selectedRows() const;
     int selectedCount() const { return static_cast<int>(selectedRows().size()); }
 
-    // n + " QSOs".
+    // n + " QSOs" ("1 QSO").
     static QString countCaption(int count);
     QString caption() const { return countCaption(selectedCount()); }
 

@@ -13,6 +13,7 @@
 #include "app/LiveMailer.h"
 #include "app/MailCommand.h"
 #include "app/Startup.h"
+#include "design/Numbers.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
@@ -197,9 +198,8 @@ public:
     {
         if (m_terminal)
             std::fputc('\n', stderr);
-        QString line = QStringLiteral("%1 QSLs · %2 ignorados")
-                           .arg(m_listener.made())
-                           .arg(m_listener.ignored());
+        QString line = zavazo::CountedText(m_listener.made(), u"QSL", u"QSLs")
+            + QStringLiteral(" · %1 ignorados").arg(m_listener.ignored());
         if (m_listener.failed() > 0)
             line += QStringLiteral(" · %1 no se pudieron guardar").arg(m_listener.failed());
         if (m_listener.dropped() > 0)

@@ -34,7 +34,7 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
     case EditKind::Box:
         return QStringLiteral("colores de la caja");
     case EditKind::Background:
-        return QStringLiteral("imágen de fondo");
+        return QStringLiteral("imagen de fondo");
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "qso/BatchEngine.h"
 
+#include "design/Numbers.h"
 #include "design/QslDesign.h"
 #include "files/AtomicSave.h"
 #include "platform/Platform.h"
@@ -89,7 +90,7 @@ QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry)
         record.Band = entry[LogField::Band];
         if (!entry[LogField::SentExchange].isEmpty()) {
             record.Notes = QStringLiteral("Contest: ") + entry[LogField::ContestName]
-                + QStringLiteral(" Exchange: ") + entry[LogField::SentExchange];
+                + QStringLiteral(" Intercambio: ") + entry[LogField::SentExchange];
         }
     }
     if (record.Band.isEmpty() && !entry[LogField::Frequency].isEmpty())
@@ -104,7 +105,8 @@ QString CardNameFor(LogKind, const LogEntry& entry)
 
 QString BatchResult::report() const
 {
-    return QStringLiteral("Se hicieron %1 QSLs").arg(made);
+    return (made == 1 ? QStringLiteral("Se hizo ") : QStringLiteral("Se hicieron "))
+        + CountedText(made, u"QSL", u"QSLs");
 }
 
 QString BatchResult::failureReport() const
@@ -179,7 +181,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     const auto abort = [&] {
         if (entry == entries.end() || !options.abortRequested || !options.abortRequested())
             return false;
-        if (platform.ask(QStringLiteral("Aborta el proceso?")) != Answer::Yes)
+        if (platform.ask(QStringLiteral("¿Aborta el proceso?")) != Answer::Yes)
             return false;
         // The cards not started yet are not made: the batch stops after the ones being
         // drawn now.
@@ -192,13 +194,13 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         platform.processPendingEvents();
         if (kind == LogKind::Adif) {
             if (designCall.isEmpty()) {
-                platform.warn(QStringLiteral("No hay QSL en el editor!"));
+                platform.warn(QStringLiteral("¡No hay QSL en el editor!"));
                 result.stopped = true;
                 return std::nullopt;
             }
             if ((*entry)[LogField::StationCall].isEmpty() && !stationCallAssumed) {
                 const Answer answer = platform.ask(
-                    QStringLiteral("El ADIF no tiene STATION_CALLSIGN, asume que es uno de ")
+                    QStringLiteral("El ADIF no tiene STATION_CALLSIGN. ¿Asume que es uno de ")
                         + designCall + u'?',
                     MessageButtons::YesNoCancel, Answer::No);
                 if (answer != Answer::Yes) {

@@ -58,7 +58,7 @@ struct BatchResult {
     // The background was read with damage and the cards were made with what could be read.
     QString pictureWarning;
 
-    // "Se hicieron " + n + " QSLs"
+    // "Se hicieron " + n + " QSLs" ("Se hizo 1 QSL")
     QString report() const;
     // "" when every card was written; else m + " no se pudieron guardar: " + the first
     // failure ("path: reason").

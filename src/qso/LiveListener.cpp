@@ -1,5 +1,6 @@
 #include "qso/LiveListener.h"
 
+#include "design/Numbers.h"
 #include "files/SystemError.h"
 #include "qso/LiveCardMaker.h"
 #include "render/JpegOutput.h"
@@ -595,9 +596,9 @@ void LiveListener::report(const LiveCardResult& result)
 
 QString LiveListener::statusLine() const
 {
-    QString line = QStringLiteral("Escuchando %1 · %2 QSLs")
-                       .arg(m_where.join(QStringLiteral(" · ")))
-                       .arg(m_made);
+    QString line
+        = QStringLiteral("Escuchando %1 · %2")
+              .arg(m_where.join(QStringLiteral(" · ")), CountedText(m_made, u"QSL", u"QSLs"));
     if (m_ignored > 0)
         line += QStringLiteral(" · %1 ignorados").arg(m_ignored);
     if (m_failed > 0)

@@ -180,7 +180,7 @@ TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
 
     EXPECT_EQ(importAdif(generatedAdif(3, "EA9XX")), nullptr);
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList({ "El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
+        QStringList({ "¡El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
     // The folder is remembered even when the log is refused.
     EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
@@ -206,7 +206,7 @@ TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_EQ(m_platform.messages()[0].text, CabrilloErrorMessage(ReadCabrillo(readBytes(faulty))));
     EXPECT_TRUE(m_platform.messages()[0].text.startsWith(
-        "Parece haber un error en algún QSO del Cabrillo!"));
+        "¡Parece haber un error en algún QSO del Cabrillo!"));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
 }
 
@@ -234,7 +234,7 @@ TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
     EXPECT_EQ(countCaption(*list), "0 QSOs");
 
     click(*list, "HacerQSLs");
-    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "¡Seleccione al menos un QSO!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(written().isEmpty());
 
@@ -303,8 +303,8 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     click(*list, "ImprimirPDF");
 
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList({ m_home.path("viejo.pdf") + " ya existe, sobregraba?",
-            "PDF: nuevo.pdf Guardado!\n\nDesea verlo?" }));
+        QStringList({ m_home.path("viejo.pdf") + " ya existe. ¿Lo reemplaza?",
+            "¡PDF nuevo.pdf guardado!\n\n¿Desea verlo?" }));
     EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
     EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));
     EXPECT_TRUE(written().isEmpty());
@@ -324,7 +324,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     m_platform.clear();
     list->selection().selectNone();
     click(*list, "ImprimirPDF");
-    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "¡Seleccione al menos un QSO!" }));
     EXPECT_TRUE(m_platform.fileRequests().empty());
 }
 
@@ -359,7 +359,7 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     EXPECT_FALSE(closedWhileBusy);
     const QStringList texts = m_platform.messageTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join(" / ").toStdString();
-    EXPECT_EQ(texts[0], "Aborta el proceso?");
+    EXPECT_EQ(texts[0], "¿Aborta el proceso?");
     EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::No);
     const qsizetype made = written().size();
