@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
-  desktop-file-utils appstream shared-mime-info help2man poppler-utils
+  desktop-file-utils appstream shared-mime-info poppler-utils
   # What the checks call: man (the install test reads the manual page) and clang-format
   # (test.sh's formatting check).
   man-db clang-format
