@@ -16,6 +16,8 @@ packages=(
   # What the checks call: man (the install test reads the manual page) and clang-format
   # (test.sh's formatting check).
   man-db clang-format
+  # xdg-open: how the program asks the desktop to open a card, a PDF or the output folder.
+  xdg-utils
   # E-mail delivery: SMTP through libcurl, the password in the keyring, SQL for the outbox,
   # and a local SMTP server the tests start.
   libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-sqlite python3-aiosmtpd openssl
