@@ -13,9 +13,9 @@ packages=(
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
   desktop-file-utils appstream shared-mime-info poppler-utils
-  # What the checks call: man (the install test reads the manual page) and clang-format
-  # (test.sh's formatting check).
-  man-db clang-format
+  # What the checks call: man (the install test reads the manual page), clang-format
+  # (test.sh's formatting check) and lintian (the package test).
+  man-db clang-format lintian
   # xdg-open: how the program asks the desktop to open a card, a PDF or the output folder.
   xdg-utils
   # E-mail delivery: SMTP through libcurl, the password in the keyring, SQL for the outbox,
