@@ -40,7 +40,7 @@ AboutBox MakeAboutBox()
                         .arg(ZAVAZO_VERSION_MINOR)
                         .arg(ZAVAZO_VERSION_PATCH);
     about.description = QStringLiteral(
-        "Esta aplicación fue desarrollada por el equipo de ZA VAZo para diseñar tarjetas QSL "
+        "Esta aplicación fue desarrollada por el equipo de ZA\u00A0VAZo para diseñar tarjetas QSL "
         "digitales para radioaficionados.\n"
         "\n"
         "Colaboradores y probadores:\n"

@@ -1,5 +1,6 @@
 #include "editor/BackgroundPicture.h"
 
+#include "design/Numbers.h"
 #include "design/ProjectFile.h"
 #include "editor/DesignDocument.h"
 #include "files/AtomicSave.h"
@@ -76,7 +77,7 @@ CheckOutcome checkPicture(
     const BackgroundMeasure m = MeasureBackground(picture.size());
     if (m.ratio <= 1) {
         // The ratio itself, not its rounding: "1" told nobody how far off a photo was.
-        const QString ratio = QString::number(m.width / m.height, 'f', 2).replace(u'.', u',');
+        const QString ratio = DecimalText(m.width / m.height, 2);
         const QString message = QStringLiteral("La imagen ") + name
             + QStringLiteral(" tiene\r\nrelación ancho/alto: ") + ratio
             + QStringLiteral(
