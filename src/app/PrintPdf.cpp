@@ -35,7 +35,7 @@ std::optional<PdfTarget> ChoosePdfTarget(
         target.layout = kPdfDialogLayouts[std::clamp(chosen.filterIndex, 0, layouts - 1)];
         if (!QFileInfo::exists(target.path)
             || platform.ask(QDir::toNativeSeparators(target.path)
-                   + QStringLiteral(" ya existe. ¿Lo reemplaza?"))
+                   + QStringLiteral(" ya existe, ¿sobregraba?"))
                 == Answer::Yes)
             return target;
     }

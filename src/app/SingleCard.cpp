@@ -42,7 +42,7 @@ bool MakeCardFromForm(const QImage& card, const QString& pendingCall, const Prog
         if (!QFileInfo::exists(path))
             break;
         const QString shown = QDir::toNativeSeparators(path);
-        if (platform.ask(shown + QStringLiteral(" ya existe. ¿Lo reemplaza?")) == Answer::Yes)
+        if (platform.ask(shown + QStringLiteral(" ya existe, ¿sobregraba?")) == Answer::Yes)
             break;
     }
 

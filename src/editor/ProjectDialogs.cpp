@@ -114,7 +114,7 @@ void NewProjectDialog::create()
     QString fileName = name + QStringLiteral(".qsl");
     if (!existing.isEmpty()) {
         if (m_platform.ask(
-                QStringLiteral("La QSL ") + name + QStringLiteral(" ya existe. ¿La reemplaza?"))
+                QStringLiteral("La QSL ") + name + QStringLiteral(" ya existe, ¿sobregraba?"))
             != Answer::Yes)
             return;
         // On a file system that tells letter cases apart, overwriting means that very file,

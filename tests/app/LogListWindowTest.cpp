@@ -303,7 +303,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     click(*list, "ImprimirPDF");
 
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList({ m_home.path("viejo.pdf") + " ya existe. ¿Lo reemplaza?",
+        QStringList({ m_home.path("viejo.pdf") + " ya existe, ¿sobregraba?",
             "¡PDF nuevo.pdf guardado!\n\n¿Desea verlo?" }));
     EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
     EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));

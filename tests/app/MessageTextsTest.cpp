@@ -240,7 +240,7 @@ TEST(MessageTexts, RulesTellRightFromWrong)
         { "Sale de ZA VAZo?", false },
         { "¿Guarda los cambios en X?", true },
         { "Guarda los cambios en X?", false },
-        { "X ya existe. ¿Lo reemplaza?", true },
+        { "X ya existe, ¿sobregraba?", true },
         { "X ya existe, sobregraba?", false },
         { "¡QSL X guardada!\n\n¿Desea verla?", true },
         { "QSL: X Guardada! \n\nDesea verla?", false },

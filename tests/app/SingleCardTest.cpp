@@ -66,7 +66,7 @@ TEST_F(SingleCardTest, AnExistingFileIsAskedAboutAndNoAsksForAnotherName)
 
     ASSERT_EQ(m_platform.fileRequests().size(), 2u);
     EXPECT_EQ(m_platform.fileRequests()[1].proposedName, "EA1ABC");
-    const QString asked = QDir::toNativeSeparators(path) + " ya existe. ¿Lo reemplaza?";
+    const QString asked = QDir::toNativeSeparators(path) + " ya existe, ¿sobregraba?";
     ASSERT_EQ(m_platform.messageTexts(),
         QStringList({ asked, asked, "¡QSL EA1ABC.jpg guardada!\n\n¿Desea verla?" }));
     for (const MessageBox& box : m_platform.messages()) {

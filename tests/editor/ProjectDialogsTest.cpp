@@ -51,7 +51,7 @@ TEST(NewProjectDialog, TheNameInCapitalsAndTheOverwriteQuestion)
     QTest::keyClicks(name, "ab");
     again.findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0].text, "La QSL AB ya existe. ¿La reemplaza?");
+    EXPECT_EQ(platform.messages()[0].text, "La QSL AB ya existe, ¿sobregraba?");
     EXPECT_EQ(platform.messages()[0].defaultButton, Answer::No);
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(name->text(), "AB");
