@@ -329,8 +329,9 @@ void LogListWindow::sendByEmail()
     MailQueueResult queued
         = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false);
     if (queued.error.isEmpty() && queued.alreadySent > 0
-        && m_platform.ask(
-               QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
+        && m_platform.ask(queued.alreadySent == 1
+                   ? QStringLiteral("1 ya se envió. ¿Reenviarla?")
+                   : QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
             == Answer::Yes) {
         queued = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, true);
     }
