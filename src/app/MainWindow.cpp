@@ -152,10 +152,11 @@ void MainWindow::buildWidgets()
     lower->addWidget(m_thumbnailFrame);
     lower->addLayout(buttons, 1);
 
+    // The controls stand together at the top; what height is left goes under them.
     auto* side = new QVBoxLayout;
     side->addWidget(m_panel);
-    side->addStretch();
     side->addLayout(lower);
+    side->addStretch();
 
     // The whole card is the default, so a card larger than the screen shows whole; full size
     // shows it pixel for pixel. The choice is kept in the settings.

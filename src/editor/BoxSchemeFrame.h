@@ -6,34 +6,37 @@
 
 #include <array>
 
-class QCheckBox;
+class QButtonGroup;
+class QRadioButton;
 
 namespace zavazo {
 
 class DesignDocument;
 
-// "Colores de la Caja de datos ...": six check boxes of which at most one is ticked, as
-// the design holds one scheme or none. Ticking one clears the others, and clicking the
-// ticked one leaves the box without colours; each click is one undo step.
+// "Colores de la Caja de datos ...": a choice of one among the six box schemes and "ninguno"
+// (a box without colours), as the design holds one scheme or none. Choosing another one is
+// one undo step; choosing the one already chosen changes nothing.
 class BoxSchemeFrame : public QGroupBox {
     Q_OBJECT
 
 public:
     explicit BoxSchemeFrame(DesignDocument& document, QWidget* parent = nullptr);
 
-    QCheckBox* checkBox(BoxScheme scheme) const;
+    // The button of a scheme; BoxScheme::None gives "ninguno".
+    QRadioButton* button(BoxScheme scheme) const;
 
-    // Ticks the document's scheme and clears the others, without editing anything.
+    // Marks the document's scheme, without editing anything.
     void refresh();
 
 private:
     struct Choice {
         BoxScheme scheme;
-        QCheckBox* box;
+        QRadioButton* button;
     };
 
     DesignDocument& m_document;
-    std::array<Choice, 6> m_choices;
+    QButtonGroup* m_group;
+    std::array<Choice, 7> m_choices;
 };
 
 } // namespace zavazo

@@ -168,7 +168,7 @@ const std::vector<Rule>& rules()
         { "misspelt Spanish (\"Seleccione\", \"estandarizado\", \"si no\")",
             matches("\\b(Selecte|Selectar|DesSelectar|estandatizado|standarizado|sino)\\b") },
         { "a count with its noun always in the plural (\"1 QSLs\")",
-            matches("(%\\d|X) QS[LO]s\\b") },
+            matches("(^|\\s)(%\\d|X) QS[LO]s\\b") },
         { "English where a Spanish word exists",
             matches("\\b(developers|BetaTesters|Exchange|header)\\b") },
     };
@@ -253,6 +253,7 @@ TEST(MessageTexts, RulesTellRightFromWrong)
         { "Se hicieron %1 QSLs", false },
         { "Logger: X con X QSOs", false },
         { "Hacer QSLs", true },
+        { " QSOX QSOs", true }, // n == 1 ? " QSO" : " QSOs"
         { "Contest: X Exchange: X", false },
         { "debe tener una relación aproximada de 1,55; si no, queda deformada", true },
         { "debe tener una relación aproximada de 1.55, sino queda deformada", false },
@@ -280,8 +281,8 @@ TEST(MessageTexts, NumbersReadAsInSpanish)
         { LoggerCaption(QString(), 54), "Logger: desconocido con 54 QSOs" },
         { LoggerCaption(QStringLiteral("  "), 1), "Logger: desconocido con 1 QSO" },
         { LoggerCaption(QStringLiteral("N1MM"), 2), "Logger: N1MM con 2 QSOs" },
-        { LogSelection::countCaption(1), "1 QSO" },
-        { LogSelection::countCaption(438), "438 QSOs" },
+        { LogSelection::countCaption(1, 1, 1), "1 QSO · 1 seleccionado" },
+        { LogSelection::countCaption(2, 438, 12), "2 de 438 QSOs · 12 seleccionados" },
         { ImportSummaryLine(ImportSummary { 1, 0, 0, 0 }), "1 QSO" },
         { FileSizeText(1536), "1,5 KB" },
         { DecimalText(1.55, 2), "1,55" },

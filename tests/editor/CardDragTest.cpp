@@ -61,8 +61,8 @@ TEST_F(CardDrag, CentresTheTextOnThePointerOverTheCard)
     EXPECT_EQ(renderer.textRect(ItemKind::Nombres).center(), QPointF(5010, 3000));
     EXPECT_EQ(cardView->card().cacheKey(), renderer.surface().image().cacheKey());
     // The readouts followed the pointer although the box held the mouse.
-    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "5010");
-    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "3000");
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "29,2 mm · 334 px");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "17,5 mm · 200 px");
 }
 
 TEST(CentredTextPosition, PutsTheTextCellsCentreOnThePointer)
@@ -212,11 +212,31 @@ TEST_F(CardDrag, AClickWithoutMovingStillPutsTheCaretInTheBox)
 TEST_F(CardDrag, PointerReadoutsFollowTheCard)
 {
     QTest::mouseMove(windowHandle(), cardPixel(100, 50));
-    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "1500");
-    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "750");
-    EXPECT_EQ(EditorPanel::readoutText(1562.54), "1562.5");
-    EXPECT_EQ(EditorPanel::readoutText(-0.01), "0");
-    EXPECT_EQ(EditorPanel::readoutText(7.96), "8");
+    // The 1600 x 1000 card is printed 140 mm wide.
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "8,8 mm · 100 px");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "4,4 mm · 50 px");
+}
+
+TEST(PointerReadout, ShowsMillimetresOnThePrintedCardAndPixels)
+{
+    const struct {
+        double twips;
+        QSize card;
+        const char* text;
+    } cases[] = {
+        { 1562.54, { 1600, 1000 }, "9,1 mm · 104 px" },
+        { -0.01, { 1600, 1000 }, "0,0 mm · 0 px" },
+        { -1500, { 1600, 1000 }, "-8,8 mm · -100 px" },
+        // A card taller than 14:9 is as high as the printed card.
+        { 4500, { 900, 900 }, "30,0 mm · 300 px" },
+        { 4500, { 900, 300 }, "46,7 mm · 300 px" },
+        { 4500, {}, "300 px" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            EditorPanel::readoutText(c.twips, EditorPanel::millimetresPerPixel(c.card)), c.text);
+    }
 }
 
 TEST_F(CardDrag, TwipsAtKnowsOnlyTheVisibleCard)

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -94,7 +95,7 @@ TEST_F(EditorPanelTest, ControlsAreNamedAndCaptioned)
     EXPECT_EQ(control<QPushButton>("ColorNombre")->text(), "Color");
     EXPECT_EQ(control<QCheckBox>("Check1")->text(), "SWL");
     EXPECT_EQ(panel->boxSchemeFrame()->title(), "Colores de la Caja de datos ...");
-    EXPECT_EQ(control<QCheckBox>("Celeste")->text(), "Celeste letras Azul");
+    EXPECT_EQ(control<QRadioButton>("Celeste")->text(), "Celeste letras Azul");
     EXPECT_EQ(control<QLabel>("XPosta")->text(), "0");
     EXPECT_EQ(cardView->canvas()->objectName(), "Picture1");
 }
@@ -124,7 +125,7 @@ TEST_F(EditorPanelTest, ControlsFollowTheDocument)
     EXPECT_TRUE(control<QCheckBox>("NegritaCall")->isChecked());
     EXPECT_EQ(
         control<QPushButton>("ColorOtro")->property("faceColor").value<QColor>(), QColor(Qt::red));
-    EXPECT_TRUE(control<QCheckBox>("Verde")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("Verde")->isChecked());
     EXPECT_EQ(document.design(), design) << "showing the design edited it";
     EXPECT_TRUE(document.isSaved());
     EXPECT_EQ(steps(), 0);
@@ -248,39 +249,51 @@ TEST_F(EditorPanelTest, OtherBoxesTakeAnyText)
     EXPECT_EQ(item(ItemKind::Nombres).text, "Ñandú - 1");
 }
 
-TEST_F(EditorPanelTest, SchemeBoxesHoldAtMostOneSchemeOneStepPerClick)
+TEST_F(EditorPanelTest, SchemeButtonsAreAChoiceOfOneWithNoneAndOneStepPerChange)
 {
     BoxSchemeFrame* frame = panel->boxSchemeFrame();
     auto checked = [frame] {
         QStringList names;
-        for (QCheckBox* box : frame->findChildren<QCheckBox*>()) {
-            if (box->isChecked())
-                names << box->objectName();
+        for (QRadioButton* button : frame->findChildren<QRadioButton*>()) {
+            if (button->isChecked())
+                names << button->objectName();
         }
         return names;
     };
-    ASSERT_EQ(checked(), QStringList());
+    ASSERT_EQ(frame->findChildren<QRadioButton*>().size(), 7);
+    EXPECT_EQ(frame->button(BoxScheme::None)->text(), "ninguno");
+    ASSERT_EQ(checked(), QStringList { "Ninguno" });
 
+    // Clicking the chosen one changes nothing; "ninguno" takes the colours away.
     const struct {
         const char* click;
         BoxScheme scheme;
-        QStringList shown;
+        int steps;
     } clicks[] = {
-        { "Rojo", BoxScheme::Rojo, { "Rojo" } },
-        { "Azul", BoxScheme::Azul, { "Azul" } },
-        { "Azul", BoxScheme::None, {} },
-        { "Negro", BoxScheme::Negro, { "Negro" } },
+        { "Rojo", BoxScheme::Rojo, 1 },
+        { "Azul", BoxScheme::Azul, 2 },
+        { "Azul", BoxScheme::Azul, 2 },
+        { "Ninguno", BoxScheme::None, 3 },
+        { "Negro", BoxScheme::Negro, 4 },
     };
-    int expectedSteps = 0;
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.click);
-        clickCheckBox(control<QCheckBox>(c.click));
+        QRadioButton* button = control<QRadioButton>(c.click);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         EXPECT_EQ(document.design().box(), c.scheme);
-        EXPECT_EQ(checked(), c.shown);
-        EXPECT_EQ(steps(), ++expectedSteps);
+        EXPECT_EQ(checked(), QStringList { c.click });
+        EXPECT_EQ(steps(), c.steps);
     }
+    // An arrow key moves the choice as a click does.
+    control<QRadioButton>("Negro")->setFocus();
+    QTest::keyClick(control<QRadioButton>("Negro"), Qt::Key_Right);
+    EXPECT_EQ(document.design().box(), BoxScheme::Rojo);
+    EXPECT_EQ(steps(), 5);
+
     document.undo();
-    EXPECT_EQ(checked(), QStringList());
+    EXPECT_EQ(checked(), QStringList { "Negro" });
+    document.undo();
+    EXPECT_EQ(checked(), QStringList { "Ninguno" });
     document.undo();
     EXPECT_EQ(checked(), QStringList { "Azul" });
 }
