@@ -7,6 +7,8 @@ build="${ZAVAZO_BUILD_DIR:-$root/build-package}"
 
 "$root/scripts/deps.sh"
 
+# All of Debian's hardening, immediate binding included.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DZAVAZO_BUILD_TESTS=OFF -DZAVAZO_BUILD_BENCH=OFF \
