@@ -100,9 +100,9 @@ std::vector<Statement> statementsOf(const QString& file, const QString& source)
             finish();
             continue;
         }
-        // A comma between two arguments ends a message as well: tables list one per entry.
+        // A comma right after a text ends it as well: a table's entries ({ "a", "b" }) and a
+        // call's arguments are texts of their own.
         if (c == u',' && !current.text.isEmpty() && !codeSinceLiteral) {
-            // "a" , "b" in a table: two texts.
             finish();
             continue;
         }
