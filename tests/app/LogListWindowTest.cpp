@@ -529,7 +529,9 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     const qsizetype made = written().size();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, kContacts);
-    EXPECT_EQ(texts[1], QStringLiteral("Se hicieron %1 QSLs").arg(made));
+    EXPECT_EQ(texts[1],
+        made == 1 ? QStringLiteral("Se hizo 1 QSL")
+                  : QStringLiteral("Se hicieron %1 QSLs").arg(made));
     ASSERT_EQ(lastCard.count(), 1);
     EXPECT_TRUE(QFileInfo::exists(lastCard[0][0].toString()));
     EXPECT_FALSE(m_platform.busy());

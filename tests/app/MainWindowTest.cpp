@@ -827,7 +827,10 @@ TEST_F(MainWindowTest, LiveEntryMakesCardsFromTheNetworkAndShowsThem)
     QUdpSocket sender;
     ASSERT_EQ(sender.writeDatagram(adif, QHostAddress::LocalHost, port), adif.size());
     const QString card = m_home.folder().outputFolder() + QStringLiteral("/EA1XY_05032024.jpg");
-    QTRY_VERIFY_WITH_TIMEOUT(window().liveStatus().endsWith(QStringLiteral("· 1 QSLs")), 10000);
+    // QTRY_ macros report to QTest, not to GoogleTest: a wait that gtest sees.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window().liveStatus().endsWith(QStringLiteral("· 1 QSL")); }, 10000))
+        << window().liveStatus().toStdString();
     ASSERT_TRUE(QFileInfo::exists(card));
     EXPECT_EQ(window().cardView().card().size(), QImage(card).size());
     EXPECT_TRUE(m_platform.messages().empty());
