@@ -368,7 +368,14 @@ QString MainWindow::liveStatus() const
 void MainWindow::refreshThumbnail()
 {
     m_thumbnailTimer.stop();
-    m_thumbnailFrame->setThumbnail(RefreshThumbnail(m_cardView->card()));
+    const QImage& card = m_cardView->card();
+    if (card.isNull()) {
+        m_thumbnailFrame->setThumbnail({});
+        return;
+    }
+    m_thumbnailFrame->setUpdating(true);
+    m_thumbnailFrame->setThumbnail(RefreshThumbnail(card));
+    m_thumbnailFrame->setUpdating(false);
 }
 
 void MainWindow::refreshThumbnailAfterDrag()

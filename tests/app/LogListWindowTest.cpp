@@ -484,7 +484,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
     EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 595.275591 841.889764 ]"));
 
-    // Nothing selected: the same warning as "Hacer QSLs!", no dialog.
+    // Nothing selected: the same warning as "¡Hacer QSLs!", no dialog.
     m_platform.clear();
     list->selection().selectNone();
     click(*list, "ImprimirPDF");

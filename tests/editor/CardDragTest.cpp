@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "TestSupport.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -105,6 +106,33 @@ TEST_F(CardDrag, AFittedCardKeepsPositionsExact)
     cardView->setFitToWindow(false);
     EXPECT_EQ(cardView->scale(), 1.0);
     EXPECT_EQ(cardView->canvas()->width(), 1600);
+}
+
+// Fitted to the window, the card is made smaller as a whole: the thin lines of the box stay,
+// whichever rows of the screen they fall between.
+TEST(CardView, AFittedCardKeepsEveryThinLine)
+{
+    CardView view;
+    view.resize(520, 420);
+    view.show();
+    QList<int> rows;
+    const QImage card = cardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
+    view.setCard(card);
+    view.setFitToWindow(true);
+    ASSERT_LT(view.scale(), 0.4);
+    const QImage shown = view.canvas()->grab().toImage();
+    ASSERT_EQ(shown.width(), qRound(1600 * view.scale()));
+    EXPECT_EQ(lostLines(shown, card.size(), rows), QList<int>());
+
+    // Cards in quick succession (a drag) are drawn the quick way; once they stop, the last
+    // one is scaled as a whole again.
+    QImage moved = card.copy();
+    moved.setPixel(0, 0, qRgb(1, 2, 3));
+    view.setCard(moved);
+    view.canvas()->grab();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lostLines(view.canvas()->grab().toImage(), card.size(), rows).isEmpty(); },
+        2000));
 }
 
 TEST_F(CardDrag, NothingIsClampedToTheCard)

@@ -4,6 +4,7 @@
 #include "editor/ItemFrame.h"
 #include "platform/QtPlatform.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -98,6 +99,13 @@ TEST_F(EditorPanelTest, ControlsAreNamedAndCaptioned)
     EXPECT_EQ(control<QRadioButton>("Celeste")->text(), "Celeste letras Azul");
     EXPECT_EQ(control<QLabel>("XPosta")->text(), "0");
     EXPECT_EQ(cardView->canvas()->objectName(), "Picture1");
+    // A screen reader finds the card by its name, as a picture.
+    for (QWidget* card : { static_cast<QWidget*>(cardView), cardView->canvas() }) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), "Tarjeta");
+        EXPECT_EQ(reader->role(), QAccessible::Graphic);
+    }
 }
 
 // Whatever the document holds, every control shows it, after a load and after an undo.
