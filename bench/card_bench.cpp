@@ -322,6 +322,76 @@ void SplicedBatchCard(benchmark::State& state)
     pixels(state, c);
 }
 
+// A batch card of several contacts (the design puts `rows` on a card, with PSE/TNX): drawn
+// once with that many rows, then each card as SplicedBatchCard makes it. At 1 row it is the
+// one-contact card of a project with the options off, through the same calls as a batch.
+// Counters: ms per QSO and the MCU rows encoded per card.
+void SplicedBatchCardRows(benchmark::State& state)
+{
+    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const int rows = int(state.range(2));
+    QslDesign design = c.design;
+    if (rows > 1) {
+        BoxOptions options;
+        options.contactsPerCard = rows;
+        options.pseTnx = true;
+        design.setBoxOptions(options);
+    }
+    DesignRenderer drawer;
+    static_cast<void>(drawer.RedrawDesign(design, c.background, false, rows));
+    const QImage redrawn = drawer.surface().image();
+    const CardBox box = CardBoxFor(design, rows);
+    std::vector<std::vector<CardQso>> cards(3);
+    for (int k = 0; k < 3; ++k) {
+        for (int r = 0; r < rows; ++r) {
+            CardQso contact { kRecords[(k + r) % 3], {} };
+            contact.record.CallSign = kRecords[k].CallSign;
+            contact.extras.QslReceived = r % 2 == 0;
+            cards[std::size_t(k)].push_back(contact);
+        }
+    }
+    QDir().mkpath(scratch().filePath(QStringLiteral("rows")));
+    const auto out
+        = [](int i) { return scratch().filePath(QStringLiteral("rows/%1.jpg").arg(i % 256)); };
+    DesignRenderer renderer;
+    CardSplicer splicer;
+    splicer.useLayer(redrawn, kCardJpegQuality);
+    double encodedRows = 0;
+    double ms = 0;
+    double fill = 0;
+    double encode = 0;
+    double write = 0;
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(out(i));
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        renderer.surface().restoreCard(redrawn);
+        const auto t1 = std::chrono::steady_clock::now();
+        renderer.FillQsoData(cards[std::size_t(i % 3)], box);
+        const auto t2 = std::chrono::steady_clock::now();
+        const QByteArrayView jpeg = splicer.encode(renderer.surface(), kCardJpegQuality);
+        const auto t3 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(SaveFileAtomically(out(i++), jpeg, SaveMode::Deferred));
+        const auto t4 = std::chrono::steady_clock::now();
+        const auto span
+            = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        fill += span(t2 - t1);
+        encode += span(t3 - t2);
+        write += span(t4 - t3);
+        ms += span(t4 - t0);
+        encodedRows += splicer.lastEncodedRows();
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["mcu_rows"] = encodedRows / n;
+    state.counters["fill_ms"] = fill / n;
+    state.counters["encode_ms"] = encode / n;
+    state.counters["write_ms"] = write / n;
+    state.counters["ms_per_qso"] = ms / n / rows;
+    pixels(state, c);
+}
+
 // How a batch card scales with the jobs, beside how TurboJPEG's whole encode scales on as
 // many threads in the same run: each thread makes cards as a batch worker does (the rows the
 // last contact painted copied back, the contact filled, the changed MCU rows encoded and
@@ -374,6 +444,13 @@ BENCHMARK(WholeCard)->Apply(sizes);
 BENCHMARK(BatchCard)->Apply(sizes);
 BENCHMARK(TurboJpegEncode)->Apply(sizes);
 BENCHMARK(SplicedBatchCard)->Apply(sizes);
+BENCHMARK(SplicedBatchCardRows)
+    ->Args({ 1600, 1000, 1 })
+    ->Args({ 1600, 1000, 6 })
+    ->Args({ 2000, 1300, 1 })
+    ->Args({ 2000, 1300, 6 })
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 BENCHMARK(SplicedBatchCardThreads)->Apply(threads);
 BENCHMARK(TurboJpegEncode)->Name("TurboJpegEncodeThreads")->Apply(threads);
 

@@ -69,7 +69,7 @@ QString writeBackground(const QTemporaryDir& dir, int width, int height)
 // The editor as the main window builds it: document, renderer, preview, view and panel in
 // a 1280 x 720 window, redrawing on every change.
 struct Editor {
-    explicit Editor(bool keepBackground)
+    Editor(bool keepBackground, bool fit)
         : preview(renderer)
     {
         QslDesign design;
@@ -99,6 +99,7 @@ struct Editor {
             });
         document.load(design, QStringLiteral("BENCH.QSL"));
         panel->setEditorEnabled(true);
+        view->setFitToWindow(fit);
         window.resize(1280, 720);
         window.show();
         QApplication::processEvents();
@@ -115,9 +116,9 @@ struct Editor {
     EditorPanel* panel = nullptr;
 };
 
-void dragMoves(benchmark::State& state, bool keepBackground)
+void dragMoves(benchmark::State& state, bool keepBackground, bool fit = false)
 {
-    Editor editor(keepBackground);
+    Editor editor(keepBackground, fit);
     if (editor.view->card().size() != QSize(2000, 1300)) {
         state.SkipWithError("the card was not drawn");
         return;
@@ -146,7 +147,14 @@ void DragMoveDecodingEachTime(benchmark::State& state)
     dragMoves(state, false);
 }
 
+// "Ver la QSL entera", the window's default: the card is scaled down to the view on every move.
+void DragMoveFitted(benchmark::State& state)
+{
+    dragMoves(state, true, true);
+}
+
 BENCHMARK(DragMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(DragMoveFitted)->Unit(benchmark::kMillisecond);
 BENCHMARK(DragMoveDecodingEachTime)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,19 +4,26 @@
 //   cards, wall_ms, ms_per_card  the batch from the press to the report
 //   ui_updates, ui_updates_per_s the progress bar's changes that reached the window
 //   event_calls_per_s            how often the batch let the window's events run
+// Before the batch, the list itself on the same log (-1 where the window has no such control):
+//   open_ms          from handing over the entries to the window shown and painted
+//   select_all_ms    "Selectar Todo" with its count
+//   sort_ms          a click on the "Call" heading (the log sorted by call), and back
+//   filter_ms        "EA1" typed into the filter box, one key at a time, and cleared again
+// (sort and filter with every contact selected)
 // With ESC_AFTER > 0, Esc is pressed in the list once that many event calls have passed and
 // the question is answered Yes:
 //   esc_to_question_ms           from the key to "Aborta el proceso?"
 //   esc_to_stop_ms               from the key to the end of the batch (queued cards finish)
 //
-// usage: list_window_bench HOME PROJECT.QSL LOG.adi JOBS [ESC_AFTER]
+// usage: list_window_bench HOME PROJECT.QSL LOG.adi JOBS [ESC_AFTER]   (JOBS 0: the list alone)
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QListView>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QTableView>
 
 #include <cstdio>
 
@@ -98,17 +105,52 @@ int main(int argc, char** argv)
 
     BenchPlatform platform;
     DesignRenderer renderer;
+    QElapsedTimer listClock;
+    listClock.start();
     LogListWindow window(LogKind::Adif, std::move(imported.log.entries),
         { AdifCaption(imported.log), {} }, document, renderer, platform, folder);
     window.setJobs(args[4].toInt());
     platform.setOwner(&window);
-    platform.m_list = window.findChild<QListView*>(QStringLiteral("Lista"));
+    platform.m_list = window.findChild<QTableView*>(QStringLiteral("Lista"));
     platform.m_escAfter = args.size() > 5 ? args[5].toInt() : 0;
     long long uiUpdates = 0;
     QObject::connect(window.findChild<QProgressBar*>(QStringLiteral("Progreso")),
         &QProgressBar::valueChanged, [&] { ++uiUpdates; });
     window.show();
     QCoreApplication::processEvents();
+    const double openMs = listClock.nsecsElapsed() / 1e6;
+
+    const auto timed = [](auto&& step) {
+        QElapsedTimer clock;
+        clock.start();
+        step();
+        QCoreApplication::processEvents();
+        return clock.nsecsElapsed() / 1e6;
+    };
+    // Sorted and filtered with every contact selected: the selection goes along.
+    const double selectAllMs = timed([&] { window.selection().selectAll(); });
+    double sortMs = -1;
+    if (auto* table = window.findChild<QTableView*>(QStringLiteral("Lista"))) {
+        sortMs = timed([&] {
+            table->sortByColumn(0, Qt::AscendingOrder);
+            table->sortByColumn(-1, Qt::AscendingOrder);
+        });
+    }
+    double filterMs = -1;
+    if (auto* filter = window.findChild<QLineEdit*>(QStringLiteral("Filtro"))) {
+        filterMs = timed([&] {
+            for (const char* typed : { "E", "EA", "EA1", "" })
+                filter->setText(QString::fromLatin1(typed));
+        });
+    }
+    std::printf("contacts=%d open_ms=%.1f select_all_ms=%.1f sort_ms=%.1f filter_ms=%.1f",
+        window.selection().logCount(), openMs, selectAllMs, sortMs, filterMs);
+    // JOBS 0: the list alone, no batch.
+    if (args[4].toInt() <= 0) {
+        std::printf("\n");
+        return 0;
+    }
+    std::printf(" ");
     window.selection().selectAll();
 
     platform.m_clock.start();

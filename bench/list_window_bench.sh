@@ -2,7 +2,9 @@
 # The list window's batch against zavazo-batch on the same log, background and jobs: wall
 # time per card, the progress updates that reach the window per second, and how long Esc
 # takes to stop the batch.
-# usage: [ROUNDS=3] [JOBS=nproc] bench/list_window_bench.sh [CARDS=10000] [SIZE=1600x1000]
+# Then the list itself on a log of LIST contacts, without a batch: opening it, "Selectar Todo",
+# a sort on "Call" and back, and "EA1" typed into the filter and cleared.
+# usage: [ROUNDS=3] [JOBS=nproc] [LIST=100000] bench/list_window_bench.sh [CARDS=10000] [SIZE=1600x1000]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 cards=${1:-10000}
 size=${2:-1600x1000}
@@ -23,16 +25,20 @@ else
 fi
 make_home "$work/home" "$background"
 
-/usr/bin/python3 - "$cards" >"$work/log.adi" <<'PY'
+make_log() { # make_log CONTACTS: an ADIF log on stdout
+  /usr/bin/python3 - "$1" <<'PY'
 import sys
 n = int(sys.argv[1])
 print("<PROGRAMID:5>bench<EOH>")
 for i in range(n):
     call = "EA%dX%05d" % (i % 10, i)
-    f = {"STATION_CALLSIGN": "N0CALL", "CALL": call, "QSO_DATE": "20240101", "TIME_ON": "1200",
-         "MODE": "SSB", "BAND": "20M", "RST_SENT": "59", "COMMENT": "Tnx QSO %d 73" % i}
+    f = {"STATION_CALLSIGN": "N0CALL", "CALL": call, "QSO_DATE": "202401%02d" % (i % 28 + 1),
+         "TIME_ON": "%04d" % (i % 2400), "MODE": "SSB", "BAND": ("20M", "40M", "2M", "70CM")[i % 4],
+         "RST_SENT": "59", "COMMENT": "Tnx QSO %d 73" % i}
     print("".join("<%s:%d>%s" % (k, len(v), v) for k, v in f.items()) + "<EOR>")
 PY
+}
+make_log "$cards" >"$work/log.adi"
 
 project="$work/home/MisQSLs/BENCH.QSL"
 for ((r = 0; r < rounds; r++)); do
@@ -60,3 +66,7 @@ printf '|---|---|---|---|---|\n'
 awk -v b="$b" -v w="$w" -v u="$u" -v n="$cards" -v r="$rounds" \
   'BEGIN { printf "| median of %s rounds | %.2f | %.2f | %.2fx | %.1f |\n", r, b / n, w / n, w / b, u }'
 printf 'Esc: %s\n' "$(grep -oE 'cards=[0-9]+|esc_to_question_ms=[0-9.-]+|esc_to_stop_ms=[0-9.]+' "$work/esc" | tr '\n' ' ')"
+
+make_log "${LIST:-100000}" >"$work/list.adi"
+printf 'List of %s contacts: %s\n' "${LIST:-100000}" \
+  "$("$build/bench/list_window_bench" "$work/home" "$project" "$work/list.adi" 0 2>/dev/null)"

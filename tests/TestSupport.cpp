@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace zavazo::test {
 
 TempProgramFolder::TempProgramFolder()
@@ -65,6 +67,34 @@ bool corpusRequired()
 {
     const QByteArray ci = qgetenv("CI").trimmed().toLower();
     return !ci.isEmpty() && ci != "false" && ci != "0";
+}
+
+QImage cardWithThinLines(QSize size, int first, int step, QList<int>* rows)
+{
+    QImage card(size, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    for (int y = first; y < size.height(); y += step) {
+        for (int x = 0; x < size.width(); ++x)
+            card.setPixel(x, y, qRgb(0, 0, 0));
+        rows->append(y);
+    }
+    return card;
+}
+
+QList<int> lostLines(const QImage& scaled, QSize full, const QList<int>& rows)
+{
+    QList<int> lost;
+    const double scale = double(scaled.height()) / full.height();
+    const int x = scaled.width() / 2;
+    for (int row : rows) {
+        const int centre = static_cast<int>(row * scale);
+        int darkest = 255;
+        for (int y = std::max(0, centre - 1); y <= std::min(scaled.height() - 1, centre + 1); ++y)
+            darkest = std::min(darkest, qGray(scaled.pixel(x, y)));
+        if (darkest > 235)
+            lost.append(row);
+    }
+    return lost;
 }
 
 } // namespace zavazo::test

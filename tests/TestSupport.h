@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -37,6 +40,13 @@ struct HostileInputs {
 };
 HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
     const QString& deviceName, const QString& bigName, int gibibytes = 3);
+
+// A white card of `size` crossed by black rows one pixel high, `step` apart from `first`, as
+// the lines of the QSO box are; the rows drawn are returned in `rows`.
+QImage cardWithThinLines(QSize size, int first, int step, QList<int>* rows);
+// The rows of `rows` (on a card of `full` size) that `scaled`, the card made smaller, no
+// longer shows: no pixel at or beside the row's scaled place is darker than near-white.
+QList<int> lostLines(const QImage& scaled, QSize full, const QList<int>& rows);
 
 // ../shared beside the repository, or $ZAVAZO_SHARED; empty when neither exists.
 QString sharedPath(const QString& relative);

@@ -8,17 +8,18 @@
 #include "qso/PrintCards.h"
 #include "render/DesignRenderer.h"
 
-#include <QAbstractListModel>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -40,44 +41,6 @@ QPushButton* makeButton(const QString& caption, const char* name, QWidget* paren
     return button;
 }
 
-// The list's fixed-pitch face: "Fixedsys" where it exists, the system's fixed font elsewhere.
-QFont listFont()
-{
-    QFont font(QStringLiteral("Fixedsys"));
-    if (!QFontDatabase::hasFamily(font.family()))
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
-// The list's lines, made when the view shows them: a log of millions of contacts would
-// otherwise hold every line as text beside its entries.
-class EntryListModel : public QAbstractListModel {
-public:
-    EntryListModel(const LogEntries& entries, QObject* parent)
-        : QAbstractListModel(parent)
-        , m_entries(entries)
-    {
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount()
-            || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return {};
-        return m_entries[static_cast<std::size_t>(index.row())].displayLine();
-    }
-
-private:
-    const LogEntries& m_entries;
-};
-
 } // namespace
 
 LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo& info,
@@ -95,22 +58,76 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     setObjectName(kind == LogKind::Adif ? QStringLiteral("Form5") : QStringLiteral("Form6"));
     setWindowTitle(info.caption);
 
-    m_model = new EntryListModel(m_entries, this);
-    m_selection = std::make_unique<LogSelection>(m_model);
+    m_table = new LogTableModel(kind, m_entries, this);
+    m_shown = new LogFilterModel(m_table, this);
+    m_selection = std::make_unique<LogSelection>(m_shown);
 
     m_countFrame = new QGroupBox(this);
     m_countFrame->setObjectName(QStringLiteral("Cuenta"));
-    m_list = new QListView(m_countFrame);
+    m_filter = new QLineEdit(m_countFrame);
+    m_filter->setObjectName(QStringLiteral("Filtro"));
+    m_filter->setPlaceholderText(QStringLiteral("Buscar Call ..."));
+    m_filter->setAccessibleName(QStringLiteral("Buscar Call"));
+    m_filter->setClearButtonEnabled(true);
+    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        LogListFilter filter = m_shown->filter();
+        filter.call = text;
+        m_shown->setFilter(filter);
+    });
+
+    // A Cabrillo log does not say which cards went out: the choice is off there.
+    m_pendingOnly = new QCheckBox(QStringLiteral("Sólo pendientes"), m_countFrame);
+    m_pendingOnly->setObjectName(QStringLiteral("SoloPendientes"));
+    m_pendingOnly->setAccessibleName(m_pendingOnly->text());
+    m_pendingOnly->setToolTip(kind == LogKind::Adif
+            ? QStringLiteral("Sólo los QSOs cuya QSL aún se debe (QSL_SENT distinto de Y)")
+            : QStringLiteral("Un log Cabrillo no tiene QSL_SENT"));
+    m_pendingOnly->setEnabled(kind == LogKind::Adif);
+    connect(m_pendingOnly, &QCheckBox::toggled, this, [this](bool pending) {
+        LogListFilter filter = m_shown->filter();
+        filter.pendingOnly = pending;
+        m_shown->setFilter(filter);
+    });
+
+    m_list = new QTableView(m_countFrame);
     m_list->setObjectName(QStringLiteral("Lista"));
-    m_list->setModel(m_model);
+    m_list->setAccessibleName(QStringLiteral("QSOs"));
+    m_list->setModel(m_shown);
     m_list->setSelectionModel(m_selection->selectionModel());
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setUniformItemSizes(true);
-    m_list->setFont(listFont());
-    m_list->setMinimumWidth(m_list->fontMetrics().horizontalAdvance(u'W') * 60);
+    m_list->setWordWrap(false);
+    m_list->setShowGrid(false);
+    m_list->setAlternatingRowColors(true);
+    // Rows of one height and columns sized once: a view that measured its cells would read
+    // every contact of a long log.
+    QHeaderView* rows = m_list->verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
+    QHeaderView* columns = m_list->horizontalHeader();
+    const int digit = m_list->fontMetrics().horizontalAdvance(u'0');
+    constexpr int kColumnDigits[kLogColumnCount] = { 11, 11, 6, 7, 7, 5, 12 };
+    for (int column = 0; column < kLogColumnCount; ++column)
+        columns->resizeSection(column, digit * kColumnDigits[column] + 16);
+    columns->setStretchLastSection(true);
+    columns->setHighlightSections(false);
+    // The log's own order until a heading is clicked; a third click brings it back.
+    columns->setSortIndicatorClearable(true);
+    columns->setSortIndicator(-1, Qt::AscendingOrder);
+    m_list->setSortingEnabled(true);
+    int width = 0;
+    for (int column = 0; column < kLogColumnCount; ++column)
+        width += columns->sectionSize(column);
+    m_list->setMinimumWidth(width + 24);
+    m_list->setMinimumHeight(rows->defaultSectionSize() * 12);
     m_list->installEventFilter(this);
     auto* frameLayout = new QVBoxLayout(m_countFrame);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(m_filter, 1);
+    filterRow->addWidget(m_pendingOnly);
+    frameLayout->addLayout(filterRow);
     frameLayout->addWidget(m_list);
 
     m_makeButton = makeButton(QStringLiteral("Hacer QSLs!"), "HacerQSLs", this);
@@ -127,6 +144,8 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     connect(m_invertButton, &QPushButton::clicked, this, [this] { m_selection->invert(); });
     connect(m_selection->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &LogListWindow::updateCount);
+    // The filter hides rows and takes their selection with them.
+    connect(m_shown, &QAbstractItemModel::layoutChanged, this, &LogListWindow::updateCount);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("Progreso"));
@@ -181,6 +200,8 @@ void LogListWindow::setCommandsEnabled(bool enabled)
     for (QPushButton* button :
         { m_makeButton, m_allButton, m_noneButton, m_invertButton, m_printButton, m_emailButton })
         button->setEnabled(enabled);
+    m_filter->setEnabled(enabled);
+    m_pendingOnly->setEnabled(enabled && m_kind == LogKind::Adif);
 }
 
 void LogListWindow::showProgress(int position, const QString& fileName)
@@ -386,9 +407,11 @@ void LogListWindow::sendByEmail()
 
 void LogListWindow::escapePressed()
 {
-    // Esc only stops a batch; an idle list stays open.
+    // Esc stops a batch (after asking) and closes an idle list.
     if (m_busy)
         m_abortRequested = true;
+    else
+        reject();
 }
 
 void LogListWindow::keyPressEvent(QKeyEvent* event)

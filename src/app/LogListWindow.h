@@ -9,16 +9,18 @@
 #include <vector>
 
 #include "app/LogSelection.h"
+#include "app/LogTableModel.h"
 #include "files/ProgramFolder.h"
 #include "qso/BatchEngine.h"
 #include "qso/LogEntry.h"
 
 class QGroupBox;
 class QLabel;
-class QListView;
+class QCheckBox;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QAbstractListModel;
+class QTableView;
 
 namespace zavazo {
 
@@ -34,10 +36,11 @@ struct LogListInfo {
     QString summary;
 };
 
-// The list of an imported log ("Form5" for ADIF, "Form6" for Cabrillo): the user selects
-// contacts and "Hacer QSLs!" makes their cards into "Salida" with the current design,
-// showing progress. Esc during the batch asks whether to stop; the window cannot be closed
-// while cards are being made.
+// The list of an imported log ("Form5" for ADIF, "Form6" for Cabrillo): a table of the
+// contacts that sorts on a heading's click and narrows to the calls typed in the filter box.
+// The user selects contacts and "Hacer QSLs!" makes their cards into "Salida" with the
+// current design, showing progress. Esc closes the idle window and, during the batch, asks
+// whether to stop; the window cannot be closed while cards are being made.
 class LogListWindow : public QDialog {
     Q_OBJECT
 
@@ -53,11 +56,14 @@ public:
     // Cards made at a time; the number of cores unless set.
     void setJobs(int jobs) { m_jobs = jobs; }
 
-    // "Hacer QSLs!": the cards of the selected contacts, in list order. Returns when the
+    // The rows shown: the filter and the sort of the table.
+    LogFilterModel& shownRows() { return *m_shown; }
+
+    // "Hacer QSLs!": the cards of the selected contacts, in log order. Returns when the
     // batch is over; the window's events are handled meanwhile.
     void makeCards();
     // "Imprimir (PDF) ...": the cards of the selected contacts made afresh (none is left in
-    // "Salida") and laid out in one PDF, in list order, where and as the user chooses.
+    // "Salida") and laid out in one PDF, in log order, where and as the user chooses.
     void printCards();
     // "Enviar por e-mail": the cards already made of the selected contacts go to their
     // addresses through the outbox, with progress, Esc and a summary at the end.
@@ -77,7 +83,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The selected rows in list order; none (and the user told so) when nothing is selected.
+    // The selected rows in log order; none (and the user told so) when nothing is selected.
     std::vector<int> selectedRowsOrWarn();
     // The batch behind both buttons; `toPdf` asks for a PDF and makes the cards for it only.
     void runBatch(bool toPdf);
@@ -94,10 +100,13 @@ private:
     ProgramFolder m_folder;
     int m_jobs;
 
-    QAbstractListModel* m_model = nullptr;
+    LogTableModel* m_table = nullptr;
+    LogFilterModel* m_shown = nullptr;
     std::unique_ptr<LogSelection> m_selection;
     QGroupBox* m_countFrame = nullptr;
-    QListView* m_list = nullptr;
+    QLineEdit* m_filter = nullptr;
+    QCheckBox* m_pendingOnly = nullptr;
+    QTableView* m_list = nullptr;
     QPushButton* m_makeButton = nullptr;
     QPushButton* m_allButton = nullptr;
     QPushButton* m_noneButton = nullptr;

@@ -1,27 +1,34 @@
 #include "app/LogSelection.h"
 
-#include <QAbstractItemModel>
+#include "app/LogTableModel.h"
 
 #include <algorithm>
 
 namespace zavazo {
 
-LogSelection::LogSelection(QAbstractItemModel* model)
-    : m_selection(model)
+LogSelection::LogSelection(LogFilterModel* shown)
+    : m_shown(shown)
+    , m_selection(shown)
 {
 }
 
-int LogSelection::rowCount() const
+int LogSelection::shownCount() const
 {
-    return m_selection.model() ? m_selection.model()->rowCount() : 0;
+    return m_shown->rowCount();
+}
+
+int LogSelection::logCount() const
+{
+    return m_shown->sourceModel() ? m_shown->sourceModel()->rowCount() : 0;
 }
 
 QItemSelection LogSelection::wholeList() const
 {
-    const QAbstractItemModel* model = m_selection.model();
-    if (rowCount() == 0)
+    if (shownCount() == 0)
         return {};
-    return QItemSelection(model->index(0, 0), model->index(rowCount() - 1, 0));
+    // Whole rows, as a click in the view selects them.
+    return QItemSelection(
+        m_shown->index(0, 0), m_shown->index(shownCount() - 1, m_shown->columnCount() - 1));
 }
 
 void LogSelection::selectAll()
@@ -36,22 +43,42 @@ void LogSelection::selectNone()
 
 void LogSelection::invert()
 {
-    m_selection.select(wholeList(), QItemSelectionModel::Toggle);
+    // Rows, not cells: a row with only some cells selected (a keyboard move can leave one)
+    // turns wholly unselected.
+    std::vector<char> marked(static_cast<std::size_t>(shownCount()), 0);
+    for (int row : selectedShownRows())
+        marked[static_cast<std::size_t>(row)] = 1;
+    QItemSelection flipped;
+    const int last = m_shown->columnCount() - 1;
+    for (int row = 0; row < shownCount();) {
+        if (marked[static_cast<std::size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end + 1 < shownCount() && !marked[static_cast<std::size_t>(end + 1)])
+            ++end;
+        flipped.select(m_shown->index(row, 0), m_shown->index(end, last));
+        row = end + 1;
+    }
+    m_selection.select(flipped, QItemSelectionModel::ClearAndSelect);
 }
 
-void LogSelection::setSelected(int row, bool selected)
+void LogSelection::setSelected(int logRow, bool selected)
 {
-    if (row < 0 || row >= rowCount())
+    const int row = m_shown->shownRow(logRow);
+    if (row < 0)
         return;
-    m_selection.select(m_selection.model()->index(row, 0),
-        selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    m_selection.select(m_shown->index(row, 0),
+        (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+            | QItemSelectionModel::Rows);
 }
 
-std::vector<int> LogSelection::selectedRows() const
+std::vector<int> LogSelection::selectedShownRows() const
 {
     // The ranges of a selection may overlap after a drag over rows already selected; mark
     // the rows instead of adding up the ranges, so none counts twice.
-    const int rows = rowCount();
+    const int rows = shownCount();
     std::vector<char> marked(static_cast<std::size_t>(rows), 0);
     for (const QItemSelectionRange& range : m_selection.selection()) {
         const int top = std::max(0, range.top());
@@ -68,9 +95,28 @@ std::vector<int> LogSelection::selectedRows() const
     return selected;
 }
 
-QString LogSelection::countCaption(int count)
+std::vector<int> LogSelection::selectedRows() const
 {
-    return QString::number(count) + QStringLiteral(" QSOs");
+    std::vector<int> rows = selectedShownRows();
+    for (int& row : rows)
+        row = m_shown->logRow(row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int LogSelection::selectedCount() const
+{
+    return static_cast<int>(selectedShownRows().size());
+}
+
+QString LogSelection::countCaption(int shown, int total, int selected)
+{
+    QString caption = shown == total ? QString() : QString::number(shown) + QStringLiteral(" de ");
+    caption
+        += QString::number(total) + (total == 1 ? QStringLiteral(" QSO") : QStringLiteral(" QSOs"));
+    caption += QStringLiteral(" · ") + QString::number(selected)
+        + (selected == 1 ? QStringLiteral(" seleccionado") : QStringLiteral(" seleccionados"));
+    return caption;
 }
 
 } // namespace zavazo

@@ -152,10 +152,11 @@ void MainWindow::buildWidgets()
     lower->addWidget(m_thumbnailFrame);
     lower->addLayout(buttons, 1);
 
+    // The controls stand together at the top; what height is left goes under them.
     auto* side = new QVBoxLayout;
     side->addWidget(m_panel);
-    side->addStretch();
     side->addLayout(lower);
+    side->addStretch();
 
     // The whole card is the default, so a card larger than the screen shows whole; full size
     // shows it pixel for pixel. The choice is kept in the settings.
@@ -270,8 +271,12 @@ void MainWindow::redraw()
     } else {
         // A picture that cannot be read leaves the design on the placeholder, which takes the
         // contact as the card would; any other failure leaves what was drawn before it.
-        if (drawn.drawn || m_preview.showsPlaceholder())
-            m_renderer.FillQsoData(m_entryForm->currentQso());
+        if (drawn.drawn || m_preview.showsPlaceholder()) {
+            const QslDesign& design = m_document.design();
+            const int rows = design.boxOptions().contactsPerCard;
+            m_renderer.FillQsoData(
+                PreviewContacts(m_entryForm->currentQso(), rows), CardBoxFor(design, rows));
+        }
         m_cardView->setCard(m_renderer.surface().image());
     }
     // Scaling the whole card on every move of a drag would slow the drag down.
@@ -367,7 +372,14 @@ QString MainWindow::liveStatus() const
 void MainWindow::refreshThumbnail()
 {
     m_thumbnailTimer.stop();
-    m_thumbnailFrame->setThumbnail(RefreshThumbnail(m_cardView->card()));
+    const QImage& card = m_cardView->card();
+    if (card.isNull()) {
+        m_thumbnailFrame->setThumbnail({});
+        return;
+    }
+    m_thumbnailFrame->setUpdating(true);
+    m_thumbnailFrame->setThumbnail(RefreshThumbnail(card));
+    m_thumbnailFrame->setUpdating(false);
 }
 
 void MainWindow::refreshThumbnailAfterDrag()

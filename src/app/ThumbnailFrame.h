@@ -18,12 +18,16 @@ public:
 
     void setThumbnail(const QImage& thumbnail);
     QImage thumbnail() const { return m_thumbnail; }
+    // While a thumbnail is being made: "Actualizando Miniatura ..." over the picture, shown
+    // at once, and "Refrescar" disabled.
+    void setUpdating(bool updating);
 
 signals:
     void refreshRequested();
 
 private:
     QLabel* m_picture;
+    QLabel* m_status;
     QPushButton* m_refreshButton;
     QImage m_thumbnail;
 };

@@ -34,7 +34,8 @@ constexpr int kExitUsage = 2;
 const char* const kUsage = R"(Uso:
   zavazo-batch --list (--adif ARCHIVO | --cabrillo ARCHIVO)
   zavazo-batch --project PROYECTO (--adif ARCHIVO | --cabrillo ARCHIVO)
-               [--out CARPETA] [--jobs N] [--swl] [--yes] [--email]
+               [--out CARPETA] [--jobs N] [--swl] [--yes] [--email] [--pending]
+               [--per-card N] [--pse-tnx] [--freq band|freq|both] [--slashed-zero] [--qr]
                [--pdf ARCHIVO [--sheet card|a4|letter] [--bleed] [--pdf-only]]
   zavazo-batch --email-only [--project PROYECTO] (--adif ARCHIVO | --cabrillo ARCHIVO)
                [--out CARPETA]
@@ -48,6 +49,13 @@ const char* const kUsage = R"(Uso:
   --jobs        QSLs hechas a la vez (por defecto, los núcleos de la máquina)
   --swl         tarjeta de SWL ("CONFIRMO SWL CON")
   --yes         responde Sí a las preguntas (por defecto se responde No)
+  --pending     solo los QSOs cuya QSL aún se debe (QSL_SENT distinto de Y; solo ADIF)
+  --per-card    QSOs con la misma estación en una QSL, de 1 a 6 (por defecto, el proyecto)
+  --pse-tnx     cada QSO termina en TNX (QSL_RCVD Y) o PSE
+  --freq        band: la banda; freq: la frecuencia en MHz; both: las dos
+  --slashed-zero  Ø por el cero en los indicativos de la QSL (nombres y datos siguen con 0)
+  --qr          un código QR junto a la caja con los QSOs de la QSL
+                (estas cinco cambian el proyecto solo para esta vez)
   --pdf         además, un PDF para imprimir con las QSLs en el orden del log
   --sheet       card: una QSL por página de 140 × 90 mm (por defecto); a4 o letter:
                 tantas QSLs como caben en la hoja, con marcas de corte
@@ -79,6 +87,13 @@ struct Options {
     bool sheetGiven = false;
     bool pdfOnly = false;
     zavazo::MailCommandOptions mail;
+    bool pending = false;
+    // Box options that override the project's for this run.
+    std::optional<int> perCard;
+    bool pseTnx = false;
+    std::optional<zavazo::BandShown> bandShown;
+    bool slashedZero = false;
+    bool qrCode = false;
 };
 
 int UsageError(const QString& message)
@@ -136,6 +151,39 @@ std::optional<Options> Parse(const QStringList& args, QString* error)
             options.layout.bleed = true;
         } else if (arg == u"--pdf-only") {
             options.pdfOnly = true;
+        } else if (arg == u"--pending") {
+            options.pending = true;
+        } else if (arg == u"--pse-tnx") {
+            options.pseTnx = true;
+        } else if (arg == u"--slashed-zero") {
+            options.slashedZero = true;
+        } else if (arg == u"--qr") {
+            options.qrCode = true;
+        } else if (arg == u"--per-card") {
+            QString text;
+            if (!value(text))
+                return std::nullopt;
+            bool ok = false;
+            const int count = text.toInt(&ok);
+            if (!ok || count < 1 || count > zavazo::BoxOptions::kMaxContactsPerCard) {
+                *error = QStringLiteral("--per-card espera un número del 1 al 6");
+                return std::nullopt;
+            }
+            options.perCard = count;
+        } else if (arg == u"--freq") {
+            QString text;
+            if (!value(text))
+                return std::nullopt;
+            if (text == u"band") {
+                options.bandShown = zavazo::BandShown::Band;
+            } else if (text == u"freq") {
+                options.bandShown = zavazo::BandShown::Frequency;
+            } else if (text == u"both") {
+                options.bandShown = zavazo::BandShown::Both;
+            } else {
+                *error = QStringLiteral("--freq espera band, freq o both");
+                return std::nullopt;
+            }
         } else if (arg == u"--jobs") {
             QString text;
             if (!value(text))
@@ -229,10 +277,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", log.error.toUtf8().constData());
         return kExitFailed;
     }
+    if (options.pending && kind == zavazo::LogKind::Cabrillo) {
+        std::fprintf(stderr, "%s\n",
+            QStringLiteral(
+                "Un log Cabrillo no tiene QSL_SENT: --pending sirve solo con un log ADIF")
+                .toUtf8()
+                .constData());
+        return kExitUsage;
+    }
+    // The contacts still owed a card; the others are left out as if not selected.
+    zavazo::LogEntries pendingEntries;
+    if (options.pending) {
+        for (const zavazo::LogEntry& entry : log.entries) {
+            if (zavazo::CardPending(entry))
+                pendingEntries.push_back(entry);
+        }
+    }
+    const zavazo::LogEntries& entries = options.pending ? pendingEntries : log.entries;
     if (options.list) {
         // Standard output keeps only the list, so that a script can read it line for line.
         std::fprintf(stderr, "%s\n", log.summary.toUtf8().constData());
-        for (const auto& entry : log.entries)
+        for (const auto& entry : entries)
             std::printf("%s\n", entry.displayLine().toUtf8().constData());
         return kExitOk;
     }
@@ -249,8 +314,7 @@ int main(int argc, char** argv)
     if (options.mail.emailOnly) {
         zavazo::StartUp(folder);
         const QString cards = options.out.isEmpty() ? folder.outputFolder() : options.out;
-        return zavazo::MailLogCards(
-            folder, options.mail, log.entries, kind, cards, log.stationCall);
+        return zavazo::MailLogCards(folder, options.mail, entries, kind, cards, log.stationCall);
     }
 
     zavazo::RegisterProgramFonts();
@@ -285,6 +349,22 @@ int main(int argc, char** argv)
         platform.warn(QStringLiteral("Selecte al menos un QSO!"));
         return kExitFailed;
     }
+    if (entries.empty()) {
+        // Nothing is owed: there is nothing to do, and nothing failed.
+        std::printf("%s\n",
+            QStringLiteral("No hay QSOs pendientes: todos tienen QSL_SENT=Y").toUtf8().constData());
+        return kExitOk;
+    }
+
+    zavazo::BoxOptions boxOptions = design.boxOptions();
+    if (options.perCard)
+        boxOptions.contactsPerCard = *options.perCard;
+    if (options.bandShown)
+        boxOptions.bandShown = *options.bandShown;
+    boxOptions.pseTnx = boxOptions.pseTnx || options.pseTnx;
+    boxOptions.slashedZero = boxOptions.slashedZero || options.slashedZero;
+    boxOptions.qrCode = boxOptions.qrCode || options.qrCode;
+    design.setBoxOptions(boxOptions);
 
     zavazo::BatchOptions batch;
     batch.swl = options.swl;
@@ -298,7 +378,9 @@ int main(int argc, char** argv)
     const int cores = std::max(1, QThread::idealThreadCount());
     batch.jobs = std::min(options.jobs > 0 ? options.jobs : cores, 4 * cores);
     const bool terminal = isatty(fileno(stderr));
-    const int total = static_cast<int>(log.entries.size());
+    const int total = boxOptions.contactsPerCard == 1
+        ? static_cast<int>(entries.size())
+        : static_cast<int>(zavazo::BatchCards(entries, boxOptions.contactsPerCard).size());
     if (terminal) {
         batch.progress = [total](int position, const QString& fileName) {
             std::fprintf(
@@ -310,14 +392,14 @@ int main(int argc, char** argv)
     const QString outputFolder = batch.outputFolder;
     zavazo::PrintResult printed;
     if (options.pdf.isEmpty()) {
-        printed.batch = zavazo::RunBatch(design, renderer, log.entries, kind, platform, batch);
+        printed.batch = zavazo::RunBatch(design, renderer, entries, kind, platform, batch);
     } else {
         zavazo::PrintOptions print;
         print.pdfPath = QFileInfo(options.pdf).absoluteFilePath();
         print.layout = options.layout;
         print.keepCards = !options.pdfOnly;
         printed = zavazo::RunBatchToPdf(
-            design, renderer, log.entries, kind, platform, std::move(batch), print);
+            design, renderer, entries, kind, platform, std::move(batch), print);
     }
     const zavazo::BatchResult& result = printed.batch;
     if (terminal && total > 0)
@@ -343,8 +425,8 @@ int main(int argc, char** argv)
     const bool pdfMissing = !options.pdf.isEmpty() && !printed.pdfWritten;
     const bool made = result.failed == 0 && result.syncError.isEmpty() && !pdfMissing;
     if (options.mail.email && !result.aborted) {
-        const int mailed = zavazo::MailLogCards(
-            folder, options.mail, log.entries, kind, outputFolder, designCall);
+        const int mailed
+            = zavazo::MailLogCards(folder, options.mail, entries, kind, outputFolder, designCall);
         return made && mailed == kExitOk ? kExitOk : kExitFailed;
     }
     return made ? kExitOk : kExitFailed;

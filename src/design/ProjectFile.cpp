@@ -46,6 +46,25 @@ enum Field { Text, X, Y, Font, Size, Color, Bold, Italic };
 const QString kImageKey = QStringLiteral("Imagen=");
 const QString kBoxKey = QStringLiteral("Caja=");
 
+// The box options came after the keys above: readers that know only those skip these lines.
+// None of these keys holds an older key, nor one of the others.
+const QString kContactsPerCardKey = QStringLiteral("QSOsPorQSL=");
+const QString kPseTnxKey = QStringLiteral("PseTnx=");
+const QString kBandShownKey = QStringLiteral("BandaFrecuencia=");
+const QString kSlashedZeroKey = QStringLiteral("CeroTachado=");
+const QString kQrCodeKey = QStringLiteral("CodigoQR=");
+
+struct BandShownWord {
+    BandShown shown;
+    const char16_t* word;
+};
+
+constexpr std::array<BandShownWord, 3> kBandShownWords = { {
+    { BandShown::Band, u"Banda" },
+    { BandShown::Frequency, u"Frecuencia" },
+    { BandShown::Both, u"Ambas" },
+} };
+
 QString key(const ItemKeys& item, Field field)
 {
     return QString::fromUtf16(item.keys[field]);
@@ -87,6 +106,24 @@ QStringList projectLines(const QslDesign& design)
     }
     if (design.box() != BoxScheme::None)
         lines << kBoxKey + boxSchemeWord(design.box());
+    // Only what differs from the card the program always made, so that a project that uses
+    // none of it is saved as it always was.
+    const BoxOptions& options = design.boxOptions();
+    const BoxOptions defaults;
+    if (options.contactsPerCard != defaults.contactsPerCard)
+        lines << kContactsPerCardKey + QString::number(options.contactsPerCard);
+    if (options.pseTnx != defaults.pseTnx)
+        lines << kPseTnxKey + flag(options.pseTnx ? 1 : 0);
+    if (options.bandShown != defaults.bandShown) {
+        for (const auto& entry : kBandShownWords) {
+            if (entry.shown == options.bandShown)
+                lines << kBandShownKey + QString::fromUtf16(entry.word);
+        }
+    }
+    if (options.slashedZero != defaults.slashedZero)
+        lines << kSlashedZeroKey + flag(options.slashedZero ? 1 : 0);
+    if (options.qrCode != defaults.qrCode)
+        lines << kQrCodeKey + flag(options.qrCode ? 1 : 0);
     return lines;
 }
 
@@ -189,9 +226,37 @@ void readItemFields(QslDesign& design, const QString& line)
     }
 }
 
+// The box options a line names; values that mean nothing leave the option as it is.
+void readBoxOptions(BoxOptions& options, const QString& line)
+{
+    if (line.contains(kContactsPerCardKey)) {
+        bool ok = false;
+        const int count = QString(line).remove(kContactsPerCardKey).trimmed().toInt(&ok);
+        if (ok)
+            options.contactsPerCard = std::clamp(count, 1, BoxOptions::kMaxContactsPerCard);
+    }
+    if (line.contains(kPseTnxKey))
+        options.pseTnx = flagValue(QString(line).remove(kPseTnxKey)) == 1;
+    if (line.contains(kBandShownKey)) {
+        const QString word = QString(line).remove(kBandShownKey).trimmed();
+        for (const auto& entry : kBandShownWords) {
+            if (word == QStringView(entry.word))
+                options.bandShown = entry.shown;
+        }
+    }
+    if (line.contains(kSlashedZeroKey))
+        options.slashedZero = flagValue(QString(line).remove(kSlashedZeroKey)) == 1;
+    if (line.contains(kQrCodeKey))
+        options.qrCode = flagValue(QString(line).remove(kQrCodeKey)) == 1;
+}
+
 LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
     const ProgramFolder& folder, Platform& platform, const ProjectReadOptions& options)
 {
+    // Unlike the older fields, the box options of a project that names none are the
+    // defaults, not those of the project open before: a project saved before they existed
+    // gives the cards it always gave.
+    BoxOptions boxOptions;
     for (const QString& line : lines) {
         if (line.contains(kImageKey))
             design.setImagePath(adaptPicture(QString(line).remove(kImageKey), folder));
@@ -209,7 +274,9 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
             if (scheme != BoxScheme::None)
                 design.setBox(scheme);
         }
+        readBoxOptions(boxOptions, line);
     }
+    design.setBoxOptions(boxOptions);
     // Only the picture the project ends with is checked: a file that names a picture on
     // many lines (a hand-edited or damaged one) must not read and check each of them.
     if (options.pictureCheck)

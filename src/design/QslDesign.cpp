@@ -2,6 +2,8 @@
 
 #include "files/ProgramFolder.h"
 
+#include <algorithm>
+
 namespace zavazo {
 
 namespace {
@@ -64,6 +66,13 @@ QslDesign::QslDesign()
 {
     for (ItemKind kind : kItemKinds)
         item(kind) = defaultTextItem(kind);
+}
+
+void QslDesign::setBoxOptions(const BoxOptions& options)
+{
+    m_boxOptions = options;
+    m_boxOptions.contactsPerCard
+        = std::clamp(options.contactsPerCard, 1, BoxOptions::kMaxContactsPerCard);
 }
 
 void QslDesign::setImagePath(const QString& path)

@@ -33,6 +33,27 @@ struct TextItem {
     bool operator==(const TextItem&) const = default;
 };
 
+// What the band column of the box shows: the band, the frequency in MHz (the band where
+// the contact has none), or both.
+enum class BandShown { Band, Frequency, Both };
+
+// How the box prints its contacts. The defaults give the card the program always made.
+struct BoxOptions {
+    static constexpr int kMaxContactsPerCard = 6;
+
+    // Contacts with one station printed on one card, each in a data row of its own (1 to 6).
+    int contactsPerCard = 1;
+    // Each row ends in "TNX" (their card came in) or "PSE".
+    bool pseTnx = false;
+    BandShown bandShown = BandShown::Band;
+    // Call signs printed with "Ø" for the digit zero; names, files and data keep "0".
+    bool slashedZero = false;
+    // A QR code beside the box holding the contacts.
+    bool qrCode = false;
+
+    bool operator==(const BoxOptions&) const = default;
+};
+
 // One card design: background picture, four placed texts and the box scheme. A plain value:
 // the run-time state of the program (project name, saved, SWL) lives with the editor's
 // document, not here.
@@ -54,6 +75,10 @@ public:
     // There is one field, so setting a scheme clears the others.
     void setBox(BoxScheme scheme) { m_box = scheme; }
 
+    const BoxOptions& boxOptions() const { return m_boxOptions; }
+    // The number of contacts is kept within 1 to BoxOptions::kMaxContactsPerCard.
+    void setBoxOptions(const BoxOptions& options);
+
     bool operator==(const QslDesign&) const = default;
 
 private:
@@ -61,6 +86,7 @@ private:
     QString m_imageName;
     std::array<TextItem, 4> m_items;
     BoxScheme m_box = BoxScheme::None;
+    BoxOptions m_boxOptions;
 };
 
 // The default text item of each kind, as the design starts.

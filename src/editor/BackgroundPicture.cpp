@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -161,6 +163,26 @@ QString placeInBackgrounds(
     }
 }
 
+// How the camera says its photo is to be turned: a phone stores what the sensor saw and
+// writes the turn in EXIF, and the ham expects the photo as the phone's gallery shows it.
+QImageIOHandler::Transformations exifTurn(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.transformation();
+}
+
+// `picture` as EXIF's `turn` shows it: mirrored or flipped first, then turned a quarter
+// clockwise, as the EXIF orientations are defined.
+QImage turnedUpright(const QImage& picture, QImageIOHandler::Transformations turn)
+{
+    QImage upright = picture.mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
+        turn.testFlag(QImageIOHandler::TransformationFlip));
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        upright = upright.transformed(QTransform().rotate(90));
+    return upright;
+}
+
 } // namespace
 
 BackgroundMeasure MeasureBackground(QSize pixels)
@@ -234,12 +256,18 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
     // copy) goes into "Fondos".
     // A picture cut short is told by the window's redraw once it is adopted.
     QString error;
-    const QImage picture = CardSurface::readPicture(chosen.fullPath, &error);
+    QImage picture = CardSurface::readPicture(chosen.fullPath, &error);
     if (picture.isNull()) {
         platform.error(
             QStringLiteral("No se puede leer la imágen ") + name + QStringLiteral(": ") + error);
         return false;
     }
+    // A photo the camera stored turned is taken upright. Only here, where a picture is
+    // chosen: "Fondos" then holds it upright, and the backgrounds of saved projects are
+    // drawn as they always were.
+    const QImageIOHandler::Transformations turn = exifTurn(chosen.fullPath);
+    if (turn != QImageIOHandler::TransformationNone)
+        picture = turnedUpright(picture, turn);
 
     const CheckOutcome outcome = checkPicture(picture, name, platform, true);
     QString adopted;
@@ -248,7 +276,14 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
         lastImageFolder = chosen.fullPath;
         return true;
     case CheckOutcome::Accepted:
-        if (inBackgroundsFolder(chosen.fullPath, folder)) {
+        if (turn != QImageIOHandler::TransformationNone) {
+            const QByteArray jpeg = EncodeJpeg(picture, kFittedJpegQuality, &error);
+            if (!jpeg.isEmpty()) {
+                adopted = placeInBackgrounds(folder,
+                    QFileInfo(title).completeBaseName() + QStringLiteral("_girada.jpg"), jpeg,
+                    &error);
+            }
+        } else if (inBackgroundsFolder(chosen.fullPath, folder)) {
             adopted = folder.backgroundsFolder() + u'/' + QFileInfo(chosen.fullPath).fileName();
         } else {
             const auto bytes = ReadInputFile(chosen.fullPath, kMaxPictureFileSize, &error);

@@ -2,10 +2,13 @@
 
 #include "render/Twips.h"
 
+#include <QAccessibleWidget>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -20,10 +23,29 @@ bool inside(const QSize& size, QPointF point)
         && point.y() < size.height();
 }
 
+constexpr auto kAccessibleName = "Tarjeta";
+
+// A card that follows the one before within this time is drawn the quick way (see paintEvent).
+constexpr int kSettleMs = 120;
+
+QAccessibleInterface* cardAccessible(const QString& className, QObject* object);
+
+// A screen reader finds the card as a picture called "Tarjeta". Before a widget's name is
+// set: setting it asks for the widget's accessible interface, which is then kept.
+void installCardAccessible()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 } // namespace
 
 // Paints the card one to one, or smaller when the view fits it to the window; only the
-// exposed part, so a repaint during a drag costs the visible area and not the whole card.
+// exposed part, so a repaint at full size during a drag costs the visible area and not the
+// whole card.
 class CardCanvas : public QWidget {
 public:
     explicit CardCanvas(CardView& view, QWidget* parent)
@@ -31,10 +53,17 @@ public:
         , m_view(view)
     {
         setObjectName(QStringLiteral("Picture1"));
-        setAccessibleName(QStringLiteral("Picture1"));
+        installCardAccessible();
+        setAccessibleName(QString::fromUtf8(kAccessibleName));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(0, 0);
+        m_settle.setSingleShot(true);
+        m_settle.setInterval(kSettleMs);
+        QObject::connect(&m_settle, &QTimer::timeout, this, [this] {
+            m_changing = false;
+            update();
+        });
     }
 
     const QImage& card() const { return m_card; }
@@ -44,6 +73,12 @@ public:
     {
         const bool resized = card.size() != m_card.size();
         m_card = card;
+        m_scaled = QImage();
+        // Cards that follow each other quickly are a drag or typing.
+        m_changing = m_sinceCard.isValid() && m_sinceCard.elapsed() < kSettleMs;
+        m_sinceCard.start();
+        if (m_changing)
+            m_settle.start();
         if (resized)
             resize(shownSize());
         update();
@@ -72,12 +107,25 @@ protected:
                 painter.drawImage(drawn.topLeft(), m_card, drawn);
             return;
         }
-        const QRectF drawn = QRectF(exposed).intersected(QRectF(QPointF(0, 0), shownSize()));
-        if (drawn.isEmpty())
+        // Smaller, the card is scaled as a whole with every pixel averaged in, once per card
+        // and size: a painter's scaled drawing samples a few pixels per point and drops the
+        // thin lines of the box. That costs a few milliseconds, too many on every move of a
+        // drag: while cards keep coming the painter draws them, and the whole scaling follows
+        // once they stop.
+        if (m_scaled.size() != shownSize() && m_changing) {
+            const QRectF drawn = QRectF(exposed).intersected(QRectF(QPointF(0, 0), shownSize()));
+            if (drawn.isEmpty())
+                return;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(
+                drawn, m_card, QRectF(drawn.topLeft() / m_scale, drawn.size() / m_scale));
             return;
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRectF source(drawn.topLeft() / m_scale, drawn.size() / m_scale);
-        painter.drawImage(drawn, m_card, source);
+        }
+        if (m_scaled.size() != shownSize())
+            m_scaled = m_card.scaled(shownSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QRect drawn = exposed.intersected(m_scaled.rect());
+        if (!drawn.isEmpty())
+            painter.drawImage(drawn.topLeft(), m_scaled, drawn);
     }
 
     void mouseMoveEvent(QMouseEvent* event) override
@@ -98,6 +146,12 @@ private:
 
     CardView& m_view;
     QImage m_card;
+    // The card at the size shown when that is not its own; made when first painted.
+    QImage m_scaled;
+    // A card came shortly after the one before; m_settle ends that when none follows.
+    bool m_changing = false;
+    QElapsedTimer m_sinceCard;
+    QTimer m_settle;
     double m_scale = 1.0;
 };
 
@@ -106,13 +160,28 @@ CardView::CardView(QWidget* parent)
     , m_canvas(new CardCanvas(*this, this))
 {
     setObjectName(QStringLiteral("ScrollableContainer"));
-    setAccessibleName(QStringLiteral("ScrollableContainer"));
+    installCardAccessible();
+    setAccessibleName(QString::fromUtf8(kAccessibleName));
+    setAccessibleDescription(QStringLiteral("La QSL tal como se escribe"));
     setBackgroundRole(QPalette::Dark);
     // The canvas keeps the card's size; the scroll bars appear when the card is larger.
     setWidgetResizable(false);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setWidget(m_canvas);
 }
+
+namespace {
+
+QAccessibleInterface* cardAccessible(const QString& /*className*/, QObject* object)
+{
+    if (auto* view = dynamic_cast<CardView*>(object))
+        return new QAccessibleWidget(view, QAccessible::Graphic);
+    if (auto* canvas = dynamic_cast<CardCanvas*>(object))
+        return new QAccessibleWidget(canvas, QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
 
 void CardView::setCard(const QImage& card)
 {

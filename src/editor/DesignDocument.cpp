@@ -131,6 +131,13 @@ void DesignDocument::setBoxScheme(BoxScheme scheme)
     pushEdit(EditKind::Box, ItemKind::Call, after);
 }
 
+void DesignDocument::setBoxOptions(const BoxOptions& options)
+{
+    QslDesign after = m_design;
+    after.setBoxOptions(options);
+    pushEdit(EditKind::BoxOptions, ItemKind::Call, after);
+}
+
 void DesignDocument::setBackground(const QString& imagePath)
 {
     QslDesign after = m_design;

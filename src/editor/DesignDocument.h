@@ -54,6 +54,7 @@ public:
         ItemKind item, const QString& fontName, const QString& fontSize, int bold, int italic);
     void setItemColor(ItemKind item, std::int32_t color);
     void setBoxScheme(BoxScheme scheme);
+    void setBoxOptions(const BoxOptions& options);
     void setBackground(const QString& imagePath);
 
     // A design read from a file, or the one New starts: no history, Saved.

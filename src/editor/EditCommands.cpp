@@ -33,6 +33,8 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
         return QStringLiteral("color de ") + itemCaption(item);
     case EditKind::Box:
         return QStringLiteral("colores de la caja");
+    case EditKind::BoxOptions:
+        return QStringLiteral("opciones de la caja");
     case EditKind::Background:
         return QStringLiteral("imágen de fondo");
     }

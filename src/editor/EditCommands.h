@@ -10,7 +10,7 @@ namespace zavazo {
 class DesignDocument;
 
 // What a user action did to the design, as the undo menu names it.
-enum class EditKind { Text, Move, Drag, Font, Color, Box, Background };
+enum class EditKind { Text, Move, Drag, Font, Color, Box, BoxOptions, Background };
 
 // The caption of an item's frame ("Señal Distintiva", "Nombre y Apellido", ...), which
 // the undo entries name.

@@ -5,6 +5,8 @@
 #include "editor/DesignDocument.h"
 #include "editor/DragController.h"
 #include "editor/ItemFrame.h"
+#include "render/PdfOutput.h"
+#include "render/Twips.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zavazo {
@@ -22,6 +25,7 @@ EditorPanel::EditorPanel(DesignDocument& document, DesignRenderer& renderer, Pla
     CardView& cardView, QWidget* parent)
     : QWidget(parent)
     , m_document(document)
+    , m_cardView(cardView)
 {
     setObjectName(QStringLiteral("EditorPanel"));
     m_drag = new DragController(document, renderer, cardView, this);
@@ -51,15 +55,18 @@ EditorPanel::EditorPanel(DesignDocument& document, DesignRenderer& renderer, Pla
     auto* readouts = new QFrame(this);
     readouts->setObjectName(QStringLiteral("PositionFrame"));
     readouts->setFrameShape(QFrame::StyledPanel);
-    auto* readoutRow = new QHBoxLayout(readouts);
-    readoutRow->setContentsMargins(4, 2, 4, 2);
-    auto makeReadout = [readouts, readoutRow](const char* name, const QString& caption) {
+    auto* readoutRows = new QGridLayout(readouts);
+    readoutRows->setContentsMargins(4, 2, 4, 2);
+    readoutRows->setVerticalSpacing(0);
+    auto makeReadout = [readouts, readoutRows](const char* name, const QString& caption) {
         auto* label = new QLabel(QStringLiteral("0"), readouts);
         label->setObjectName(QLatin1String(name));
         label->setAccessibleName(caption);
-        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("-00000.0")));
-        readoutRow->addWidget(new QLabel(caption + QLatin1Char(':'), readouts));
-        readoutRow->addWidget(label);
+        label->setMinimumWidth(
+            label->fontMetrics().horizontalAdvance(QStringLiteral("-000,0 mm · -00000 px")));
+        const int row = readoutRows->rowCount();
+        readoutRows->addWidget(new QLabel(caption + QLatin1Char(':'), readouts), row, 0);
+        readoutRows->addWidget(label, row, 1);
         return label;
     };
     m_pointerX = makeReadout("XPosta", QStringLiteral("X"));
@@ -104,13 +111,23 @@ QLineEdit* EditorPanel::textBox(ItemKind item) const
     return m_frames[static_cast<int>(item)]->textBox();
 }
 
-QString EditorPanel::readoutText(double twips)
+double EditorPanel::millimetresPerPixel(QSize card)
+{
+    if (card.isEmpty())
+        return 0;
+    // As the card is printed: as large as fits in 14 x 9 cm.
+    return std::min(kPdfCardWidthMm / card.width(), kPdfCardHeightMm / card.height());
+}
+
+QString EditorPanel::readoutText(double twips, double mmPerPixel)
 {
     // Adding 0.0 turns a rounded -0 into 0.
-    const double tenths = std::round(twips * 10) + 0.0;
-    if (std::fmod(tenths, 10) == 0)
-        return QString::number(tenths / 10, 'f', 0);
-    return QString::number(tenths / 10, 'f', 1);
+    const double pixels = twips / TPP;
+    const QString px = QString::number(std::round(pixels) + 0.0, 'f', 0) + QStringLiteral(" px");
+    if (mmPerPixel <= 0)
+        return px;
+    const double tenths = std::round(pixels * mmPerPixel * 10) + 0.0;
+    return QString::number(tenths / 10, 'f', 1).replace(u'.', u',') + QStringLiteral(" mm · ") + px;
 }
 
 void EditorPanel::refresh()
@@ -122,8 +139,9 @@ void EditorPanel::refresh()
 
 void EditorPanel::showPointer(QPointF twips)
 {
-    m_pointerX->setText(readoutText(twips.x()));
-    m_pointerY->setText(readoutText(twips.y()));
+    const double mmPerPixel = millimetresPerPixel(m_cardView.card().size());
+    m_pointerX->setText(readoutText(twips.x(), mmPerPixel));
+    m_pointerY->setText(readoutText(twips.y(), mmPerPixel));
 }
 
 } // namespace zavazo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QWidget>
 
 #include "design/QslDesign.h"
@@ -42,8 +43,12 @@ public:
     QCheckBox* swlBox() const { return m_swl; }
     const DragController& dragController() const { return *m_drag; }
 
-    // The readouts' form of a position: whole twips, or one decimal when there is a fraction.
-    static QString readoutText(double twips);
+    // The readouts' form of a position given in twips: millimetres on the printed card, one
+    // decimal, and whole pixels of the picture ("29,2 mm · 334 px"); pixels alone when the
+    // card's size is unknown (`mmPerPixel` 0).
+    static QString readoutText(double twips, double mmPerPixel);
+    // Millimetres per picture pixel when the card is printed as large as fits in 14 x 9 cm.
+    static double millimetresPerPixel(QSize card);
 
 public slots:
     // Shows the document's design in every control, without editing anything.
@@ -53,6 +58,7 @@ private:
     void showPointer(QPointF twips);
 
     DesignDocument& m_document;
+    CardView& m_cardView;
     std::array<ItemFrame*, 4> m_frames {};
     BoxSchemeFrame* m_schemes;
     QCheckBox* m_swl;

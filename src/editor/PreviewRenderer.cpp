@@ -14,13 +14,39 @@ constexpr QSize kPlaceholderSize(1600, 1000);
 
 } // namespace
 
+std::vector<CardQso> PreviewContacts(const QsoRecord& current, int rows)
+{
+    // An empty entry form leaves a box of several rows to the samples alone.
+    const bool samplesOnly = rows > 1 && current == QsoRecord();
+    const QString call = samplesOnly ? QStringLiteral("EA1ABC") : current.CallSign;
+    std::vector<CardQso> contacts;
+    if (!samplesOnly)
+        contacts.push_back(CardQso { current, {} });
+    for (int k = samplesOnly ? 0 : 1; k < rows; ++k) {
+        const bool odd = k % 2 == 1;
+        CardQso sample;
+        sample.record
+            = { call, current.Date.isEmpty() ? QStringLiteral("15/03/2025") : current.Date,
+                  QStringLiteral("12:%1").arg(k * 7, 2, 10, QChar(u'0')),
+                  odd ? QStringLiteral("FT8") : QStringLiteral("SSB"),
+                  odd ? QStringLiteral("20m") : QStringLiteral("40m"),
+                  odd ? QStringLiteral("-10") : QStringLiteral("59"), {}, {} };
+        sample.extras.Frequency = odd ? QStringLiteral("14.074") : QStringLiteral("7.150");
+        sample.extras.QslReceived = odd;
+        contacts.push_back(sample);
+    }
+    return contacts;
+}
+
 DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bool swl)
 {
     m_placeholder = false;
     const QString& path = design.imagePath();
+    // The preview shows the box with as many rows as the design puts contacts on a card.
+    const int rows = design.boxOptions().contactsPerCard;
     if (path.isEmpty()) {
         forget();
-        return m_renderer.RedrawDesign(design, swl);
+        return m_renderer.RedrawDesign(design, swl, rows);
     }
     const QFileInfo file(path);
     const qint64 size = file.isFile() ? file.size() : -1;
@@ -35,8 +61,8 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
         if (background.isNull()) {
             // The design stays as it is; only the card stands in for the picture.
             m_placeholder = true;
-            (void)m_renderer.RedrawDesign(
-                design, placeholderPicture(missingPictureText(fileNamePart(path), failure)), swl);
+            (void)m_renderer.RedrawDesign(design,
+                placeholderPicture(missingPictureText(fileNamePart(path), failure)), swl, rows);
             return { failure, {} };
         }
         m_background = std::move(background);
@@ -44,7 +70,7 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
         m_size = size;
         m_modified = modified;
     }
-    DesignRenderer::Result drawn = m_renderer.RedrawDesign(design, m_background, swl);
+    DesignRenderer::Result drawn = m_renderer.RedrawDesign(design, m_background, swl, rows);
     if (drawn.ok())
         m_toldFailure.clear();
     if (drawn.warning.isEmpty())

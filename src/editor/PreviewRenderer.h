@@ -6,7 +6,14 @@
 
 #include "render/DesignRenderer.h"
 
+#include <vector>
+
 namespace zavazo {
+
+// What the preview fills a box of `rows` rows with: the contact of the entry form, then
+// sample contacts with the same call, so that the rows show what a card of several contacts
+// looks like; with an empty form and several rows, samples alone.
+std::vector<CardQso> PreviewContacts(const QsoRecord& current, int rows);
 
 // The window's redraw with the background kept decoded: typing and dragging redraw the card
 // on every keystroke and mouse move, and decoding the JPEG each time would be most of the
@@ -25,7 +32,8 @@ public:
 
     DesignRenderer& renderer() { return m_renderer; }
 
-    // DesignRenderer::RedrawDesign(design, swl), from the kept picture when it is current.
+    // DesignRenderer::RedrawDesign(design, swl), from the kept picture when it is current, with
+    // the box rows of the design's contacts per card.
     // When the picture cannot be read the failure comes back and the surface holds the
     // design drawn on the placeholder. A picture read with damage comes back as the result's
     // warning on the redraw that read it, and not on the redraws that reuse it.

@@ -32,8 +32,8 @@ bool RedrawForWindow(DesignDocument& document, PreviewRenderer& preview, Platfor
 
 bool RedrawForWindow(DesignDocument& document, DesignRenderer& renderer, Platform& platform)
 {
-    const DesignRenderer::Result drawn
-        = renderer.RedrawDesign(document.design(), document.swlMode());
+    const DesignRenderer::Result drawn = renderer.RedrawDesign(
+        document.design(), document.swlMode(), document.design().boxOptions().contactsPerCard);
     if (!drawn.ok())
         platform.showMessage({ drawn.failure->message(), MessageIcon::Critical });
     return drawn.ok();

@@ -33,6 +33,9 @@ enum class Tag {
     Operator,
     Email,
     Name,
+    QslSent,
+    QslRcvd,
+    QslVia,
     Eor,
     Eoh,
     Other,
@@ -45,7 +48,7 @@ struct TagName {
     Tag tag;
 };
 
-constexpr std::array<TagName, 19> kTagNames = { {
+constexpr std::array<TagName, 22> kTagNames = { {
     { "PROGRAMID", Tag::ProgramId },
     { "STATION_CALLSIGN", Tag::StationCall },
     { "CALL", Tag::Call },
@@ -63,6 +66,9 @@ constexpr std::array<TagName, 19> kTagNames = { {
     { "OPERATOR", Tag::Operator },
     { "EMAIL", Tag::Email },
     { "NAME", Tag::Name },
+    { "QSL_SENT", Tag::QslSent },
+    { "QSL_RCVD", Tag::QslRcvd },
+    { "QSL_VIA", Tag::QslVia },
     { "EOR", Tag::Eor },
     { "EOH", Tag::Eoh },
 } };
@@ -339,6 +345,9 @@ LogEntry entryFrom(const Record& record, const QString& stationCall)
         = record[Tag::Comment].isEmpty() ? record[Tag::QslMsg] : record[Tag::Comment];
     entry[LogField::Email] = record[Tag::Email].trimmed();
     entry[LogField::Name] = record[Tag::Name].trimmed();
+    entry[LogField::QslSent] = record[Tag::QslSent].trimmed();
+    entry[LogField::QslReceived] = record[Tag::QslRcvd].trimmed();
+    entry[LogField::QslVia] = record[Tag::QslVia].trimmed();
     return entry;
 }
 

@@ -8,12 +8,14 @@
 #include "qso/OutputNames.h"
 #include "render/CardPress.h"
 #include "render/DesignRenderer.h"
+#include "render/JpegComment.h"
 #include "render/JpegOutput.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -102,9 +104,68 @@ QString CardNameFor(LogKind, const LogEntry& entry)
     return LogCardName(entry[LogField::Call], entry[LogField::Date]);
 }
 
+QsoExtras ExtrasFromEntry(const LogEntry& entry)
+{
+    QsoExtras extras;
+    extras.Frequency = entry[LogField::Frequency];
+    extras.QslVia = entry[LogField::QslVia];
+    extras.QslReceived
+        = entry[LogField::QslReceived].trimmed().compare(u"Y", Qt::CaseInsensitive) == 0;
+    return extras;
+}
+
+bool CardPending(const LogEntry& entry)
+{
+    return entry[LogField::QslSent].trimmed().compare(u"Y", Qt::CaseInsensitive) != 0;
+}
+
+BatchCards::BatchCards(const LogEntries& entries, int contactsPerCard)
+{
+    const std::size_t count = entries.size();
+    if (contactsPerCard <= 1) {
+        m_starts.resize(count + 1);
+        for (std::size_t i = 0; i <= count; ++i)
+            m_starts[i] = i;
+        return;
+    }
+    // Each entry's card, and each card's size; a card stays open for its station and call
+    // until it is full.
+    struct Open {
+        std::size_t card;
+        int filled;
+    };
+    QHash<QString, Open> open;
+    std::vector<std::size_t> cardOf(count);
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < count; ++i) {
+        const LogEntry entry = entries[i];
+        const QString key = entry[LogField::StationCall] + QChar(u'\0') + entry[LogField::Call];
+        auto found = open.find(key);
+        if (found == open.end() || found->filled == contactsPerCard) {
+            found = open.insert(key, Open { sizes.size(), 0 });
+            sizes.push_back(0);
+        }
+        ++found->filled;
+        cardOf[i] = found->card;
+        ++sizes[found->card];
+    }
+    m_starts.resize(sizes.size() + 1);
+    m_starts[0] = 0;
+    for (std::size_t c = 0; c < sizes.size(); ++c)
+        m_starts[c + 1] = m_starts[c] + sizes[c];
+    m_order.resize(count);
+    std::vector<std::size_t> next(m_starts.begin(), m_starts.end() - 1);
+    for (std::size_t i = 0; i < count; ++i)
+        m_order[next[cardOf[i]]++] = i;
+}
+
 QString BatchResult::report() const
 {
-    return QStringLiteral("Se hicieron %1 QSLs").arg(made);
+    QString text = made == 1 ? QStringLiteral("Se hicieron 1 QSL")
+                             : QStringLiteral("Se hicieron %1 QSLs").arg(made);
+    if (qsos > made)
+        text += qsos == 1 ? QStringLiteral(" (1 QSO)") : QStringLiteral(" (%1 QSOs)").arg(qsos);
+    return text;
 }
 
 QString BatchResult::failureReport() const
@@ -131,11 +192,39 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     if (entries.empty())
         return result;
 
+    const int perCard = design.boxOptions().contactsPerCard;
+    const BatchCards cards(entries, perCard);
+
     // The earlier program redrew before every card; once the redraw has failed every
     // further card would be a box on a stale picture. Stop instead, design untouched.
+    // A card of several contacts has a box of as many rows: each number of rows is drawn
+    // once, when its first card comes, from the background decoded once.
     DesignRenderer::Result redrawn;
-    const std::shared_ptr<const DrawnDesign> drawn
-        = DrawDesign(design, renderer, options.swl, true, &redrawn);
+    QImage background;
+    QString backgroundWarning;
+    std::map<int, std::shared_ptr<const DrawnDesign>> drawings;
+    const auto drawingFor = [&](int rows) -> std::shared_ptr<const DrawnDesign> {
+        auto& drawn = drawings[rows];
+        if (!drawn) {
+            redrawn = renderer.RedrawDesign(design, background, options.swl, rows);
+            if (redrawn.ok())
+                drawn = DrawnDesignOf(renderer, backgroundWarning, CardBoxFor(design, rows));
+        }
+        return drawn;
+    };
+    std::shared_ptr<const DrawnDesign> drawn;
+    if (perCard == 1) {
+        drawn = DrawDesign(design, renderer, options.swl, true, &redrawn);
+        drawings[1] = drawn;
+    } else if (!design.imagePath().isEmpty()) {
+        DesignRenderer::Failure failure;
+        background = CardSurface::readPicture(
+            design.imagePath(), &failure.description, &failure.number, &backgroundWarning);
+        if (background.isNull())
+            redrawn.failure = failure;
+        else
+            drawn = drawingFor(int(cards.size() > 0 ? cards.contacts(0) : 1));
+    }
     if (!drawn || design.imagePath().isEmpty()) {
         result.redrawFailed = true;
         if (redrawn.failure)
@@ -153,6 +242,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         const QString fileName = names.take(done.path);
         if (done.written) {
             ++result.made;
+            result.qsos += 1 + int(done.more.size());
             // Cards come back in list order.
             result.lastCardPath = done.path;
             result.cardPaths.append(done.path);
@@ -175,9 +265,9 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     // call lacks it in every record, and one question per contact made a long log unusable.
     bool stationCallAssumed = false;
     CardNames cardNames(options.outputFolder);
-    auto entry = entries.begin();
+    std::size_t card = 0;
     const auto abort = [&] {
-        if (entry == entries.end() || !options.abortRequested || !options.abortRequested())
+        if (card == cards.size() || !options.abortRequested || !options.abortRequested())
             return false;
         if (platform.ask(QStringLiteral("Aborta el proceso?")) != Answer::Yes)
             return false;
@@ -187,16 +277,18 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         return true;
     };
     const auto next = [&]() -> std::optional<CardJob> {
-        if (entry == entries.end())
+        if (card == cards.size())
             return std::nullopt;
         platform.processPendingEvents();
+        // The contacts of a card share their station call.
+        const LogEntry first = entries[cards.entry(card, 0)];
         if (kind == LogKind::Adif) {
             if (designCall.isEmpty()) {
                 platform.warn(QStringLiteral("No hay QSL en el editor!"));
                 result.stopped = true;
                 return std::nullopt;
             }
-            if ((*entry)[LogField::StationCall].isEmpty() && !stationCallAssumed) {
+            if (first[LogField::StationCall].isEmpty() && !stationCallAssumed) {
                 const Answer answer = platform.ask(
                     QStringLiteral("El ADIF no tiene STATION_CALLSIGN, asume que es uno de ")
                         + designCall + u'?',
@@ -209,14 +301,32 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
                 stationCallAssumed = true;
             }
         }
+        const std::size_t contacts = cards.contacts(card);
         CardJob job;
-        job.drawn = drawn;
-        job.record = RecordFromEntry(kind, *entry);
+        job.drawn = contacts == 1 && perCard == 1 ? drawn : drawingFor(int(contacts));
+        if (!job.drawn) {
+            // The same design and background drew before: only memory can fail here.
+            result.redrawFailed = true;
+            result.stopped = true;
+            return std::nullopt;
+        }
+        job.record = RecordFromEntry(kind, first);
+        job.extras = ExtrasFromEntry(first);
         job.comment = CardContactComment(job.record);
-        const QString fileName = cardNames.next(CardNameFor(kind, *entry), job.comment);
+        for (std::size_t k = 1; k < contacts; ++k) {
+            const LogEntry entry = entries[cards.entry(card, k)];
+            CardQso contact { RecordFromEntry(kind, entry), ExtrasFromEntry(entry) };
+            // A card of several contacts holds them all, so that a second batch of the same
+            // contacts makes the same card again under the same name.
+            job.comment += '\n' + CardContactComment(contact.record);
+            job.more.push_back(std::move(contact));
+        }
+        if (job.comment.size() > kMaxJpegComment)
+            job.comment = CardContactComment(job.record);
+        const QString fileName = cardNames.next(CardNameFor(kind, first), job.comment);
         job.path = options.outputFolder + u'/' + fileName;
         names.insert(job.path, fileName);
-        ++entry;
+        ++card;
         return job;
     };
     press.run(next, collect, abort);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,33 @@ enum class LogKind { Adif, Cabrillo };
 // no earlier contact of the batch has taken it (RunBatch then numbers it).
 QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry);
 QString CardNameFor(LogKind kind, const LogEntry& entry);
+// What the card prints of an entry beyond its record: frequency, QSL manager, their card.
+QsoExtras ExtrasFromEntry(const LogEntry& entry);
+
+// The cards of a batch, as positions in its entries. With one contact per card every entry
+// is a card, in list order. With more, the entries are grouped by station call and worked
+// call in list order, up to `contactsPerCard` on a card; a group with more goes on to
+// another card. The cards stand in the order of their first contacts.
+class BatchCards {
+public:
+    BatchCards(const LogEntries& entries, int contactsPerCard);
+
+    std::size_t size() const { return m_starts.size() - 1; }
+    std::size_t contacts(std::size_t card) const { return m_starts[card + 1] - m_starts[card]; }
+    // The position in the entries of the card's k-th contact.
+    std::size_t entry(std::size_t card, std::size_t k) const
+    {
+        return m_order.empty() ? card : m_order[m_starts[card] + k];
+    }
+
+private:
+    // Empty for one contact per card.
+    std::vector<std::size_t> m_order;
+    std::vector<std::size_t> m_starts;
+};
+
+// Whether the card of an entry is still owed: its QSL_SENT is not "Y".
+bool CardPending(const LogEntry& entry);
 
 // YYYYMMDD → DD/MM/YYYY and HHMM(SS) → HH:MM, by character positions as the lists always did.
 QString CardDate(const QString& yyyymmdd);
@@ -40,6 +68,7 @@ struct BatchOptions {
 
 struct BatchResult {
     int made = 0; // cards written
+    int qsos = 0; // contacts on the cards written
     int failed = 0; // cards drawn but not written
     QStringList failures; // one "path: reason" per card not written, in list order
     QString syncError; // the cards are written but may not be on the disk yet
@@ -58,7 +87,8 @@ struct BatchResult {
     // The background was read with damage and the cards were made with what could be read.
     QString pictureWarning;
 
-    // "Se hicieron " + n + " QSLs"
+    // "Se hicieron " + n + " QSLs", and " (" + m + " QSOs)" when the cards hold more
+    // contacts than there are cards ("1 QSL", "1 QSO" for one).
     QString report() const;
     // "" when every card was written; else m + " no se pudieron guardar: " + the first
     // failure ("path: reason").
@@ -68,7 +98,8 @@ struct BatchResult {
     QString finalReport() const;
 };
 
-// Makes one card per entry, in order, into options.outputFolder, with the checks and
+// Makes one card per entry (or per group of entries, when the design puts several contacts
+// on a card: see BatchCards), in order, into options.outputFolder, with the checks and
 // questions of the list windows (ADIF: a design call must exist; the first entry without
 // station call asks whether the log is the design's, and Yes holds for the whole batch).
 // Every entry gets a card of its own: a name already taken in this batch gets "_2", "_3",

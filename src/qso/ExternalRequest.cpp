@@ -82,6 +82,12 @@ ExternalRequest ParseExternalRequest(const QString& request)
     parsed.record.Report = fieldValue(request, QStringLiteral("reporte="));
     parsed.record.Satellite = fieldValue(request, QStringLiteral("sat="));
     parsed.record.Notes = noteValue(request);
+    // Optional, and like "sat=" it ends at the next "$"; a manager's call holds none. It is
+    // looked for before the note only: a note may say anything, "$via=" too.
+    const qsizetype noteAt = request.indexOf(QStringLiteral("$nota="));
+    parsed.extras.QslVia
+        = fieldValue(noteAt >= 0 ? request.left(noteAt) : request, QStringLiteral("via="))
+              .trimmed();
     return parsed;
 }
 
@@ -101,13 +107,13 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
         return { RequestOutcome::Rejected, {}, {},
             QStringLiteral("Pedido de QSL externa le faltan datos!"), {} };
     }
-    return GenerateRequestedQsl(
-        parsed.stationCall, parsed.record, folder, design, renderer, platform, log, cache);
+    return GenerateRequestedQsl(parsed.stationCall, parsed.record, folder, design, renderer,
+        platform, log, cache, parsed.extras);
 }
 
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
-    const DebugLog& log, const LayerCache* cache)
+    const DebugLog& log, const LayerCache* cache, const QsoExtras& extras)
 {
     // One file that cannot be read (a broken link, a file of another user) does not stop
     // the request: it is passed over, and said where a script or its user looks. A single
@@ -139,6 +145,7 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     CardJob card;
     card.drawn = found.drawn;
     card.record = record;
+    card.extras = extras;
     card.comment = CardContactComment(record);
     const QString fileName = ChooseCardName(
         folder.outputFolder(), RequestCardName(record.CallSign, record.Date), card.comment);

@@ -16,11 +16,13 @@ class QslDesign;
 
 // A card request as a logging program writes it on the command line:
 // "DEZEV$de=<own
-// call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$nota=...]"
+// call>$para=<call>$fecha=...$hora=...$modo=...$banda=...$reporte=...[$sat=...][$via=...]
+// [$nota=...]"; "$via=" names the QSL manager the card goes through.
 struct ExternalRequest {
     bool hasHeader = false;
     QString stationCall;
     QsoRecord record;
+    QsoExtras extras;
 
     // The seven fields that must not be empty, as "key:value" lines joined by CR LF, each
     // value through LogFieldText.
@@ -67,8 +69,9 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
 // read afresh, files in name order, unreadable ones passed over), loads it, fills the box
 // and writes the card: RequestCardName when that name is free or holds this very contact
 // (call, date, time, band and mode), else the first such of its numbered names (_2, _3 ...).
+// `extras` is what the card prints beside the record (the request's QSL manager).
 RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& record,
     const ProgramFolder& folder, QslDesign& design, DesignRenderer& renderer, Platform& platform,
-    const DebugLog& log, const LayerCache* cache = nullptr);
+    const DebugLog& log, const LayerCache* cache = nullptr, const QsoExtras& extras = {});
 
 } // namespace zavazo

@@ -145,7 +145,8 @@ void LiveCardMaker::runJobs(std::vector<LiveJob>& jobs)
     // Whichever thread made it, the preview draws the last card again when it asks for it.
     for (auto job = jobs.rbegin(); job != jobs.rend(); ++job) {
         if (job->card.written) {
-            m_lastCard.emplace(job->card.drawn->image, job->card.record);
+            m_lastCard
+                = LastCard { job->card.drawn->image, job->card.record, job->card.drawn->box };
             break;
         }
     }
@@ -154,8 +155,8 @@ void LiveCardMaker::runJobs(std::vector<LiveJob>& jobs)
 const QImage& LiveCardMaker::lastCard()
 {
     if (m_lastCard) {
-        m_press.renderer().surface().restoreCard(m_lastCard->first);
-        m_press.renderer().FillQsoData(m_lastCard->second);
+        m_press.renderer().surface().restoreCard(m_lastCard->drawing);
+        m_press.renderer().FillQsoData({ CardQso { m_lastCard->record, {} } }, m_lastCard->box);
         m_lastCard.reset();
     }
     return m_press.renderer().surface().image();

@@ -136,7 +136,13 @@ private:
     QString m_reusable;
     QElapsedTimer m_clock;
     // The last card written, when the surface no longer holds it.
-    std::optional<std::pair<QImage, QsoRecord>> m_lastCard;
+    // The last card written: its drawing, its contact and the box it was filled for.
+    struct LastCard {
+        QImage drawing;
+        QsoRecord record;
+        CardBox box;
+    };
+    std::optional<LastCard> m_lastCard;
 };
 
 } // namespace zavazo

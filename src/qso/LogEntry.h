@@ -33,6 +33,11 @@ enum class LogField : std::size_t {
     // Not shown in the list: where the card is mailed to, and whom the message greets.
     Email,
     Name,
+    // Not shown either: whether our card went out and theirs came in (ADIF "Y", "N", "R",
+    // ...; empty for a Cabrillo log), and the QSL manager the card goes through.
+    QslSent,
+    QslReceived,
+    QslVia,
 
     SentCall = StationCall,
     SentReport = Report,
@@ -40,7 +45,9 @@ enum class LogField : std::size_t {
     SentExchange = Comment,
 };
 
-inline constexpr std::size_t kLogFieldCount = 13;
+inline constexpr std::size_t kLogFieldCount = 16;
+// The stored contact keeps a bit per field in a 16-bit mask.
+static_assert(kLogFieldCount <= 16);
 // The fields the list shows, from StationCall to Comment.
 inline constexpr std::size_t kShownFieldCount = 11;
 

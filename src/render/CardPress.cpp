@@ -20,10 +20,11 @@ namespace zavazo {
 namespace {
 
 std::shared_ptr<const DrawnDesign> keepDrawing(
-    const CardSurface& surface, bool keepLayer, QString warning)
+    const CardSurface& surface, bool keepLayer, QString warning, CardBox box)
 {
     auto drawn = std::make_shared<DrawnDesign>();
     drawn->image = surface.image();
+    drawn->box = std::move(box);
     // Without a layer (a design too large to encode) every card is encoded whole, and each
     // failure is reported with its card.
     if (keepLayer)
@@ -35,16 +36,22 @@ std::shared_ptr<const DrawnDesign> keepDrawing(
 } // namespace
 
 std::shared_ptr<const DrawnDesign> DrawDesign(const QslDesign& design, DesignRenderer& renderer,
-    bool swl, bool keepLayer, DesignRenderer::Result* result)
+    bool swl, bool keepLayer, DesignRenderer::Result* result, int rows)
 {
-    DesignRenderer::Result drawn = renderer.RedrawDesign(design, swl);
+    DesignRenderer::Result drawn = renderer.RedrawDesign(design, swl, rows);
     const bool ok = drawn.ok();
     QString warning = drawn.warning;
     if (result)
         *result = std::move(drawn);
     if (!ok)
         return nullptr;
-    return keepDrawing(renderer.surface(), keepLayer, std::move(warning));
+    return keepDrawing(renderer.surface(), keepLayer, std::move(warning), CardBoxFor(design, rows));
+}
+
+std::shared_ptr<const DrawnDesign> DrawnDesignOf(
+    const DesignRenderer& renderer, QString warning, CardBox box)
+{
+    return keepDrawing(renderer.surface(), true, std::move(warning), std::move(box));
 }
 
 std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const ProgramFolder& folder,
@@ -68,8 +75,12 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
             drawn = renderer.RedrawDesign(loadedDesign);
         },
         &error);
-    if (loaded == LoadResult::Loaded && kept)
-        return kept;
+    if (loaded == LoadResult::Loaded && kept) {
+        // The kept drawing is the project's; its box options come with the project.
+        auto withBox = std::make_shared<DrawnDesign>(*kept);
+        withBox->box = CardBoxFor(design);
+        return withBox;
+    }
     if (loaded != LoadResult::Loaded || !drawn.ok()) {
         if (reason) {
             *reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(path);
@@ -80,8 +91,8 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
         }
         return nullptr;
     }
-    std::shared_ptr<const DrawnDesign> made
-        = keepDrawing(renderer.surface(), keepLayer || !key.isEmpty(), drawn.warning);
+    std::shared_ptr<const DrawnDesign> made = keepDrawing(
+        renderer.surface(), keepLayer || !key.isEmpty(), drawn.warning, CardBoxFor(design));
     if (!key.isEmpty())
         cache->keep(key, *made);
     return made;
@@ -258,7 +269,11 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
     // Only the rows the last fill touched are put back when the surface holds this very
     // drawing; another design's (or a fresh drawing) is taken whole.
     renderer.surface().restoreCard(job.drawn->image, job.drawn->firstKeptRow);
-    renderer.FillQsoData(job.record);
+    std::vector<CardQso> contacts;
+    contacts.reserve(1 + job.more.size());
+    contacts.push_back({ job.record, job.extras });
+    contacts.insert(contacts.end(), job.more.begin(), job.more.end());
+    renderer.FillQsoData(contacts, job.drawn->box);
     job.error.clear();
     job.outsideKept = false;
     if (job.drawn->firstKeptRow > 0) {

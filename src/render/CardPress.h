@@ -35,12 +35,18 @@ struct DrawnDesign {
     // A drawing read back from a LayerCache holds only the rows from this one down (those a
     // contact's box can touch); 0 for a whole drawing.
     int firstKeptRow = 0;
+    // The box it was drawn with, which its cards are filled for.
+    CardBox box;
 };
 
-// Draws `design` (the box titled for SWL when `swl`) on `renderer`. Nothing, with the
-// redraw's failure, when it could not be drawn or has no picture.
+// Draws `design` (the box titled for SWL when `swl`, with `rows` data rows) on `renderer`.
+// Nothing, with the redraw's failure, when it could not be drawn or has no picture.
 std::shared_ptr<const DrawnDesign> DrawDesign(const QslDesign& design, DesignRenderer& renderer,
-    bool swl, bool keepLayer, DesignRenderer::Result* result = nullptr);
+    bool swl, bool keepLayer, DesignRenderer::Result* result = nullptr, int rows = 1);
+
+// The drawing now on `renderer`'s surface, with its layer, for cards filled for `box`.
+std::shared_ptr<const DrawnDesign> DrawnDesignOf(
+    const DesignRenderer& renderer, QString warning, CardBox box);
 
 // Loads the project file at `path` into `design` and draws it; nothing, with the reason
 // ("No se pudo cargar el proyecto " + path and why), when either fails. `design` keeps what
@@ -69,6 +75,10 @@ ProjectDrawing DrawProjectFor(const QString& stationCall, const ProgramFolder& f
 struct CardJob {
     std::shared_ptr<const DrawnDesign> drawn;
     QsoRecord record;
+    // What the card prints of the contact beyond its record.
+    QsoExtras extras;
+    // The card's further contacts, one row each (a batch's card of several contacts).
+    std::vector<CardQso> more;
     QByteArray comment;
     QString path;
     // Set by the press.

@@ -11,7 +11,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <qrencode.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace zavazo {
@@ -139,7 +143,164 @@ DesignRenderer::Failure typeMismatch()
     return { DesignRenderer::kTypeMismatch, QStringLiteral("No coinciden los tipos") };
 }
 
+// The columns of the data rows, in printing order. With "PSE"/"TNX" the satellite column
+// gives its right part to a "QSL" column.
+struct BoxColumn {
+    enum Kind { Date, Time, Band, Mode, Report, Satellite, Qsl };
+    Kind kind;
+    double from;
+    double to;
+    // The header text's left edge; 0 centres it on `centre` instead.
+    double titleX;
+    bool titleOnBoxColor;
+    double centre;
+};
+
+constexpr BoxColumn kColumns[] = {
+    { BoxColumn::Date, 3, 6, 4, true, 4.5 },
+    { BoxColumn::Time, 6, 7.5, 6.5, true, 6.7 },
+    { BoxColumn::Band, 7.5, 9.5, 8, true, 8.4 },
+    { BoxColumn::Mode, 9.5, 11.5, 10, false, 10.35 },
+    { BoxColumn::Report, 11.5, 13, 11.9, false, 12.2 },
+    { BoxColumn::Satellite, 13, 16, 14, false, 14.33 },
+};
+
+constexpr BoxColumn kSatelliteBesideQsl = { BoxColumn::Satellite, 13, 14.6, 0, false, 13.8 };
+constexpr BoxColumn kQslColumn = { BoxColumn::Qsl, 14.6, 16, 0, false, 15.3 };
+
+std::vector<BoxColumn> boxColumns(const BoxOptions& options)
+{
+    std::vector<BoxColumn> columns(std::begin(kColumns), std::end(kColumns));
+    if (options.pseTnx) {
+        columns.back() = kSatelliteBesideQsl;
+        columns.push_back(kQslColumn);
+    }
+    return columns;
+}
+
+QString columnTitle(BoxColumn::Kind kind, const BoxOptions& options)
+{
+    switch (kind) {
+    case BoxColumn::Date:
+        return QStringLiteral("FECHA");
+    case BoxColumn::Time:
+        return QStringLiteral("UTC");
+    case BoxColumn::Band:
+        return options.bandShown == BandShown::Frequency ? QStringLiteral("MHz")
+                                                         : QStringLiteral("BANDA");
+    case BoxColumn::Mode:
+        return QStringLiteral("MODO");
+    case BoxColumn::Report:
+        return QStringLiteral("RS(T)");
+    case BoxColumn::Satellite:
+        return QStringLiteral("Satélite");
+    case BoxColumn::Qsl:
+        return QStringLiteral("QSL");
+    }
+    return {};
+}
+
+// A frequency the log gave in MHz ("14.074", "7"); a Cabrillo band designator ("1.2G") or
+// anything else is no frequency, and the band is printed instead.
+bool isMegahertz(const QString& text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && value > 0;
+}
+
+QString bandText(const CardQso& contact, BandShown shown)
+{
+    const QString& band = contact.record.Band;
+    const QString frequency = contact.extras.Frequency.trimmed();
+    if (shown == BandShown::Band || !isMegahertz(frequency))
+        return band;
+    if (shown == BandShown::Frequency || band.isEmpty())
+        return frequency;
+    return band + u' ' + frequency;
+}
+
+const CardQso& noContact()
+{
+    static const CardQso empty;
+    return empty;
+}
+
 } // namespace
+
+CardBox CardBoxFor(const QslDesign& design, int rows)
+{
+    return { design.boxOptions(), std::clamp(rows, 1, BoxOptions::kMaxContactsPerCard),
+        design.item(ItemKind::Call).text };
+}
+
+QString DisplayedCall(const QString& call, bool slashedZero)
+{
+    if (!slashedZero)
+        return call;
+    QString shown = call;
+    shown.replace(u'0', QChar(0x00D8));
+    return shown;
+}
+
+QString QrCodeText(
+    const QString& stationCall, const std::vector<CardQso>& contacts, BandShown bandShown)
+{
+    QString text = (contacts.empty() ? QString() : contacts.front().record.CallSign)
+        + QStringLiteral(" DE ") + stationCall;
+    for (const CardQso& contact : contacts) {
+        const QsoRecord& r = contact.record;
+        text += u'\n' + r.Date + u' ' + r.Time + QStringLiteral(" UTC ")
+            + bandText(contact, bandShown) + u' ' + r.Mode;
+    }
+    return text;
+}
+
+// The box grid of a card with its data rows. Points above the data rows are read with Y,
+// those of data row r with Row, those below the rows with Below; every one is moved up by
+// `shift` twips when the box would pass the bottom edge. With one row and no shift these
+// are the box's constants as they always were, in the same arithmetic.
+struct DesignRenderer::Grid {
+    double u = 0;
+    double v = 0;
+    int rows = 1;
+    double shift = 0;
+
+    double X(double a) const { return static_cast<float>(a * u); }
+    double Y(double b) const { return static_cast<float>(b * v - shift); }
+    double Row(double b, int r) const { return static_cast<float>((b + r) * v - shift); }
+    double Below(double b) const { return Row(b, rows - 1); }
+};
+
+namespace {
+
+DesignRenderer::Grid makeGrid(double widthTwips, double heightTwips, int rows)
+{
+    DesignRenderer::Grid g;
+    g.u = widthTwips / 20;
+    g.v = heightTwips / 20 - 30;
+    g.rows = std::clamp(rows, 1, BoxOptions::kMaxContactsPerCard);
+    if (g.rows > 1) {
+        // The frame's bottom and the badge's, with the frame's line, stay on the card; the top
+        // of the box never goes above the card's.
+        const double lowest
+            = std::max(g.Below(19.3), g.Below(18.2) + DesignRenderer::kBadgeHeight) + 2 * TPP;
+        g.shift = std::clamp(lowest - heightTwips, 0.0, std::max(0.0, 14.9 * g.v));
+    }
+    return g;
+}
+
+} // namespace
+
+DesignRenderer::Grid DesignRenderer::grid(int rows) const
+{
+    return makeGrid(m_surface.widthTwips(), m_surface.heightTwips(), rows);
+}
+
+double DesignRenderer::BoxTop(double heightTwips, int rows)
+{
+    return makeGrid(0, heightTwips, rows).Y(14.9);
+}
 
 QString DesignRenderer::Failure::message() const
 {
@@ -152,7 +313,7 @@ QString DesignRenderer::Failure::message() const
         + QStringLiteral("\r\n");
 }
 
-DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, bool swl)
+DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, bool swl, int rows)
 {
     if (design.imagePath().isEmpty())
         return {};
@@ -162,26 +323,27 @@ DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, boo
         design.imagePath(), &failure.description, &failure.number, &warning);
     if (background.isNull())
         return { failure, {} };
-    Result result = redraw(design, std::move(background), swl);
+    Result result = redraw(design, std::move(background), swl, rows);
     result.warning = warning;
     return result;
 }
 
 DesignRenderer::Result DesignRenderer::RedrawDesign(
-    const QslDesign& design, const QImage& background, bool swl)
+    const QslDesign& design, const QImage& background, bool swl, int rows)
 {
     if (design.imagePath().isEmpty())
         return {};
-    return redraw(design, background, swl);
+    return redraw(design, background, swl, rows);
 }
 
-DesignRenderer::Result DesignRenderer::redraw(const QslDesign& design, QImage background, bool swl)
+DesignRenderer::Result DesignRenderer::redraw(
+    const QslDesign& design, QImage background, bool swl, int rows)
 {
     m_textRects = {};
     if (background.isNull())
         return { Failure { kInvalidPicture, QStringLiteral("Imagen no válida") }, {} };
     m_surface.setPicture(std::move(background));
-    return { drawDesign(design, swl), {} };
+    return { drawDesign(design, swl, rows), {} };
 }
 
 std::optional<DesignRenderer::Failure> DesignRenderer::setItemFont(const TextItem& item)
@@ -205,11 +367,15 @@ std::optional<QSizeF> DesignRenderer::measureText(const TextItem& item)
     return QSizeF(m_surface.textWidth(item.text), m_surface.textHeight(item.text));
 }
 
-std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesign& design, bool swl)
+std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(
+    const QslDesign& design, bool swl, int rows)
 {
-    DrawQsoBox(design, swl);
+    DrawQsoBox(design, swl, rows);
     for (ItemKind kind : kItemKinds) {
         const TextItem& item = design.item(kind);
+        const QString text = kind == ItemKind::Call
+            ? DisplayedCall(item.text, design.boxOptions().slashedZero)
+            : item.text;
         if (auto failure = setItemFont(item))
             return failure;
 
@@ -227,8 +393,8 @@ std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(const QslDesig
             m_surface.setPixel(*x, *y);
         m_surface.setDrawColor(item.color);
         m_textRects[static_cast<int>(kind)] = QRectF(m_surface.currentX(), m_surface.currentY(),
-            m_surface.textWidth(item.text), m_surface.textHeight(item.text));
-        m_surface.printText(item.text);
+            m_surface.textWidth(text), m_surface.textHeight(text));
+        m_surface.printText(text);
     }
     return std::nullopt;
 }
@@ -297,7 +463,7 @@ void DesignRenderer::printAt(const QString& text, double x, double y, bool onBox
     m_surface.printText(text);
 }
 
-void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl)
+void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
 {
     CardSurface& s = m_surface;
     const auto setBoxFont = [&s](float size) {
@@ -318,13 +484,16 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl)
         }
     }
 
-    const double u = ColumnUnit();
-    const double v = RowUnit();
+    const BoxOptions& options = design.boxOptions();
+    const Grid g = grid(rows);
     // Grid multipliers are exact decimals; the products go to the surface in single precision.
-    const auto X = [u](double a) { return static_cast<double>(static_cast<float>(a * u)); };
-    const auto Y = [v](double b) { return static_cast<double>(static_cast<float>(b * v)); };
+    const auto X = [&g](double a) { return g.X(a); };
+    const auto Y = [&g](double b) { return g.Y(b); };
+    const auto Below = [&g](double b) { return g.Below(b); };
+    // Heights, not positions: a box moved up keeps its sizes.
+    const auto height = [&g](double b) { return static_cast<double>(static_cast<float>(b * g.v)); };
     setBoxFont(18);
-    FitFontSize(Y(1), boxFace(), true, false);
+    FitFontSize(height(1), boxFace(), true, false);
 
     s.fillRectangle(X(3), Y(15), X(16), Y(16), kWhite);
     s.fillRectangle(X(3), Y(15), X(9), Y(16), m_boxColor);
@@ -332,107 +501,330 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl)
     printAt(swl ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"), X(4),
         Y(15), true);
 
-    s.fillRectangle(X(3), Y(16), X(6), Y(16.5), m_boxColor);
-    s.fillRectangle(X(3), Y(16.5), X(6), Y(17.5), kWhite);
-    s.outlineRectangle(X(3), Y(16), X(6), Y(16.5), kCellGrey);
-    s.outlineRectangle(X(3), Y(16.5), X(6), Y(17.5), kBlack);
-    s.setFontSize(12);
-    FitFontSize(Y(0.65), s.fontFace(), s.fontBold(), s.fontItalic());
-    printAt(QStringLiteral("FECHA"), X(4), Y(15.95), true);
-
-    s.fillRectangle(X(6), Y(16), X(7.5), Y(16.5), m_boxColor);
-    s.fillRectangle(X(6), Y(16.5), X(7.5), Y(17.5), kWhite);
-    s.outlineRectangle(X(6), Y(16), X(7.5), Y(16.5), kCellGrey);
-    s.outlineRectangle(X(6), Y(16.5), X(7.5), Y(17.5), kBlack);
-    printAt(QStringLiteral("UTC"), X(6.5), Y(15.95), true);
-
-    struct Column {
-        double from;
-        double to;
-        const char16_t* title;
-        double textX;
-        bool onBoxColor;
+    const std::vector<BoxColumn> columns = boxColumns(options);
+    const auto dataCells = [&](const BoxColumn& column, bool fill) {
+        for (int r = 0; r < g.rows; ++r) {
+            if (fill)
+                s.fillRectangle(
+                    X(column.from), g.Row(16.5, r), X(column.to), g.Row(17.5, r), kWhite);
+            else
+                s.outlineRectangle(
+                    X(column.from), g.Row(16.5, r), X(column.to), g.Row(17.5, r), kBlack);
+        }
     };
-    static constexpr Column kColumns[] = {
-        { 7.5, 9.5, u"BANDA", 8, true },
-        { 9.5, 11.5, u"MODO", 10, false },
-        { 11.5, 13, u"RS(T)", 11.9, false },
-        { 13, 16, u"Satélite", 14, false },
-    };
-    for (const Column& column : kColumns) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const BoxColumn& column = columns[i];
         s.fillRectangle(X(column.from), Y(16), X(column.to), Y(16.5), m_boxColor);
-        s.outlineRectangle(X(column.from), Y(16), X(column.to), Y(16.5), kCellGrey);
-        s.fillRectangle(X(column.from), Y(16.5), X(column.to), Y(17.5), kWhite);
-        s.outlineRectangle(X(column.from), Y(16.5), X(column.to), Y(17.5), kBlack);
-        printAt(QString::fromUtf16(column.title), X(column.textX), Y(15.95), column.onBoxColor);
+        // The first two columns fill their data cells before outlining the header.
+        if (i < 2) {
+            dataCells(column, true);
+            s.outlineRectangle(X(column.from), Y(16), X(column.to), Y(16.5), kCellGrey);
+        } else {
+            s.outlineRectangle(X(column.from), Y(16), X(column.to), Y(16.5), kCellGrey);
+            dataCells(column, true);
+        }
+        dataCells(column, false);
+        if (i == 0) {
+            s.setFontSize(12);
+            FitFontSize(height(0.65), s.fontFace(), s.fontBold(), s.fontItalic());
+        }
+        const QString title = columnTitle(column.kind, options);
+        if (column.titleX > 0) {
+            printAt(title, X(column.titleX), Y(15.95), column.titleOnBoxColor);
+        } else {
+            // The narrower columns of the options centre their titles and keep them inside.
+            const double width = X(column.to) - X(column.from) - 0.1 * g.u;
+            const float size = s.fontSize();
+            while (s.textWidth(title) > width && s.fontSize() > 1)
+                s.setFontSize(s.fontSize() - 1);
+            printAt(title, X(column.centre) - s.textWidth(title) / 2, Y(15.95), false);
+            s.setFontSize(size);
+        }
     }
 
-    s.fillRectangle(X(3), Y(17.5), X(16), Y(19.3), kWhite);
-    s.fillRectangle(X(3), Y(17.5), X(16), Y(18), m_boxColor);
-    s.outlineRectangle(X(3), Y(17.5), X(16), Y(19.3), kCellGrey);
-    s.outlineRectangle(X(3), Y(17.5), X(16), Y(19.3), kBlack);
-    printAt(QStringLiteral("NOTAS"), X(3.2), Y(17.47), false);
+    s.fillRectangle(X(3), Below(17.5), X(16), Below(19.3), kWhite);
+    s.fillRectangle(X(3), Below(17.5), X(16), Below(18), m_boxColor);
+    s.outlineRectangle(X(3), Below(17.5), X(16), Below(19.3), kCellGrey);
+    s.outlineRectangle(X(3), Below(17.5), X(16), Below(19.3), kBlack);
+    printAt(QStringLiteral("NOTAS"), X(3.2), Below(17.47), false);
 
-    s.outlineRectangle(X(3), Y(15), X(16), Y(19.3), kWhite);
+    s.outlineRectangle(X(3), Y(15), X(16), Below(19.3), kWhite);
     s.setLineWidth(2);
-    s.outlineRectangle(X(3), Y(15), X(16), Y(19.3), m_boxColor);
+    s.outlineRectangle(X(3), Y(15), X(16), Below(19.3), m_boxColor);
 
     const double badgeX = X(16.2);
-    const double badgeY = Y(18.2);
+    const double badgeY = Below(18.2);
     const int badgeWidth = twipsToPixel(badgeX + kBadgeWidth) - twipsToPixel(badgeX);
     const int badgeHeight = twipsToPixel(badgeY + kBadgeHeight) - twipsToPixel(badgeY);
     s.paintPicture(scaledBadge(badgeWidth, badgeHeight), badgeX, badgeY, kBadgeWidth, kBadgeHeight);
     s.outlineRectangle(badgeX, badgeY, badgeX + kBadgeWidth, badgeY + kBadgeHeight, m_boxColor);
     s.setLineWidth(1);
+    m_boxRect = QRectF(QPointF(X(3), Y(14.9)),
+        QPointF(badgeX + kBadgeWidth, std::max(Below(19.3), badgeY + kBadgeHeight)));
+}
+
+void DesignRenderer::recordText(const QString& text, const QRectF& cell, double width)
+{
+    if (text.isEmpty())
+        return;
+    m_boxTexts.push_back({ text,
+        QRectF(m_surface.currentX(), m_surface.currentY(),
+            width >= 0 ? width : m_surface.textWidth(text), m_surface.textHeight(text)),
+        cell });
+}
+
+// Moves the text position to (x, y) without leaving a mark.
+void DesignRenderer::moveTo(double x, double y)
+{
+    const std::int32_t under = m_surface.readPixel(x, y);
+    if (under != -1)
+        m_surface.setDrawColor(under);
+    m_surface.setPixel(x, y);
+}
+
+// Prints `text` in black centred on `centre`, at the current size or smaller so that it is no
+// wider than `maxWidth` (and then lower, in the middle of the row); the size is put back
+// afterwards.
+void DesignRenderer::printFitted(
+    const QString& text, double centre, double y, double maxWidth, const QRectF& cell)
+{
+    CardSurface& s = m_surface;
+    const float size = s.fontSize();
+    const double height = s.textHeight(text);
+    while (s.textWidth(text) > maxWidth && s.fontSize() > 1)
+        s.setFontSize(s.fontSize() - 1);
+    // A smaller text stands in the middle of the row rather than at its top.
+    moveTo(static_cast<float>(centre - s.textWidth(text) / 2),
+        static_cast<float>(y + (height - s.textHeight(text)) / 2));
+    recordText(text, cell);
+    s.setDrawColor(kBlack);
+    s.printText(text);
+    s.setFontSize(size);
 }
 
 void DesignRenderer::FillQsoData(const QsoRecord& record)
+{
+    FillQsoData({ CardQso { record, {} } }, CardBox());
+}
+
+void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const CardBox& box)
 {
     CardSurface& s = m_surface;
     s.setFontFace(boxFace());
     s.setFontBold(true);
     s.setFontItalic(false);
-    const double u = ColumnUnit();
-    const double v = RowUnit();
+    const Grid g = grid(box.rows);
+    const double u = g.u;
+    const double v = g.v;
+    const BoxOptions& options = box.options;
     s.setLineWidth(1);
+    m_boxTexts.clear();
 
-    struct Field {
-        QString QsoRecord::*value;
-        double column;
-        double row;
-        bool centred;
-        int extraPoints;
-        std::int32_t color;
+    // A card without contacts prints empty values, as an empty record always did.
+    const std::size_t shown = std::min<std::size_t>(contacts.size(), std::size_t(g.rows));
+    const CardQso& first = shown > 0 ? contacts.front() : noContact();
+
+    const auto placeCentred = [&](const QString& text, double centre, double y, int size,
+                                  std::int32_t color, const QRectF& cell) {
+        s.setFontSize(static_cast<float>(size));
+        const double width = s.textWidth(text);
+        const float halfWidth = static_cast<float>(width / 2);
+        const double x = static_cast<float>(centre * u - halfWidth);
+        moveTo(x, y);
+        recordText(text, cell, width);
+        s.setDrawColor(color);
+        s.printText(text);
     };
-    // In printing order: Band before Mode, as the columns stand.
-    static const Field kFields[] = {
-        { &QsoRecord::CallSign, 12, 14.9, true, 4, kCallSignRed },
-        { &QsoRecord::Date, 4.5, 16.45, true, 0, kBlack },
-        { &QsoRecord::Time, 6.7, 16.45, true, 0, kBlack },
-        { &QsoRecord::Band, 8.4, 16.45, true, 0, kBlack },
-        { &QsoRecord::Mode, 10.35, 16.45, true, 0, kBlack },
-        { &QsoRecord::Report, 12.2, 16.45, true, 0, kBlack },
-        { &QsoRecord::Satellite, 14.33, 16.45, true, 0, kBlack },
-        { &QsoRecord::Notes, 3.2, 18.12, false, 0, kBlack },
-    };
+
     const double rowHeight = static_cast<float>(1 * v);
     // One size fits every row: the same height in the same face.
     const int size = FitFontSize(rowHeight, s.fontFace(), s.fontBold(), s.fontItalic());
-    for (const Field& field : kFields) {
-        const QString& value = record.*field.value;
-        s.setFontSize(static_cast<float>(size + field.extraPoints));
-        const float halfWidth = static_cast<float>(s.textWidth(value) / 2);
-        const double x = field.centred ? static_cast<float>(field.column * u - halfWidth)
-                                       : static_cast<float>(field.column * u);
-        const double y = static_cast<float>(field.row * v);
-        const std::int32_t under = s.readPixel(x, y);
-        if (under != -1)
-            s.setDrawColor(under);
-        s.setPixel(x, y);
-        s.setDrawColor(field.color);
-        s.printText(value);
+
+    // Title row: the worked call in the white part, with its QSL manager and the thanks.
+    const QRectF titleCell(QPointF(g.X(9), g.Y(15)), QPointF(g.X(16), g.Y(16)));
+    const QString call = DisplayedCall(first.record.CallSign, options.slashedZero);
+    QString via;
+    for (std::size_t i = 0; i < shown && via.isEmpty(); ++i) {
+        const QString manager = contacts[i].extras.QslVia.trimmed();
+        if (!manager.isEmpty())
+            via = QStringLiteral("via ") + DisplayedCall(manager, options.slashedZero);
+    }
+    bool thanks = options.pseTnx && shown > 0;
+    for (std::size_t i = 0; i < shown; ++i)
+        thanks = thanks && contacts[i].extras.QslReceived;
+    if (via.isEmpty() && !thanks) {
+        placeCentred(call, 12, g.Y(14.9), size + 4, kCallSignRed, titleCell);
+    } else {
+        double right = titleCell.right() - 0.1 * u;
+        if (thanks) {
+            const QString thanksText = QStringLiteral("TNX QSL");
+            s.setFontSize(static_cast<float>(size));
+            right -= s.textWidth(thanksText);
+            moveTo(static_cast<float>(right), g.Y(14.95));
+            recordText(thanksText, titleCell);
+            s.setDrawColor(kBlack);
+            s.printText(thanksText);
+            right -= 0.15 * u;
+        }
+        const double left = titleCell.left() + 0.1 * u;
+        // The call and its manager, smaller together when they would not fit beside the rest.
+        int callSize = size + 4;
+        int viaSize = size;
+        double callWidth = 0;
+        double viaWidth = 0;
+        const double gap = via.isEmpty() ? 0 : 0.15 * u;
+        for (;;) {
+            s.setFontSize(static_cast<float>(callSize));
+            callWidth = s.textWidth(call);
+            s.setFontSize(static_cast<float>(viaSize));
+            viaWidth = s.textWidth(via);
+            if (callWidth + gap + viaWidth <= right - left || callSize <= 1)
+                break;
+            --callSize;
+            viaSize = std::max(1, viaSize - 1);
+        }
+        const double total = callWidth + gap + viaWidth;
+        const double x = static_cast<float>(
+            std::clamp(12 * u - total / 2, left, std::max(left, right - total)));
+        const double y = g.Y(14.9);
+        s.setFontSize(static_cast<float>(callSize));
+        const double callHeight = s.textHeight(call);
+        moveTo(x, y);
+        recordText(call, titleCell);
+        s.setDrawColor(kCallSignRed);
+        s.printText(call);
+        if (!via.isEmpty()) {
+            s.setFontSize(static_cast<float>(viaSize));
+            // The manager's text stands on the call's line.
+            const double viaX = static_cast<float>(x + callWidth + gap);
+            moveTo(viaX, static_cast<float>(y + callHeight - s.textHeight(via)));
+            recordText(via, titleCell);
+            s.setDrawColor(kBlack);
+            s.printText(via);
+        }
+    }
+
+    // The data rows, in the columns' order (Band before Mode, as the columns stand).
+    const std::vector<BoxColumn> columns = boxColumns(options);
+    for (std::size_t r = 0; r < std::max<std::size_t>(shown, 1); ++r) {
+        const CardQso& contact = r < shown ? contacts[r] : noContact();
+        const QsoRecord& record = contact.record;
+        const int row = static_cast<int>(r);
+        const double y = g.Row(16.45, row);
+        for (const BoxColumn& column : columns) {
+            const QRectF cell(QPointF(g.X(column.from), g.Row(16.5, row)),
+                QPointF(g.X(column.to), g.Row(17.5, row)));
+            const double fitWidth = cell.width() - 0.1 * u;
+            s.setFontSize(static_cast<float>(size));
+            switch (column.kind) {
+            case BoxColumn::Date:
+                placeCentred(record.Date, column.centre, y, size, kBlack, cell);
+                break;
+            case BoxColumn::Time:
+                placeCentred(record.Time, column.centre, y, size, kBlack, cell);
+                break;
+            case BoxColumn::Band:
+                if (options.bandShown == BandShown::Band) {
+                    placeCentred(record.Band, column.centre, y, size, kBlack, cell);
+                } else {
+                    printFitted(
+                        bandText(contact, options.bandShown), cell.center().x(), y, fitWidth, cell);
+                }
+                break;
+            case BoxColumn::Mode:
+                placeCentred(record.Mode, column.centre, y, size, kBlack, cell);
+                break;
+            case BoxColumn::Report:
+                placeCentred(record.Report, column.centre, y, size, kBlack, cell);
+                break;
+            case BoxColumn::Satellite:
+                if (!options.pseTnx) {
+                    placeCentred(record.Satellite, column.centre, y, size, kBlack, cell);
+                } else {
+                    printFitted(record.Satellite, column.centre * u, y, fitWidth, cell);
+                }
+                break;
+            case BoxColumn::Qsl:
+                if (r < shown) {
+                    printFitted(
+                        contact.extras.QslReceived ? QStringLiteral("TNX") : QStringLiteral("PSE"),
+                        column.centre * u, y, fitWidth, cell);
+                }
+                break;
+            }
+        }
+    }
+
+    // Notes: the first contact's, and those of the others joined on while they fit.
+    QString notes = first.record.Notes;
+    s.setFontSize(static_cast<float>(size));
+    const double notesWidth = g.X(16) - g.X(3.2) - 0.1 * u;
+    for (std::size_t i = 1; i < shown; ++i) {
+        const QString& note = contacts[i].record.Notes;
+        if (note.isEmpty() || note == first.record.Notes || notes.contains(note))
+            continue;
+        const QString joined = notes.isEmpty() ? note : notes + QStringLiteral(" / ") + note;
+        if (s.textWidth(joined) > notesWidth)
+            break;
+        notes = joined;
+    }
+    const QRectF notesCell(QPointF(g.X(3), g.Below(18)), QPointF(g.X(16), g.Below(19.3)));
+    s.setFontSize(static_cast<float>(size));
+    const double notesX = static_cast<float>(3.2 * u);
+    const double notesY = g.Below(18.12);
+    moveTo(notesX, notesY);
+    recordText(notes, notesCell);
+    s.setDrawColor(kBlack);
+    s.printText(notes);
+
+    if (options.qrCode) {
+        std::vector<CardQso> onCard(contacts.begin(), contacts.begin() + std::ptrdiff_t(shown));
+        drawQrCode(QrCodeText(box.stationCall, onCard, options.bandShown), g);
     }
     s.setLineWidth(1);
+}
+
+void DesignRenderer::drawQrCode(const QString& text, const Grid& g)
+{
+    CardSurface& s = m_surface;
+    // Right of the box, from its top down to just above the badge: a white square with a
+    // quiet zone, each module a whole number of pixels, so that a phone reads it.
+    constexpr int kQuietModules = 2;
+    const double left = g.X(16.2);
+    const double top = g.Y(15);
+    const double bottom = g.Below(18.2) - 0.1 * g.v;
+    const double width = std::min(g.X(19.8), s.widthTwips() - 2 * TPP) - left;
+    const int side = static_cast<int>(std::floor(std::min(width, bottom - top) / TPP));
+    if (side <= 0)
+        return;
+    const QByteArray utf8 = text.toUtf8();
+    const std::unique_ptr<QRcode, void (*)(QRcode*)> code(
+        QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), QRcode_free);
+    if (!code)
+        return;
+    const int modules = code->width + 2 * kQuietModules;
+    const int modulePixels = side / modules;
+    if (modulePixels < 1)
+        return;
+    const int pixels = modules * modulePixels;
+    QImage image(pixels, pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < code->width; ++y) {
+        for (int x = 0; x < code->width; ++x) {
+            if (!(code->data[y * code->width + x] & 1))
+                continue;
+            const int px = (x + kQuietModules) * modulePixels;
+            const int py = (y + kQuietModules) * modulePixels;
+            for (int dy = 0; dy < modulePixels; ++dy) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(py + dy));
+                std::fill(line + px, line + px + modulePixels, qRgb(0, 0, 0));
+            }
+        }
+    }
+    const int leftPixel = twipsToPixel(left);
+    const int topPixel = twipsToPixel(top);
+    s.paintPicture(image, pixelsToTwips(leftPixel), pixelsToTwips(topPixel), pixelsToTwips(pixels),
+        pixelsToTwips(pixels));
 }
 
 const QImage& DesignRenderer::badgePicture()

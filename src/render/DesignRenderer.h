@@ -11,8 +11,30 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace zavazo {
+
+// How a card's box is laid out and what it prints beside the contacts: the design's box
+// options, the number of data rows, and the station's call (for the QR code).
+struct CardBox {
+    BoxOptions options;
+    int rows = 1;
+    QString stationCall;
+
+    bool operator==(const CardBox&) const = default;
+};
+
+// The box a design draws for a card of `rows` contacts.
+CardBox CardBoxFor(const QslDesign& design, int rows = 1);
+
+// A call sign as the box prints it: with "Ø" for the digit zero when asked.
+QString DisplayedCall(const QString& call, bool slashedZero);
+
+// What the QR code beside the box holds: the station's and the worked call, then one line
+// per contact with its date, time (UTC), band or frequency as the box shows it, and mode.
+QString QrCodeText(
+    const QString& stationCall, const std::vector<CardQso>& contacts, BandShown bandShown);
 
 // Draws cards: the design on its background (RedrawDesign), the QSO box (DrawQsoBox) and one
 // contact into the box (FillQsoData), on a CardSurface of its own.
@@ -63,9 +85,11 @@ public:
     // `swl`), then the four texts. An empty ImagePath draws nothing and succeeds. The design
     // is only read: what a failure means to the user is the caller's business (the window
     // resets its design, the batch and the request stop). What was drawn stays.
-    Result RedrawDesign(const QslDesign& design, bool swl = false);
+    // The box has `rows` data rows, one per contact of the card.
+    Result RedrawDesign(const QslDesign& design, bool swl = false, int rows = 1);
     // The same with the background already decoded (a batch decodes it once).
-    Result RedrawDesign(const QslDesign& design, const QImage& background, bool swl = false);
+    Result RedrawDesign(
+        const QslDesign& design, const QImage& background, bool swl = false, int rows = 1);
 
     // Where the last redraw printed each text (Call, Nombres, Domicilio, Otro), in twips:
     // the text cell's top-left corner and its width and height in the item's font. The
@@ -76,12 +100,29 @@ public:
     // Nothing when the font size is not a usable number.
     std::optional<QSizeF> measureText(const TextItem& item);
 
-    // The empty QSO box in the scheme of the design, with the SWL or QSO title and the badge.
-    void DrawQsoBox(const QslDesign& design, bool swl = false);
+    // The empty QSO box in the scheme of the design, with the SWL or QSO title and the badge,
+    // and `rows` data rows. A box of several rows that would pass the card's bottom edge is
+    // moved up as far as it needs.
+    void DrawQsoBox(const QslDesign& design, bool swl = false, int rows = 1);
 
     // Prints one contact into the box drawn by DrawQsoBox. It reads pixels only to place the
     // texts, so a copy of a redrawn card filled here matches a redraw filled here.
     void FillQsoData(const QsoRecord& record);
+    // Prints the contacts of one card into a box drawn for `box` (the first box.rows of
+    // them, one per row), with what the box's options add: "via", "TNX"/"PSE", the
+    // frequency, "Ø" and the QR code. One contact with the default options prints exactly
+    // what FillQsoData(record) prints.
+    void FillQsoData(const std::vector<CardQso>& contacts, const CardBox& box);
+
+    // A text the last fill printed, and the cell it belongs in, in twips.
+    struct BoxText {
+        QString text;
+        QRectF rect;
+        QRectF cell;
+    };
+    const std::vector<BoxText>& boxTexts() const { return m_boxTexts; }
+    // The rectangle the last drawn box covers, frame, badge and QR area included, in twips.
+    const QRectF& boxRect() const { return m_boxRect; }
 
     // The first size from 1 to 500 whose "Hola" is at least `targetTwips` high, or 501;
     // leaves the surface's font at that size. Heights are remembered per face, bold, italic
@@ -95,9 +136,23 @@ public:
     // The badge picture (2733 x 774), drawn by the program once.
     static const QImage& badgePicture();
 
+    // The top of a box of `rows` rows on a card of this size, in twips: the first row its
+    // texts may reach (the worked call's text cell starts 0.1 row unit above the box).
+    static double BoxTop(double heightTwips, int rows);
+
+    // The box grid with its data rows (see DesignRenderer.cpp).
+    struct Grid;
+
 private:
-    Result redraw(const QslDesign& design, QImage background, bool swl);
-    std::optional<Failure> drawDesign(const QslDesign& design, bool swl);
+    Grid grid(int rows) const;
+    Result redraw(const QslDesign& design, QImage background, bool swl, int rows);
+    std::optional<Failure> drawDesign(const QslDesign& design, bool swl, int rows);
+    void moveTo(double x, double y);
+    void printFitted(
+        const QString& text, double centre, double y, double maxWidth, const QRectF& cell);
+    // `width` when the caller has measured it already.
+    void recordText(const QString& text, const QRectF& cell, double width = -1);
+    void drawQrCode(const QString& text, const Grid& g);
     std::optional<Failure> setItemFont(const TextItem& item);
     void printAt(const QString& text, double x, double y, bool onBoxColor);
 
@@ -105,6 +160,8 @@ private:
     std::array<QRectF, 4> m_textRects;
     std::int32_t m_boxColor = 0;
     std::int32_t m_letterColor = 0;
+    std::vector<BoxText> m_boxTexts;
+    QRectF m_boxRect;
 };
 
 } // namespace zavazo

@@ -142,14 +142,17 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     return hash.result();
 }
 
-int LayerCache::firstBoxRow(int height)
+int LayerCache::firstBoxRow(int height, int rows)
 {
-    // The box's texts start at 14.9 row units (H / 20 - 30 twips) from the top; a margin of
-    // two MCU rows above takes taller glyphs. A card that draws above it anyway is made
-    // from a full drawing (CardJob::outsideKept).
+    // The box's texts start at 14.9 row units (H / 20 - 30 twips) from the top, or as far
+    // above as a box of several rows is moved up; a margin of one row unit and two MCU rows
+    // above takes taller glyphs. A card that draws above it anyway is made from a full
+    // drawing (CardJob::outsideKept).
     const double rowUnit = pixelsToTwips(height) / 20 - 30;
-    const int top
-        = static_cast<int>(std::floor(14 * rowUnit / TPP)) - 2 * JpegEncoder::kMcuRowHeight;
+    const double shift
+        = rows > 1 ? 14.9 * rowUnit - DesignRenderer::BoxTop(pixelsToTwips(height), rows) : 0.0;
+    const int top = static_cast<int>(std::floor((14 * rowUnit - shift) / TPP))
+        - 2 * JpegEncoder::kMcuRowHeight;
     const int first = std::max(0, top) / JpegEncoder::kMcuRowHeight * JpegEncoder::kMcuRowHeight;
     return std::min(first, height);
 }
@@ -225,7 +228,7 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
         || !drawn.warning.isEmpty() || image.format() != QImage::Format_RGB32
         || image.bytesPerLine() != qsizetype(image.width()) * 4)
         return false;
-    const int firstRow = firstBoxRow(image.height());
+    const int firstRow = firstBoxRow(image.height(), drawn.box.rows);
     if (firstRow >= image.height())
         return false;
     const QByteArrayView jpeg = drawn.layer->jpeg();

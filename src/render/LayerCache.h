@@ -38,9 +38,10 @@ public:
     // and removes the oldest entries beyond the limit. Failures are only a slower next run.
     bool keep(const QByteArray& key, const DrawnDesign& drawn) const;
 
-    // The first row a contact's box may draw on, for a card `height` pixels high: the rows
-    // from there to the bottom are kept, the first one on an MCU row's edge.
-    static int firstBoxRow(int height);
+    // The first row a contact's box of `rows` data rows may draw on, for a card `height`
+    // pixels high: the rows from there to the bottom are kept, the first one on an MCU row's
+    // edge. A box of several rows moved up from the bottom edge starts higher.
+    static int firstBoxRow(int height, int rows = 1);
 
     const QString& folder() const { return m_folder; }
 

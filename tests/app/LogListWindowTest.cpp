@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
-#include <QListView>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -144,10 +147,11 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
     EXPECT_EQ(list->objectName(), "Form5");
     EXPECT_EQ(list->windowTitle(), AdifCaption(log));
     EXPECT_TRUE(list->windowTitle().startsWith("Logger: LOGGER con "));
-    const QListView* view = child<QListView>(*list, "Lista");
+    const QTableView* view = child<QTableView>(*list, "Lista");
     ASSERT_EQ(view->model()->rowCount(), qsizetype(log.entries.size()));
-    EXPECT_EQ(view->model()->index(0, 0).data().toString(), log.entries[0].displayLine());
-    EXPECT_EQ(countCaption(*list), "0 QSOs");
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), log.entries[0][LogField::Call]);
+    EXPECT_EQ(
+        countCaption(*list), QStringLiteral("%1 QSOs · 0 seleccionados").arg(log.entries.size()));
     EXPECT_TRUE(m_platform.messages().empty());
     // What the reading did with the file stands under the list, the LF line ends once.
     const QLabel* summary = child<QLabel>(*list, "Resumen");
@@ -198,7 +202,8 @@ TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
     const CabrilloLog log = ReadCabrillo(readBytes(path));
     EXPECT_EQ(list->objectName(), "Form6");
     EXPECT_EQ(list->windowTitle(), CabrilloCaption(log));
-    EXPECT_EQ(child<QListView>(*list, "Lista")->model()->rowCount(), qsizetype(log.entries.size()));
+    EXPECT_EQ(
+        child<QTableView>(*list, "Lista")->model()->rowCount(), qsizetype(log.entries.size()));
 
     const QString faulty = dataPath("cabrillo/faulty/input.log");
     m_platform.queueFile({ true, faulty, "input.log" });
@@ -215,33 +220,236 @@ TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
     const auto list = importAdif(generatedAdif(5));
     ASSERT_NE(list, nullptr);
     list->show();
-    QListView* view = child<QListView>(*list, "Lista");
+    QTableView* view = child<QTableView>(*list, "Lista");
 
     click(*list, "SelectarTodo");
-    EXPECT_EQ(countCaption(*list), "5 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 5 seleccionados");
     click(*list, "InvertirSeleccion");
-    EXPECT_EQ(countCaption(*list), "0 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 0 seleccionados");
 
     for (int row : { 1, 3 }) {
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
     }
-    EXPECT_EQ(countCaption(*list), "2 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 2 seleccionados");
     click(*list, "InvertirSeleccion");
-    EXPECT_EQ(countCaption(*list), "3 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 3 seleccionados");
     EXPECT_EQ(list->selection().selectedRows(), (std::vector<int> { 0, 2, 4 }));
     click(*list, "DesSelectarTodo");
-    EXPECT_EQ(countCaption(*list), "0 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 0 seleccionados");
 
     click(*list, "HacerQSLs");
     EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(written().isEmpty());
 
-    // Esc with no batch running leaves the list open.
+    // Esc with no batch running closes the list, from the table as from the window.
     QTest::keyClick(view, Qt::Key_Escape);
-    QTest::keyClick(list.get(), Qt::Key_Escape);
-    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    list->show();
+    QTest::keyClick(child<QLineEdit>(*list, "Filtro"), Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
+}
+
+// Five contacts whose calls, dates, times and bands sort each in another order.
+std::vector<LogEntry> mixedContacts()
+{
+    struct Row {
+        const char *call, *date, *time, *band, *frequency;
+    };
+    static constexpr Row kRows[] = {
+        { "EA1AAA", "20240301", "1200", "20M", "" },
+        { "DL2BBB", "20240115", "0900", "160m", "" },
+        { "EA1CCC", "20240301", "0800", "70CM", "" },
+        { "K3DDD", "20231231", "235930", "", "7.074" },
+        { "F5EEE", "20240301", "1200", "2m", "" },
+    };
+    std::vector<LogEntry> entries;
+    for (const Row& row : kRows) {
+        LogEntry entry;
+        entry[LogField::StationCall] = "N0CALL";
+        entry[LogField::Call] = row.call;
+        entry[LogField::Date] = row.date;
+        entry[LogField::Time] = row.time;
+        entry[LogField::Band] = row.band;
+        entry[LogField::Frequency] = row.frequency;
+        entry[LogField::Mode] = "SSB";
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// The calls in the order the table shows them.
+QStringList shownCalls(const QTableView& view)
+{
+    QStringList calls;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        calls << view.model()->index(row, 0).data().toString();
+    return calls;
+}
+
+TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
+{
+    LogListWindow list(LogKind::Adif, mixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    list.show();
+    auto* view = child<QTableView>(list, "Lista");
+    const QAbstractItemModel& model = *view->model();
+    QStringList headings;
+    for (int column = 0; column < model.columnCount(); ++column)
+        headings << model.headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(
+        headings, QStringList({ "Call", "Fecha", "UTC", "Banda", "Modo", "RST", "Satélite" }));
+    // The fourth contact: the date and time as a person reads them, the band from the
+    // frequency.
+    EXPECT_EQ(model.index(3, 1).data().toString(), "31/12/2023");
+    EXPECT_EQ(model.index(3, 2).data().toString(), "23:59");
+    EXPECT_EQ(model.index(3, 3).data().toString(), "40m");
+    const QStringList logOrder = { "EA1AAA", "DL2BBB", "EA1CCC", "K3DDD", "F5EEE" };
+    EXPECT_EQ(shownCalls(*view), logOrder);
+
+    // A click on "Call" sorts up, the next down, the third gives back the log's order.
+    QHeaderView* header = view->horizontalHeader();
+    const auto clickHeading = [&](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                header->height() / 2));
+    };
+    clickHeading(0);
+    EXPECT_EQ(shownCalls(*view), QStringList({ "DL2BBB", "EA1AAA", "EA1CCC", "F5EEE", "K3DDD" }));
+    clickHeading(0);
+    EXPECT_EQ(shownCalls(*view), QStringList({ "K3DDD", "F5EEE", "EA1CCC", "EA1AAA", "DL2BBB" }));
+    clickHeading(0);
+    EXPECT_EQ(shownCalls(*view), logOrder);
+
+    // Dates with their times, times, and bands from the longest wave to the shortest;
+    // contacts that sort alike keep the log's order either way.
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        QStringList calls;
+    } cases[] = {
+        { 1, Qt::AscendingOrder, { "K3DDD", "DL2BBB", "EA1CCC", "EA1AAA", "F5EEE" } },
+        { 1, Qt::DescendingOrder, { "EA1AAA", "F5EEE", "EA1CCC", "DL2BBB", "K3DDD" } },
+        { 2, Qt::AscendingOrder, { "EA1CCC", "DL2BBB", "EA1AAA", "F5EEE", "K3DDD" } },
+        { 3, Qt::AscendingOrder, { "DL2BBB", "K3DDD", "EA1AAA", "F5EEE", "EA1CCC" } },
+    };
+    for (const auto& sorted : cases) {
+        SCOPED_TRACE(sorted.column);
+        view->sortByColumn(sorted.column, sorted.order);
+        EXPECT_EQ(shownCalls(*view), sorted.calls);
+    }
+
+    // Sorted by call downwards, the cards are still made in the log's order: the last one
+    // made is that of the last selected contact of the log.
+    list.setJobs(1);
+    view->sortByColumn(0, Qt::DescendingOrder);
+    QSignalSpy lastCard(&list, &LogListWindow::lastCardMade);
+    for (int row : { 1, 3 })
+        view->selectionModel()->select(
+            model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_EQ(list.selection().selectedRows(), (std::vector<int> { 0, 4 }));
+    click(list, "HacerQSLs");
+    EXPECT_EQ(written(), QStringList({ "EA1AAA_20240301.jpg", "F5EEE_20240301.jpg" }));
+    ASSERT_EQ(lastCard.count(), 1);
+    EXPECT_TRUE(lastCard[0][0].toString().endsWith("/F5EEE_20240301.jpg"));
+}
+
+// The filter box narrows the table by call; the selection commands act on the rows shown,
+// and a row the filter hides is no longer selected, so no card is made for it unseen.
+TEST_F(LogListTest, TheFilterNarrowsByCallAndTheCommandsActOnWhatIsShown)
+{
+    LogListWindow list(LogKind::Adif, mixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    list.show();
+    auto* view = child<QTableView>(list, "Lista");
+    auto* filter = child<QLineEdit>(list, "Filtro");
+
+    QTest::keyClicks(filter, "ea1");
+    EXPECT_EQ(shownCalls(*view), QStringList({ "EA1AAA", "EA1CCC" }));
+    EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 0 seleccionados");
+    click(list, "SelectarTodo");
+    EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 2 seleccionados");
+    EXPECT_EQ(list.selection().selectedRows(), (std::vector<int> { 0, 2 }));
+    click(list, "InvertirSeleccion");
+    EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 0 seleccionados");
+
+    filter->clear();
+    click(list, "SelectarTodo");
+    EXPECT_EQ(countCaption(list), "5 QSOs · 5 seleccionados");
+    filter->setText(" ccc ");
+    EXPECT_EQ(countCaption(list), "1 de 5 QSOs · 1 seleccionado");
+    filter->setText("ZZZ");
+    EXPECT_EQ(countCaption(list), "0 de 5 QSOs · 0 seleccionados");
+    click(list, "InvertirSeleccion");
+    EXPECT_TRUE(list.selection().selectedRows().empty());
+    filter->clear();
+    EXPECT_EQ(countCaption(list), "5 QSOs · 0 seleccionados");
+    list.selection().setSelected(3, true);
+    EXPECT_EQ(countCaption(list), "5 QSOs · 1 seleccionado");
+
+    EXPECT_EQ(LogSelection::countCaption(1, 1, 0), "1 QSO · 0 seleccionados");
+    EXPECT_EQ(LogSelection::countCaption(438, 438, 12), "438 QSOs · 12 seleccionados");
+}
+
+// "Sólo pendientes" keeps the contacts whose card is still owed (QSL_SENT not Y) together with
+// the call filter; a Cabrillo log cannot tell, so the choice is off there. The window's batch
+// puts the design's contacts per card on one card per station.
+TEST_F(LogListTest, PendingOnlyNarrowsAnAdifListAndCardsHoldSeveralContacts)
+{
+    LogEntries entries;
+    const char* const sent[] = { "Y", "N", "", "R", "y" };
+    const char* const calls[] = { "EA1AAA", "EA1AAA", "EA2BBB", "EA1AAA", "EA2BBB" };
+    for (int i = 0; i < 5; ++i) {
+        LogEntry entry;
+        entry[LogField::StationCall] = "N0CALL";
+        entry[LogField::Call] = calls[i];
+        entry[LogField::Date] = "20240101";
+        entry[LogField::Time] = QStringLiteral("12%1").arg(i, 2, 10, QChar(u'0'));
+        entry[LogField::QslSent] = sent[i];
+        entries.push_back(entry);
+    }
+    LogListWindow list(LogKind::Adif, entries, { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    list.show();
+    auto* pending = child<QCheckBox>(list, "SoloPendientes");
+    ASSERT_TRUE(pending->isEnabled());
+    EXPECT_FALSE(pending->isChecked());
+    QTest::mouseClick(pending, Qt::LeftButton, {}, QPoint(6, pending->height() / 2));
+    EXPECT_EQ(countCaption(list), "3 de 5 QSOs · 0 seleccionados");
+    child<QLineEdit>(list, "Filtro")->setText("ea1");
+    EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 0 seleccionados");
+    child<QLineEdit>(list, "Filtro")->clear();
+
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    m_document.setBoxOptions(options);
+    click(list, "SelectarTodo");
+    click(list, "HacerQSLs");
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Se hicieron 2 QSLs (3 QSOs)" }));
+    EXPECT_EQ(written(), QStringList({ "EA1AAA_20240101.jpg", "EA2BBB_20240101.jpg" }));
+
+    LogListWindow cabrillo(LogKind::Cabrillo, entries, { "Logger: X con 5 QSOs", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    EXPECT_FALSE(child<QCheckBox>(cabrillo, "SoloPendientes")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(cabrillo, "SoloPendientes")->isChecked());
+}
+
+// A Cabrillo log ends its rows with the sent exchange, and shows the band of the frequency.
+TEST_F(LogListTest, ACabrilloTableEndsWithTheExchange)
+{
+    LogEntry entry;
+    entry[LogField::Call] = "EA1ABC";
+    entry[LogField::Frequency] = "14.025";
+    entry[LogField::SentExchange] = "001 MD";
+    entry[LogField::ContestName] = "CQ-WW-CW";
+    LogListWindow list(LogKind::Cabrillo, { entry }, { "Logger: X con 1 QSO", {} }, m_document,
+        m_renderer, m_platform, m_home.folder());
+    const QAbstractItemModel& model = *child<QTableView>(list, "Lista")->model();
+    EXPECT_EQ(model.headerData(6, Qt::Horizontal).toString(), "Intercambio");
+    EXPECT_EQ(model.index(0, 6).data().toString(), "001 MD");
+    EXPECT_EQ(model.index(0, 3).data().toString(), "20m");
+    EXPECT_EQ(countCaption(list), "1 QSO · 0 seleccionados");
 }
 
 TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
@@ -253,7 +461,7 @@ TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
     QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
     list->selection().setSelected(3, true);
     list->selection().setSelected(1, true);
-    EXPECT_EQ(countCaption(*list), "2 QSOs");
+    EXPECT_EQ(countCaption(*list), "5 QSOs · 2 seleccionados");
 
     bool busyMeanwhile = false;
     bool buttonsEnabledMeanwhile = true;
@@ -334,7 +542,7 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     const auto list = importAdif(generatedAdif(kContacts));
     ASSERT_NE(list, nullptr);
     list->show();
-    QListView* view = child<QListView>(*list, "Lista");
+    QTableView* view = child<QTableView>(*list, "Lista");
     QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
     click(*list, "SelectarTodo");
 
@@ -365,7 +573,9 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     const qsizetype made = written().size();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, kContacts);
-    EXPECT_EQ(texts[1], QStringLiteral("Se hicieron %1 QSLs").arg(made));
+    EXPECT_EQ(texts[1],
+        made == 1 ? QStringLiteral("Se hicieron 1 QSL")
+                  : QStringLiteral("Se hicieron %1 QSLs").arg(made));
     ASSERT_EQ(lastCard.count(), 1);
     EXPECT_TRUE(QFileInfo::exists(lastCard[0][0].toString()));
     EXPECT_FALSE(m_platform.busy());

@@ -17,6 +17,7 @@
 #include <QUdpSocket>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "TestSupport.h"
@@ -39,6 +40,26 @@ using namespace zavazo;
 using namespace zavazo::test;
 
 namespace {
+
+// Calls `seen` with every event `watched` receives while the watcher lives.
+class EventWatcher : public QObject {
+public:
+    EventWatcher(QObject* watched, std::function<void(QEvent*)> seen)
+        : m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_seen;
+};
 
 struct ExpectedItem {
     QString text; // empty for a separator
@@ -306,11 +327,25 @@ TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
     document.endDrag();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window().thumbnail() != before; }, 2000));
 
-    // "Refrescar" makes it again from the card as it is.
+    // "Refrescar" makes it again from the card as it is, saying so while it does.
     const QImage after = window().thumbnail();
     auto* refresh = control<QAbstractButton>(window(), "Command12");
     ASSERT_NE(refresh, nullptr);
+    auto* status = control<QLabel>(window(), "refresco");
+    ASSERT_NE(status, nullptr);
+    QStringList shown;
+    bool refreshEnabledMeanwhile = true;
+    EventWatcher watcher(status, [&](QEvent* event) {
+        if (event->type() == QEvent::ShowToParent) {
+            shown << status->text();
+            refreshEnabledMeanwhile = refresh->isEnabled();
+        }
+    });
     QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList { "Actualizando Miniatura ..." });
+    EXPECT_FALSE(refreshEnabledMeanwhile);
+    EXPECT_TRUE(status->isHidden());
+    EXPECT_TRUE(refresh->isEnabled());
     EXPECT_EQ(window().thumbnail(), after);
     EXPECT_EQ(
         window().findChild<QLabel*>(QStringLiteral("Picture6"))->pixmap().size(), QSize(327, 218));

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # An ADIF log turned into cards by the real program on a real X server: "Importar" → "de
 # ADIF" with the log's path typed into the file dialog, "Selectar Todo" and "Hacer QSLs!" in
-# the list window, the report answered, the list closed and the program quit, all through
-# the pointer and the keyboard (xdotool). Every contact of the log leaves a JPEG named
+# the list window, first narrowed by the filter box and then whole, the report answered, the
+# list closed with Esc and, opened again, with its close box, and the program quit, all
+# through the pointer and the keyboard (xdotool). Every contact of the log leaves a JPEG named
 # call_date.jpg in "Salida".
 # usage: RealWindowImportTest.sh ZAVAZO_EXE ZAVAZO_BATCH_EXE
 # Exit status 77 (skipped) when xvfb-run, xdotool or python3 is missing.
@@ -36,15 +37,37 @@ wait_shown fileNameEdit "no se abrió el diálogo del ADIF"
 type_into fileNameEdit "$log"
 xdotool key Return
 wait_shown Form5 "no se abrió la lista del ADIF"
-click SelectarTodo
-sleep 0.2
-click HacerQSLs
-wait_for 25 any_message || fail "Hacer QSLs! no terminó"
-message_shown "Se hicieron 20 QSLs" || fail "el informe no es el esperado"
-answer default
-wait_for 5 eval '! any_message' || fail "el informe no se cerró"
 
-# The list is the program's other window; its close box takes it away.
+make_cards() { # make_cards COUNT: "Selectar Todo", "Hacer QSLs!" and the report answered
+  click SelectarTodo
+  sleep 0.2
+  click HacerQSLs
+  wait_for 25 any_message || fail "Hacer QSLs! no terminó"
+  message_shown "Se hicieron $1 QSLs" || fail "el informe no dice $1 QSLs"
+  answer default
+  wait_for 5 eval '! any_message' || fail "el informe no se cerró"
+}
+
+# Narrowed to the calls with "EA2" (contacts 1, 10 and 19), "Selectar Todo" takes those three.
+type_into Filtro "ea2"
+sleep 0.3
+make_cards 3
+click Filtro
+xdotool key ctrl+a BackSpace
+sleep 0.3
+make_cards 20
+
+# Esc closes the idle list.
+click Lista 40 40
+xdotool key Escape
+wait_for 5 gone Form5 || fail "Esc no cerró la lista"
+
+# Opened again, the list is the program's other window; its close box takes it away.
+choose_menu importae deadif
+wait_shown fileNameEdit "no se abrió el diálogo del ADIF"
+type_into fileNameEdit "$log"
+xdotool key Return
+wait_shown Form5 "no se abrió la lista del ADIF otra vez"
 list=$(xdotool search --onlyvisible --name . | grep -vx "$window" | head -n 1)
 [[ -n "$list" ]] || fail "no se encuentra la ventana de la lista"
 close_window "$list"

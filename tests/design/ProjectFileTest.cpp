@@ -189,6 +189,68 @@ TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
     }
 }
 
+// The box options go after the older keys, only where they differ from the defaults, and
+// are read wherever they stand; a project that names none gets the defaults back, whatever
+// the project open before used.
+TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
+{
+    TempProgramFolder home;
+    ScriptedPlatform platform;
+    const QString path = projectFilePath(home.folder(), "OPCIONES.qsl");
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    options.pseTnx = true;
+    options.bandShown = BandShown::Both;
+    options.slashedZero = true;
+    options.qrCode = true;
+    QslDesign saved = exampleDesign();
+    saved.setBoxOptions(options);
+    ASSERT_TRUE(SaveProject(saved, path, platform));
+    EXPECT_EQ(readBytes(path),
+        kExampleFile
+            + "QSOsPorQSL=6\r\nPseTnx=1\r\nBandaFrecuencia=Ambas\r\nCeroTachado=1\r\n"
+              "CodigoQR=1\r\n");
+    {
+        Loaded loaded;
+        load(loaded, home, readBytes(path));
+        ASSERT_EQ(loaded.result, LoadResult::Loaded);
+        EXPECT_EQ(loaded.design, saved);
+    }
+    struct Case {
+        const char* name;
+        QByteArray file;
+        BoxOptions expected;
+    };
+    BoxOptions frequencyOnly;
+    frequencyOnly.bandShown = BandShown::Frequency;
+    frequencyOnly.contactsPerCard = 3;
+    const Case cases[] = {
+        // Written by hand in the middle of the older keys.
+        { "anywhere",
+            kExampleFile.left(kExampleFile.indexOf("\r\n") + 2)
+                + "BandaFrecuencia=Frecuencia\r\nQSOsPorQSL=3\r\n"
+                + kExampleFile.mid(kExampleFile.indexOf("\r\n") + 2),
+            frequencyOnly },
+        // A project saved before the options existed.
+        { "older project", kExampleFile, BoxOptions() },
+        // Out of range or not a number: kept within 1 to 6, or left alone.
+        { "bad values", kExampleFile + "QSOsPorQSL=40\r\nQSOsPorQSL=x\r\nBandaFrecuencia=MHz\r\n",
+            [] {
+                BoxOptions o;
+                o.contactsPerCard = 6;
+                return o;
+            }() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loaded loaded;
+        load(loaded, home, c.file, saved);
+        ASSERT_EQ(loaded.result, LoadResult::Loaded);
+        EXPECT_EQ(loaded.design.boxOptions(), c.expected);
+        EXPECT_EQ(loaded.design.item(ItemKind::Call).text, "N0CALL");
+    }
+}
+
 // Files of the earlier program are Windows-1252; a name that code page cannot hold makes the
 // whole file UTF-8. Either reads back whole.
 TEST(ProjectFile, WindowsAndUtf8FilesBothWays)

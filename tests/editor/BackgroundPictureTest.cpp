@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -336,6 +337,66 @@ TEST_F(Background, APhonePhotoBecomesAFittedCopyInFondos)
             EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::FitCancel);
             EXPECT_TRUE(m_platform.fitRequests().empty()) << "its shape needs no cut";
         }
+    }
+}
+
+// A phone writes the sensor's pixels and an EXIF orientation: 6 for a photo held upright
+// (a quarter turn clockwise to show it), 3 for one held upside down.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray exif("\xFF\xE1\x00\x22"
+                    "Exif\0\0"
+                    "MM\x00\x2A\x00\x00\x00\x08"
+                    "\x00\x01"
+                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
+                    "\x00\x00\x00\x00",
+        36);
+    exif[29] = char(orientation);
+    return jpeg.left(2) + exif + jpeg.mid(2);
+}
+
+TEST_F(Background, APhotoTheCameraStoredTurnedIsTakenUpright)
+{
+    const struct {
+        const char* name;
+        int orientation;
+        QSize stored;
+        QRect redStored;
+    } cases[] = {
+        // Red on the left of what was stored is the top once turned a quarter clockwise.
+        { "de pie.jpg", 6, { 1000, 1600 }, { 0, 0, 500, 1600 } },
+        // Red at the bottom of what was stored is the top once turned half round.
+        { "al reves.jpg", 3, { 1600, 1000 }, { 0, 500, 1600, 500 } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_platform = ScriptedPlatform();
+        QImage stored(c.stored, QImage::Format_RGB32);
+        stored.fill(Qt::blue);
+        QPainter(&stored).fillRect(c.redStored, Qt::red);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(stored.save(&buffer, "JPEG", 90));
+        }
+        const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
+        writeBytes(chosen, withExifOrientation(jpeg, c.orientation));
+
+        ASSERT_TRUE(choose(chosen));
+        EXPECT_TRUE(m_platform.aspectWarnings().empty()) << "upright, it has the card's shape";
+        EXPECT_TRUE(m_platform.messages().empty());
+        const QString upright = m_home.path(
+            QStringLiteral("Fondos/") + QFileInfo(c.name).completeBaseName() + "_girada.jpg");
+        EXPECT_EQ(m_document.design().imagePath(), upright);
+        QImageReader reader(upright);
+        reader.setAutoTransform(false);
+        const QImage copy = reader.read();
+        ASSERT_EQ(copy.size(), QSize(1600, 1000));
+        EXPECT_GT(qRed(copy.pixel(800, 100)), 200);
+        EXPECT_GT(qBlue(copy.pixel(800, 900)), 200);
+        EXPECT_EQ(QImageReader(upright).transformation(), QImageIOHandler::TransformationNone)
+            << "the copy is stored upright, with no turn left to make";
     }
 }
 

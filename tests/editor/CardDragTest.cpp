@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "TestSupport.h"
 
 #include <QCursor>
 #include <QLabel>
@@ -61,8 +62,8 @@ TEST_F(CardDrag, CentresTheTextOnThePointerOverTheCard)
     EXPECT_EQ(renderer.textRect(ItemKind::Nombres).center(), QPointF(5010, 3000));
     EXPECT_EQ(cardView->card().cacheKey(), renderer.surface().image().cacheKey());
     // The readouts followed the pointer although the box held the mouse.
-    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "5010");
-    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "3000");
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "29,2 mm · 334 px");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "17,5 mm · 200 px");
 }
 
 TEST(CentredTextPosition, PutsTheTextCellsCentreOnThePointer)
@@ -105,6 +106,33 @@ TEST_F(CardDrag, AFittedCardKeepsPositionsExact)
     cardView->setFitToWindow(false);
     EXPECT_EQ(cardView->scale(), 1.0);
     EXPECT_EQ(cardView->canvas()->width(), 1600);
+}
+
+// Fitted to the window, the card is made smaller as a whole: the thin lines of the box stay,
+// whichever rows of the screen they fall between.
+TEST(CardView, AFittedCardKeepsEveryThinLine)
+{
+    CardView view;
+    view.resize(520, 420);
+    view.show();
+    QList<int> rows;
+    const QImage card = cardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
+    view.setCard(card);
+    view.setFitToWindow(true);
+    ASSERT_LT(view.scale(), 0.4);
+    const QImage shown = view.canvas()->grab().toImage();
+    ASSERT_EQ(shown.width(), qRound(1600 * view.scale()));
+    EXPECT_EQ(lostLines(shown, card.size(), rows), QList<int>());
+
+    // Cards in quick succession (a drag) are drawn the quick way; once they stop, the last
+    // one is scaled as a whole again.
+    QImage moved = card.copy();
+    moved.setPixel(0, 0, qRgb(1, 2, 3));
+    view.setCard(moved);
+    view.canvas()->grab();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return lostLines(view.canvas()->grab().toImage(), card.size(), rows).isEmpty(); },
+        2000));
 }
 
 TEST_F(CardDrag, NothingIsClampedToTheCard)
@@ -212,11 +240,31 @@ TEST_F(CardDrag, AClickWithoutMovingStillPutsTheCaretInTheBox)
 TEST_F(CardDrag, PointerReadoutsFollowTheCard)
 {
     QTest::mouseMove(windowHandle(), cardPixel(100, 50));
-    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "1500");
-    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "750");
-    EXPECT_EQ(EditorPanel::readoutText(1562.54), "1562.5");
-    EXPECT_EQ(EditorPanel::readoutText(-0.01), "0");
-    EXPECT_EQ(EditorPanel::readoutText(7.96), "8");
+    // The 1600 x 1000 card is printed 140 mm wide.
+    EXPECT_EQ(panel->findChild<QLabel*>("XPosta")->text(), "8,8 mm · 100 px");
+    EXPECT_EQ(panel->findChild<QLabel*>("YPosta")->text(), "4,4 mm · 50 px");
+}
+
+TEST(PointerReadout, ShowsMillimetresOnThePrintedCardAndPixels)
+{
+    const struct {
+        double twips;
+        QSize card;
+        const char* text;
+    } cases[] = {
+        { 1562.54, { 1600, 1000 }, "9,1 mm · 104 px" },
+        { -0.01, { 1600, 1000 }, "0,0 mm · 0 px" },
+        { -1500, { 1600, 1000 }, "-8,8 mm · -100 px" },
+        // A card taller than 14:9 is as high as the printed card.
+        { 4500, { 900, 900 }, "30,0 mm · 300 px" },
+        { 4500, { 900, 300 }, "46,7 mm · 300 px" },
+        { 4500, {}, "300 px" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(
+            EditorPanel::readoutText(c.twips, EditorPanel::millimetresPerPixel(c.card)), c.text);
+    }
 }
 
 TEST_F(CardDrag, TwipsAtKnowsOnlyTheVisibleCard)

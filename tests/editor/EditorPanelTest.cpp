@@ -4,8 +4,10 @@
 #include "editor/ItemFrame.h"
 #include "platform/QtPlatform.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFontDialog>
 #include <QGroupBox>
@@ -14,6 +16,8 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 
@@ -94,9 +98,16 @@ TEST_F(EditorPanelTest, ControlsAreNamedAndCaptioned)
     EXPECT_EQ(control<QPushButton>("ColorNombre")->text(), "Color");
     EXPECT_EQ(control<QCheckBox>("Check1")->text(), "SWL");
     EXPECT_EQ(panel->boxSchemeFrame()->title(), "Colores de la Caja de datos ...");
-    EXPECT_EQ(control<QCheckBox>("Celeste")->text(), "Celeste letras Azul");
+    EXPECT_EQ(control<QRadioButton>("Celeste")->text(), "Celeste letras Azul");
     EXPECT_EQ(control<QLabel>("XPosta")->text(), "0");
     EXPECT_EQ(cardView->canvas()->objectName(), "Picture1");
+    // A screen reader finds the card by its name, as a picture.
+    for (QWidget* card : { static_cast<QWidget*>(cardView), cardView->canvas() }) {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(card);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->text(QAccessible::Name), "Tarjeta");
+        EXPECT_EQ(reader->role(), QAccessible::Graphic);
+    }
 }
 
 // Whatever the document holds, every control shows it, after a load and after an undo.
@@ -124,7 +135,7 @@ TEST_F(EditorPanelTest, ControlsFollowTheDocument)
     EXPECT_TRUE(control<QCheckBox>("NegritaCall")->isChecked());
     EXPECT_EQ(
         control<QPushButton>("ColorOtro")->property("faceColor").value<QColor>(), QColor(Qt::red));
-    EXPECT_TRUE(control<QCheckBox>("Verde")->isChecked());
+    EXPECT_TRUE(control<QRadioButton>("Verde")->isChecked());
     EXPECT_EQ(document.design(), design) << "showing the design edited it";
     EXPECT_TRUE(document.isSaved());
     EXPECT_EQ(steps(), 0);
@@ -248,41 +259,98 @@ TEST_F(EditorPanelTest, OtherBoxesTakeAnyText)
     EXPECT_EQ(item(ItemKind::Nombres).text, "Ñandú - 1");
 }
 
-TEST_F(EditorPanelTest, SchemeBoxesHoldAtMostOneSchemeOneStepPerClick)
+TEST_F(EditorPanelTest, SchemeButtonsAreAChoiceOfOneWithNoneAndOneStepPerChange)
 {
     BoxSchemeFrame* frame = panel->boxSchemeFrame();
     auto checked = [frame] {
         QStringList names;
-        for (QCheckBox* box : frame->findChildren<QCheckBox*>()) {
-            if (box->isChecked())
-                names << box->objectName();
+        for (QRadioButton* button : frame->findChildren<QRadioButton*>()) {
+            if (button->isChecked())
+                names << button->objectName();
         }
         return names;
     };
-    ASSERT_EQ(checked(), QStringList());
+    ASSERT_EQ(frame->findChildren<QRadioButton*>().size(), 7);
+    EXPECT_EQ(frame->button(BoxScheme::None)->text(), "ninguno");
+    ASSERT_EQ(checked(), QStringList { "Ninguno" });
 
+    // Clicking the chosen one changes nothing; "ninguno" takes the colours away.
     const struct {
         const char* click;
         BoxScheme scheme;
-        QStringList shown;
+        int steps;
     } clicks[] = {
-        { "Rojo", BoxScheme::Rojo, { "Rojo" } },
-        { "Azul", BoxScheme::Azul, { "Azul" } },
-        { "Azul", BoxScheme::None, {} },
-        { "Negro", BoxScheme::Negro, { "Negro" } },
+        { "Rojo", BoxScheme::Rojo, 1 },
+        { "Azul", BoxScheme::Azul, 2 },
+        { "Azul", BoxScheme::Azul, 2 },
+        { "Ninguno", BoxScheme::None, 3 },
+        { "Negro", BoxScheme::Negro, 4 },
     };
-    int expectedSteps = 0;
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.click);
-        clickCheckBox(control<QCheckBox>(c.click));
+        QRadioButton* button = control<QRadioButton>(c.click);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         EXPECT_EQ(document.design().box(), c.scheme);
-        EXPECT_EQ(checked(), c.shown);
-        EXPECT_EQ(steps(), ++expectedSteps);
+        EXPECT_EQ(checked(), QStringList { c.click });
+        EXPECT_EQ(steps(), c.steps);
     }
+    // An arrow key moves the choice as a click does.
+    control<QRadioButton>("Negro")->setFocus();
+    QTest::keyClick(control<QRadioButton>("Negro"), Qt::Key_Right);
+    EXPECT_EQ(document.design().box(), BoxScheme::Rojo);
+    EXPECT_EQ(steps(), 5);
+
     document.undo();
-    EXPECT_EQ(checked(), QStringList());
+    EXPECT_EQ(checked(), QStringList { "Negro" });
+    document.undo();
+    EXPECT_EQ(checked(), QStringList { "Ninguno" });
     document.undo();
     EXPECT_EQ(checked(), QStringList { "Azul" });
+}
+
+// The box's options sit with its colours: each change is one step, an undo shows the options
+// it puts back, and the preview's box has a row per contact of a card.
+TEST_F(EditorPanelTest, BoxOptionsAreOneStepEachAndThePreviewHasTheirRows)
+{
+    const double oneRow = renderer.boxRect().height();
+    control<QSpinBox>("QsosPorQsl")->setValue(3);
+    EXPECT_EQ(document.design().boxOptions().contactsPerCard, 3);
+    EXPECT_EQ(steps(), 1);
+    EXPECT_NEAR(renderer.boxRect().height() - oneRow, 2 * renderer.RowUnit(), 1);
+
+    clickCheckBox(control<QCheckBox>("PseTnx"));
+    control<QComboBox>("BandaFrecuencia")->setCurrentIndex(2);
+    clickCheckBox(control<QCheckBox>("CeroTachado"));
+    clickCheckBox(control<QCheckBox>("CodigoQR"));
+    EXPECT_EQ(steps(), 5);
+    BoxOptions expected;
+    expected.contactsPerCard = 3;
+    expected.pseTnx = true;
+    expected.bandShown = BandShown::Both;
+    expected.slashedZero = true;
+    expected.qrCode = true;
+    EXPECT_EQ(document.design().boxOptions(), expected);
+    EXPECT_FALSE(document.isSaved());
+
+    for (int i = 0; i < 4; ++i)
+        document.undo();
+    EXPECT_EQ(document.design().boxOptions().contactsPerCard, 3);
+    EXPECT_FALSE(control<QCheckBox>("PseTnx")->isChecked());
+    EXPECT_EQ(control<QComboBox>("BandaFrecuencia")->currentIndex(), 0);
+    document.undo();
+    EXPECT_EQ(control<QSpinBox>("QsosPorQsl")->value(), 1);
+    EXPECT_TRUE(document.isSaved());
+    EXPECT_NEAR(renderer.boxRect().height(), oneRow, 1);
+
+    // The rows are the entry form's contact, then samples with its call.
+    const QsoRecord typed { "EA1ABC", "01/02/2025", "10:00", "CW", "40m", "599", "", "" };
+    const std::vector<CardQso> rows = PreviewContacts(typed, 3);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], (CardQso { typed, {} }));
+    EXPECT_EQ(rows[2].record.CallSign, "EA1ABC");
+    EXPECT_NE(rows[1].record.Time, rows[2].record.Time);
+    EXPECT_EQ(PreviewContacts(QsoRecord(), 1), std::vector<CardQso>(1));
+    EXPECT_FALSE(PreviewContacts(QsoRecord(), 2)[0].record.CallSign.isEmpty());
 }
 
 TEST_F(EditorPanelTest, ArrowsMoveByOneHundredTwips)

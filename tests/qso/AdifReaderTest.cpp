@@ -47,6 +47,40 @@ TEST(AdifReader, BarInsideValueKeepsTheOtherFieldsInPlace)
     EXPECT_EQ(log.entries[1][LogField::Mode], "CW");
 }
 
+TEST(AdifReader, QslFieldsAndFrequencyAreKeptOutOfTheList)
+{
+    QFile file(test::dataPath(QStringLiteral("qsl/contacts.adi")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const AdifLog log = ReadAdif(file.readAll());
+    ASSERT_EQ(log.entries.size(), 4u);
+    struct Expected {
+        const char* call;
+        const char* mode;
+        const char* frequency;
+        const char* sent;
+        const char* received;
+        const char* via;
+    };
+    const Expected expected[] = {
+        { "EA1ABC", "FT8", "14.074000", "N", "Y", "" },
+        { "EA1ABC", "SSB", "7.150", "Y", "N", "EA1MGR" },
+        { "K1XYZ", "CW", "14.025", "", "", "" },
+        { "EA1ABC", "FT4", "21.140", "R", "Y", "" },
+    };
+    for (std::size_t i = 0; i < log.entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        const LogEntry entry = log.entries[i];
+        EXPECT_EQ(entry[LogField::Call], expected[i].call);
+        EXPECT_EQ(entry[LogField::Mode], expected[i].mode);
+        EXPECT_EQ(entry[LogField::Frequency], expected[i].frequency);
+        EXPECT_EQ(entry[LogField::QslSent], expected[i].sent);
+        EXPECT_EQ(entry[LogField::QslReceived], expected[i].received);
+        EXPECT_EQ(entry[LogField::QslVia], expected[i].via);
+        // The list shows the eleven fields it always did.
+        EXPECT_EQ(entry.displayLine().count(u'|'), 10);
+    }
+}
+
 TEST(AdifReader, LineBreakInsideValueStaysOneListLine)
 {
     const AdifLog log = ReadAdif("<CALL:4>EA1A <COMMENT:9>one\r\ntwo. <EOR>");

@@ -18,6 +18,7 @@
 #include "qso/CardContact.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
+#include "render/JpegComment.h"
 #include "render/JpegOutput.h"
 
 using namespace zavazo;
@@ -58,6 +59,75 @@ TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
     LogEntry noExchange = cabrillo;
     noExchange[LogField::SentExchange] = "";
     EXPECT_EQ(RecordFromEntry(LogKind::Cabrillo, noExchange).Notes, "");
+}
+
+// Cards of several contacts: grouped by station and worked call in list order, up to the
+// number per card, a group going on to another card; cards in the order of their first
+// contacts. Each log is written as "station/call" per entry ("/" alone: the design's station).
+TEST(BatchCards, GroupsByStationAndCallInListOrder)
+{
+    struct Case {
+        const char* name;
+        QStringList log;
+        int perCard;
+        std::vector<std::vector<std::size_t>> cards;
+    };
+    const auto repeated = [](const QString& call, int times) {
+        QStringList log;
+        for (int i = 0; i < times; ++i)
+            log << call;
+        return log;
+    };
+    const Case cases[] = {
+        { "once", repeated("/A", 1), 6, { { 0 } } },
+        { "six times", repeated("/A", 6), 6, { { 0, 1, 2, 3, 4, 5 } } },
+        { "seven times", repeated("/A", 7), 6, { { 0, 1, 2, 3, 4, 5 }, { 6 } } },
+        { "thirteen times", repeated("/A", 13), 6,
+            { { 0, 1, 2, 3, 4, 5 }, { 6, 7, 8, 9, 10, 11 }, { 12 } } },
+        { "interleaved", { "/A", "/B", "/A", "/C", "/B", "/A", "/A" }, 2,
+            { { 0, 2 }, { 1, 4 }, { 3 }, { 5, 6 } } },
+        { "two stations", { "S1/A", "S2/A", "S1/A", "S2/B", "S2/A" }, 6,
+            { { 0, 2 }, { 1, 4 }, { 3 } } },
+        { "one per card", { "/A", "/B", "/A" }, 1, { { 0 }, { 1 }, { 2 } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogEntries entries;
+        for (const QString& item : c.log) {
+            LogEntry e;
+            e[LogField::StationCall] = item.section(u'/', 0, 0);
+            e[LogField::Call] = item.section(u'/', 1);
+            entries.push_back(e);
+        }
+        const BatchCards cards(entries, c.perCard);
+        std::vector<std::vector<std::size_t>> got(cards.size());
+        for (std::size_t card = 0; card < cards.size(); ++card) {
+            for (std::size_t k = 0; k < cards.contacts(card); ++k)
+                got[card].push_back(cards.entry(card, k));
+        }
+        EXPECT_EQ(got, c.cards);
+    }
+}
+
+TEST(BatchRecords, SummaryCountsCardsAndContacts)
+{
+    const struct {
+        int made;
+        int qsos;
+        const char* report;
+    } cases[] = {
+        { 0, 0, "Se hicieron 0 QSLs" },
+        { 1, 1, "Se hicieron 1 QSL" },
+        { 7, 7, "Se hicieron 7 QSLs" },
+        { 1, 6, "Se hicieron 1 QSL (6 QSOs)" },
+        { 40, 97, "Se hicieron 40 QSLs (97 QSOs)" },
+    };
+    for (const auto& c : cases) {
+        BatchResult result;
+        result.made = c.made;
+        result.qsos = c.qsos;
+        EXPECT_EQ(result.report(), c.report);
+    }
 }
 
 class Batch : public ::testing::Test {
@@ -413,6 +483,114 @@ TEST_F(Batch, AMissingBackgroundStopsInsteadOfMakingBrokenCards)
 }
 
 // The headless command, run as a script would run it.
+// Six contacts per card: A seven times and B twice, interleaved, make A's card of six, B's
+// card and A's second card, named after their first contacts, in that order; a second
+// batch of the same contacts makes the same cards under the same names.
+TEST_F(Batch, SeveralContactsPerCardAreGroupedNamedAndMadeAgainInPlace)
+{
+    m_entries.clear();
+    for (int i = 0; i < 9; ++i) {
+        const bool b = i == 1 || i == 4;
+        m_entries.push_back(entry({ "N0CALL", b ? "EA2BBB" : "EA1AAA", "20240301", "1200", "SSB",
+            "20M", "14.2", "59", "", "", "" }));
+        m_entries.back()[LogField::Time] = QStringLiteral("12%1").arg(10 + i);
+    }
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    m_design.setBoxOptions(options);
+    for (const int jobs : { 1, 3 }) {
+        SCOPED_TRACE(jobs);
+        const QString folder = out(QStringLiteral("seis%1").arg(jobs));
+        for (int pass = 0; pass < 2; ++pass) {
+            const BatchResult result = run(LogKind::Adif, jobs, folder);
+            EXPECT_EQ(result.report(), "Se hicieron 3 QSLs (9 QSOs)");
+            QStringList names;
+            for (const QString& path : result.cardPaths)
+                names << QFileInfo(path).fileName();
+            EXPECT_EQ(names,
+                QStringList(
+                    { "EA1AAA_20240301.jpg", "EA2BBB_20240301.jpg", "EA1AAA_20240301_2.jpg" }));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+        }
+        // Each card holds the contacts it confirms.
+        const QByteArrayList comments
+            = ReadJpegComments(folder + "/EA1AAA_20240301.jpg", "ZAVAZO-QSO:");
+        ASSERT_EQ(comments.size(), 1);
+        EXPECT_EQ(comments[0].count('\n'), 5);
+        EXPECT_EQ(m_platform.messages().size(), 0u);
+    }
+}
+
+// The small ADIF log with QSL fields, six to a card with every option: one card for EA1ABC's
+// three contacts (one via its manager, one still to thank), and K1XYZ's; the QR code of the
+// first card reads back as its contacts. Only the contacts still owed a card make the second
+// run (QSL_SENT not Y).
+TEST_F(Batch, QslFieldsFromTheLogReachTheCardAndItsQrCode)
+{
+    QFile file(test::dataPath(QStringLiteral("qsl/contacts.adi")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const AdifLog log = ReadAdif(file.readAll());
+    m_entries = log.entries.toVector();
+    m_design.item(ItemKind::Call).text = "EA4ZZZ";
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    options.pseTnx = true;
+    options.bandShown = BandShown::Frequency;
+    options.qrCode = true;
+    m_design.setBoxOptions(options);
+
+    const BatchCards cards(LogEntries(m_entries), 6);
+    ASSERT_EQ(cards.size(), 2u);
+    std::vector<CardQso> first;
+    for (std::size_t k = 0; k < cards.contacts(0); ++k) {
+        const LogEntry& e = m_entries[cards.entry(0, k)];
+        first.push_back({ RecordFromEntry(LogKind::Adif, e), ExtrasFromEntry(e) });
+    }
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[1].extras.QslVia, "EA1MGR");
+    EXPECT_FALSE(first[1].extras.QslReceived);
+    EXPECT_TRUE(first[2].extras.QslReceived);
+
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(m_design, false, 3).ok());
+    renderer.FillQsoData(first, CardBoxFor(m_design, 3));
+    QStringList printed;
+    for (const auto& text : renderer.boxTexts())
+        printed << text.text;
+    EXPECT_TRUE(printed.contains("via EA1MGR")) << printed.join(" | ").toStdString();
+    EXPECT_EQ(printed.count("TNX"), 2);
+    EXPECT_EQ(printed.count("PSE"), 1);
+    EXPECT_FALSE(printed.contains("TNX QSL"));
+    // The frequency as the log wrote it, the band where it gave none (FT4, not MFSK).
+    EXPECT_TRUE(printed.contains("14.074000"));
+    EXPECT_TRUE(printed.contains("7.150"));
+    EXPECT_TRUE(printed.contains("21.140"));
+    EXPECT_TRUE(printed.contains("FT4"));
+
+    const BatchResult result = run(LogKind::Adif, 2, out("qsl"));
+    EXPECT_EQ(result.report(), "Se hicieron 2 QSLs (4 QSOs)");
+    ASSERT_EQ(result.cardPaths.size(), 2);
+    EXPECT_EQ(QFileInfo(result.cardPaths[0]).fileName(), "EA1ABC_20240305.jpg");
+    if (QStandardPaths::findExecutable("zbarimg").isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) no está instalado";
+    QProcess zbar;
+    zbar.start("zbarimg", { "--quiet", "--raw", result.cardPaths[0] });
+    ASSERT_TRUE(zbar.waitForFinished());
+    EXPECT_EQ(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+        QrCodeText("EA4ZZZ", first, BandShown::Frequency));
+    EXPECT_EQ(QrCodeText("EA4ZZZ", first, BandShown::Frequency),
+        "EA1ABC DE EA4ZZZ\n05/03/2024 09:30 UTC 14.074000 FT8\n05/03/2024 09:45 UTC 7.150 SSB\n"
+        "07/03/2024 10:00 UTC 21.140 FT4");
+
+    std::vector<LogEntry> pending;
+    for (const LogEntry& e : m_entries) {
+        if (CardPending(e))
+            pending.push_back(e);
+    }
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[1][LogField::Call], "K1XYZ");
+}
+
 class BatchCommand : public ::testing::Test {
 protected:
     void SetUp() override
@@ -576,6 +754,36 @@ TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
         QStringList({ "K1ABC_20241123.jpg", "K1ABC_20241123_2.jpg", "K1ABC_20241124.jpg" }));
 }
 
+// The box options of the command override the project's for one run; --pending keeps the
+// contacts still owed a card, and a Cabrillo log, which cannot tell, is refused.
+TEST_F(BatchCommand, BoxOptionsAndPendingContacts)
+{
+    QslDesign design;
+    design.setImagePath(m_home.path("Fondos/fondo.jpg"));
+    design.item(ItemKind::Call).text = "EA4ZZZ";
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
+    const QString log = test::dataPath(QStringLiteral("qsl/contacts.adi"));
+    const Run pending = run({ "--project", "EA4.QSL", "--adif", log, "--pending", "--per-card", "6",
+        "--pse-tnx", "--freq", "both", "--slashed-zero", "--qr", "--jobs", "2" });
+    EXPECT_EQ(pending.exitCode, 0) << pending.err.toStdString();
+    EXPECT_EQ(pending.out, "Se hicieron 2 QSLs (3 QSOs)\n");
+    EXPECT_EQ(cards(), QStringList({ "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg" }));
+    // The project itself is as it was.
+    EXPECT_EQ(test::readBytes(m_home.path("MisQSLs/EA4.QSL")).count("QSOsPorQSL="), 0);
+
+    const Run all = run({ "--project", "EA4.QSL", "--adif", log, "--out", m_home.path("todas") });
+    EXPECT_EQ(all.out, "Se hicieron 4 QSLs\n");
+
+    test::writeBytes(m_home.path("cq.log"),
+        "START-OF-LOG: 3.0\nQSO: 14025 CW 2024-11-23 0000 EA4ZZZ 599 14 K1ABC 599 05\n");
+    const Run cabrillo
+        = run({ "--project", "EA4.QSL", "--cabrillo", m_home.path("cq.log"), "--pending" });
+    EXPECT_EQ(cabrillo.exitCode, 2);
+    EXPECT_TRUE(cabrillo.err.contains("Un log Cabrillo no tiene QSL_SENT"))
+        << cabrillo.err.toStdString();
+}
+
 // What is not a regular file, or is far larger than any log, is refused at once with a
 // message that names it: a pipe nobody writes to held the batch forever, and /dev/zero
 // filled the memory until the batch aborted.
@@ -627,6 +835,9 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
              QStringList { "--project", "MIO.QSL", "--adif", "a", "--pdf-only" },
              QStringList { "--project", "MIO.QSL", "--adif", "a", "--pdf", "x.pdf", "--sheet", "a4",
                  "--bleed" },
+             QStringList { "--project", "MIO.QSL", "--adif", "a", "--per-card", "7" },
+             QStringList { "--project", "MIO.QSL", "--adif", "a", "--per-card", "0" },
+             QStringList { "--project", "MIO.QSL", "--adif", "a", "--freq", "mhz" },
              QStringList { "--otra" } }) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Run usage = run(args);

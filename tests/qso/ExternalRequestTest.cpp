@@ -50,6 +50,8 @@ TEST(ExternalRequestParse, FieldRules)
         { "note cut at 400", "DEZEV$nota=" + long500, "nota", QString(400, u'x') },
         { "values kept as written", "DEZEV$modo= ssb ", "modo", " ssb " },
         { "sat may be empty", "DEZEV$sat=$nota=x", "sat", "" },
+        { "manager", "DEZEV$de=A$via=EA1MGR$nota=x", "via", "EA1MGR" },
+        { "manager inside the note is no field", "DEZEV$de=A$nota=x $via=B", "via", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -59,6 +61,7 @@ TEST(ExternalRequestParse, FieldRules)
             : c.field == u"modo"               ? parsed.record.Mode
             : c.field == u"reporte"            ? parsed.record.Report
             : c.field == u"sat"                ? parsed.record.Satellite
+            : c.field == u"via"                ? parsed.extras.QslVia
                                                : parsed.record.Notes;
         EXPECT_EQ(value, c.expected);
     }

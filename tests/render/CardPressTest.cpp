@@ -101,6 +101,88 @@ TEST_F(Press, CardsOnAnyNumberOfThreadsAreThoseOfAFullRedrawInTheJobsOrder)
     }
 }
 
+// Cards of six contacts with every box option, pressed from the design's drawing on one
+// thread and on three, and from the drawing kept on disk (only the rows of the taller box):
+// each is byte for byte the whole encode of a full redraw with six rows.
+TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
+{
+    const QString picture = m_home.path(QStringLiteral("Fondos/seis.png"));
+    ASSERT_TRUE(test::writePicture(test::gradientBackground(720, 480), picture));
+    QslDesign design;
+    design.setImagePath(picture);
+    design.item(ItemKind::Call).text = "EA4ZZZ";
+    design.setBox(BoxScheme::Verde);
+    BoxOptions options;
+    options.contactsPerCard = 6;
+    options.pseTnx = true;
+    options.bandShown = BandShown::Both;
+    options.slashedZero = true;
+    options.qrCode = true;
+    design.setBoxOptions(options);
+    constexpr int kRows = 6;
+    DesignRenderer renderer;
+    const auto drawn = DrawDesign(design, renderer, false, true, nullptr, kRows);
+    ASSERT_TRUE(drawn && drawn->layer);
+    EXPECT_EQ(drawn->box, CardBoxFor(design, kRows));
+
+    LayerCache cache(m_home.path("capas"));
+    const QByteArray key(32, 'k');
+    ASSERT_TRUE(cache.keep(key, *drawn));
+    const auto found = cache.find(key);
+    ASSERT_TRUE(found);
+    auto fromDisk = std::make_shared<DrawnDesign>(*found);
+    fromDisk->box = drawn->box;
+    EXPECT_GT(fromDisk->firstKeptRow, 0);
+    EXPECT_LE(fromDisk->firstKeptRow, LayerCache::firstBoxRow(480));
+
+    const auto contactsOf = [](int card) {
+        std::vector<CardQso> contacts;
+        for (int i = 0; i < kRows; ++i) {
+            CardQso contact;
+            contact.record
+                = { QStringLiteral("EA%1XY").arg(card), QStringLiteral("0%1/02/2024").arg(i + 1),
+                      "12:00", "SSB", "20m", "59", {}, QStringLiteral("nota ").repeated(i % 3) };
+            contact.extras.Frequency = QStringLiteral("14.%1").arg(100 + 17 * i);
+            contact.extras.QslReceived = (card + i) % 3 != 0;
+            contact.extras.QslVia = card == 1 ? "EA1MGR" : "";
+            contacts.push_back(contact);
+        }
+        return contacts;
+    };
+    int made = 0;
+    for (const auto& source : { drawn, std::shared_ptr<const DrawnDesign>(fromDisk) }) {
+        for (const int threads : { 1, 3 }) {
+            const QString folder = m_home.path(QStringLiteral("seis%1").arg(made));
+            QDir().mkpath(folder);
+            std::vector<CardJob> all;
+            for (int card = 0; card < 4; ++card) {
+                const std::vector<CardQso> contacts = contactsOf(card);
+                CardJob job;
+                job.drawn = source;
+                job.record = contacts[0].record;
+                job.extras = contacts[0].extras;
+                job.more.assign(contacts.begin() + 1, contacts.end());
+                job.comment = QByteArray("tarjeta ") + QByteArray::number(card);
+                job.path = folder + QStringLiteral("/card%1.jpg").arg(card);
+                all.push_back(std::move(job));
+            }
+            CardPress press(threads);
+            EXPECT_EQ(run(press, all, {}).size(), all.size());
+            for (int card = 0; card < 4; ++card) {
+                SCOPED_TRACE(card);
+                DesignRenderer full;
+                ASSERT_TRUE(full.RedrawDesign(design, false, kRows).ok());
+                full.FillQsoData(contactsOf(card), CardBoxFor(design, kRows));
+                const QString whole = folder + QStringLiteral("/whole%1.jpg").arg(card);
+                ASSERT_TRUE(SaveJpeg(
+                    full.surface().image(), whole, kCardJpegQuality, nullptr, all[card].comment));
+                EXPECT_EQ(test::readBytes(all[card].path), test::readBytes(whole));
+            }
+            ++made;
+        }
+    }
+}
+
 // A card that cannot be written is told with its reason in its place; the others are made.
 TEST_F(Press, ACardThatCannotBeWrittenIsReportedInItsPlace)
 {

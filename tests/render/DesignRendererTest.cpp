@@ -566,3 +566,104 @@ TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
     EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1420, 870), QPoint(1599, 925))), 50);
     EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1590, 870), QPoint(1599, 925))), 0);
 }
+
+namespace {
+
+std::vector<CardQso> sampleContacts(int count)
+{
+    std::vector<CardQso> contacts;
+    for (int i = 0; i < count; ++i) {
+        CardQso contact;
+        contact.record = { "EA0ABC", QStringLiteral("0%1/03/2024").arg(i + 1), "09:30", "FT8",
+            "20m", "-10", i == 1 ? "AO-91" : "", QStringLiteral("NOTA %1").arg(i) };
+        contact.extras.Frequency = i % 2 ? "14.074000" : "";
+        contact.extras.QslReceived = i != 2;
+        contact.extras.QslVia = i == 3 ? "EA1MGR" : "";
+        contacts.push_back(contact);
+    }
+    return contacts;
+}
+
+} // namespace
+
+// A box of one to six rows, on the widest and the lowest card the program takes and with
+// every option on: it stays on the card (a box that would pass the bottom edge moves up),
+// and every text the fill prints stays in its cell.
+TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
+{
+    for (const QSize size : { QSize(1050, 700), QSize(1600, 1000) }) {
+        const QString path = background(size.width(), size.height());
+        const QImage& bg = backgroundImage(path);
+        for (const int rows : { 1, 2, 6 }) {
+            SCOPED_TRACE(QStringLiteral("%1x%2, %3 rows")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(rows)
+                             .toStdString());
+            QslDesign design = blankDesign(path, BoxScheme::Verde);
+            design.item(ItemKind::Call).text = "EA4ZZZ";
+            BoxOptions options;
+            options.contactsPerCard = 6;
+            options.pseTnx = true;
+            options.bandShown = BandShown::Both;
+            options.slashedZero = true;
+            options.qrCode = true;
+            design.setBoxOptions(options);
+            DesignRenderer renderer;
+            ASSERT_TRUE(renderer.RedrawDesign(design, false, rows).ok());
+            renderer.FillQsoData(sampleContacts(rows), CardBoxFor(design, rows));
+
+            const QRectF card(0, 0, pixelsToTwips(size.width()), pixelsToTwips(size.height()));
+            const QRectF box = renderer.boxRect();
+            EXPECT_TRUE(card.contains(box)) << box.top() << " " << box.bottom();
+            const double v = renderer.RowUnit();
+            // The rows go down from the header row, and up from the bottom edge when needed.
+            EXPECT_GE(box.height(), (rows - 1 + 19.3 - 14.9) * v - 1);
+            if (rows == 1)
+                EXPECT_NEAR(box.top(), 14.9 * v, 1);
+            // The bottom rows of the card are the background's.
+            for (int x = 0; x < size.width(); x += 7)
+                ASSERT_EQ(renderer.surface().image().pixel(x, size.height() - 1),
+                    bg.pixel(x, size.height() - 1));
+
+            const auto& texts = renderer.boxTexts();
+            QStringList printed;
+            for (const auto& text : texts) {
+                printed << text.text;
+                SCOPED_TRACE(text.text.toStdString());
+                EXPECT_GE(text.rect.left(), text.cell.left() - 1);
+                EXPECT_LE(text.rect.right(), text.cell.right() + 1);
+                EXPECT_TRUE(text.cell.contains(text.rect.center()));
+            }
+            // The worked call with "Ø" and its manager (from the fourth contact on), the
+            // thanks of each row, and the band with the frequency where the log gave one.
+            EXPECT_TRUE(printed.contains("EAØABC"));
+            EXPECT_EQ(printed.contains("via EA1MGR"), rows >= 4);
+            EXPECT_EQ(printed.count("TNX"), rows >= 3 ? rows - 1 : rows);
+            EXPECT_EQ(printed.count("PSE"), rows >= 3 ? 1 : 0);
+            EXPECT_EQ(printed.contains("TNX QSL"), rows < 3);
+            EXPECT_EQ(printed.contains("20m 14.074000"), rows >= 2);
+            // The notes of every contact joined, as far as they fit.
+            const QString notes = printed.filter(QStringLiteral("NOTA")).value(0);
+            if (rows == 1)
+                EXPECT_EQ(notes, "NOTA 0");
+            else
+                EXPECT_TRUE(notes.startsWith("NOTA 0 / NOTA 1")) << notes.toStdString();
+        }
+    }
+}
+
+// With the options off, a card of one contact is the one the program always made, and a
+// frequency or a manager the contact has changes nothing on it.
+TEST_F(RendererTest, DefaultOptionsGiveTheCardOfOneRecord)
+{
+    const QslDesign design = blankDesign(background(1100, 700), BoxScheme::Rojo);
+    const QsoRecord record = sampleRecord();
+    const QImage plain = redraw(design, &record);
+    DesignRenderer renderer;
+    ASSERT_TRUE(renderer.RedrawDesign(design, false, 1).ok());
+    CardQso contact { record, {} };
+    contact.extras.Frequency = "14.200";
+    renderer.FillQsoData({ contact }, CardBoxFor(design));
+    EXPECT_EQ(renderer.surface().image(), plain);
+}

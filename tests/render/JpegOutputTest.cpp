@@ -222,4 +222,9 @@ TEST(RefreshThumbnail, StretchesTheWholeCardIntoTheThumbnailBox)
     EXPECT_EQ(thumbnail.pixel(2, 215), corners[2]);
     EXPECT_EQ(thumbnail.pixel(324, 215), corners[3]);
     EXPECT_TRUE(RefreshThumbnail(QImage()).isNull());
+
+    // Every thin line of the box stays, whichever rows it falls between.
+    QList<int> rows;
+    const QImage lined = cardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
+    EXPECT_EQ(lostLines(RefreshThumbnail(lined), lined.size(), rows), QList<int>());
 }
