@@ -9,7 +9,7 @@
 #include "app/DisplayCheck.h"
 #include "app/Headless.h"
 #include "app/Startup.h"
-#include "app/WindowProgram.h"
+#include "app/WindowLibrary.h"
 #include "design/QslDesign.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         zavazo::WindowStart start;
         if (line.kind == zavazo::CommandLine::Kind::OpenProject)
             start.projectFile = line.text;
-        return zavazo::RunMainWindow(argc, argv, start);
+        return zavazo::RunWindowFromLibrary(argc, argv, start);
     }
 
     // A request never shows a window, so it never needs a display: a logging program on a
@@ -123,6 +123,6 @@ int main(int argc, char** argv)
     run.app.reset();
     if (!zavazo::PrepareWindowPlatform(platformAsked))
         return run.exitStatus;
-    return zavazo::RunMainWindow(
+    return zavazo::RunWindowFromLibrary(
         argc, argv, { std::move(run.design), run.result.projectPath, run.result.reason, {} });
 }

@@ -41,18 +41,27 @@ QByteArrayView CardSplicer::encode(const CardSurface& surface, int quality, QStr
     std::optional<QRegion> drawn;
     if (m_layer)
         drawn = surface.drawnSince(m_layer->image());
-    return encode(surface.image(), quality, drawn, error);
+    // Spliced, only the MCU rows with something drawn on are read: the surface need not
+    // have copied the others from its drawing. Encoded whole, it must have.
+    return encode(surface.drawnImage(), quality, drawn, error, &surface);
 }
 
 QByteArrayView CardSplicer::encode(
     const QImage& card, int quality, const std::optional<QRegion>& drawn, QString* error)
 {
+    return encode(card, quality, drawn, error, nullptr);
+}
+
+QByteArrayView CardSplicer::encode(const QImage& card, int quality,
+    const std::optional<QRegion>& drawn, QString* error, const CardSurface* surface)
+{
+    const auto whole = [&]() -> const QImage& { return surface ? surface->image() : card; };
     m_lastSpliced = false;
     const JpegLayer* layer = m_layer.get();
     if (!drawn || !layer || card.isNull() || card.size() != layer->image().size()
         || card.format() != layer->image().format() || card.depth() != 32
         || std::clamp(quality, 1, 100) != layer->quality())
-        return encodeWhole(card, quality, error);
+        return encodeWhole(whole(), quality, error);
 
     // What was drawn is generous (a text's whole cell and more) and spans the gaps between
     // the lines of text: only the MCU rows with a pixel that really changed are encoded,
@@ -86,7 +95,7 @@ QByteArrayView CardSplicer::encode(
         return layer->jpeg();
     }
     if (changedRows > kMaxSplicedShare * total)
-        return encodeWhole(card, quality, error);
+        return encodeWhole(whole(), quality, error);
 
     m_out.clear();
     m_out.reserve(std::size_t(layer->jpeg().size()) + 4096);
@@ -102,7 +111,7 @@ QByteArrayView CardSplicer::encode(
         const QByteArrayView strip
             = m_encoder.encode(card, quality, nullptr, firstPixel, pixelRows);
         if (strip.isEmpty() || !FindJpegRows(strip, count, &m_strip))
-            return encodeWhole(card, quality, error);
+            return encodeWhole(whole(), quality, error);
         const qsizetype stripStart = m_strip.headerSize;
         const qsizetype at = qsizetype(m_out.size()) - stripStart;
         append(m_out, strip.sliced(stripStart, m_strip.rows.back() - stripStart));

@@ -55,6 +55,10 @@ public:
 
 private:
     QByteArrayView encodeWhole(const QImage& card, int quality, QString* error);
+    // `card` as the surface has drawn it (see CardSurface::drawnImage), whose whole image
+    // the surface gives when the card is encoded whole; `card` itself without a surface.
+    QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
+        QString* error, const CardSurface* surface);
 
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;

@@ -2,6 +2,7 @@
 
 #include "files/InputFile.h"
 #include "render/Fonts.h"
+#include "render/JpegEncoder.h"
 #include "render/Twips.h"
 
 #include <QBuffer>
@@ -318,6 +319,7 @@ void CardSurface::setPicture(QImage picture)
     // pixels too, even when setting the resolution gave the card a key of its own.
     const bool asItComes = picture.format() == QImage::Format_RGB32;
     const qint64 pictureKey = picture.cacheKey();
+    forgetPendingRows();
     m_image = toCardImage(std::move(picture));
     m_sourceKey = asItComes ? pictureKey : m_image.cacheKey();
     markClean();
@@ -357,12 +359,53 @@ void CardSurface::restoreCard(const QImage& card, int firstRow)
     QImage rows(
         static_cast<uchar*>(buffer), card.width(), card.height(), lineBytes, card.format(),
         [](void* data) { std::free(data); }, buffer);
-    std::memcpy(rows.scanLine(firstRow), card.constScanLine(firstRow),
-        std::size_t(card.height() - firstRow) * std::size_t(lineBytes));
     setCardResolution(rows);
+    forgetPendingRows();
     m_image = std::move(rows);
     m_sourceKey = card.cacheKey();
     markClean();
+    m_pending = card;
+    m_pendingFirst = firstRow;
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
+    m_taken.assign(std::size_t((card.height() + kMcu - 1) / kMcu), false);
+}
+
+void CardSurface::takeRows(int top, int bottom) const
+{
+    if (m_pending.isNull())
+        return;
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
+    top = std::max(top, m_pendingFirst);
+    bottom = std::min(bottom, m_image.height() - 1);
+    const qsizetype lineBytes = m_image.bytesPerLine();
+    for (int row = top / kMcu; top <= bottom && row <= bottom / kMcu; ++row) {
+        if (m_taken[std::size_t(row)])
+            continue;
+        m_taken[std::size_t(row)] = true;
+        const int first = std::max(row * kMcu, m_pendingFirst);
+        const int end = std::min((row + 1) * kMcu, m_image.height());
+        // The surface's own buffer, never shared while rows are pending (image() takes them
+        // all before anyone can hold a copy): written without detaching it.
+        std::memcpy(const_cast<uchar*>(m_image.constScanLine(first)),
+            m_pending.constScanLine(first), std::size_t(end - first) * std::size_t(lineBytes));
+    }
+}
+
+void CardSurface::forgetPendingRows()
+{
+    m_pending = QImage();
+    m_taken.clear();
+    m_pendingFirst = 0;
+}
+
+const QImage& CardSurface::image() const
+{
+    if (!m_pending.isNull()) {
+        takeRows(m_pendingFirst, m_image.height() - 1);
+        m_pending = QImage();
+        m_taken.clear();
+    }
+    return m_image;
 }
 
 std::optional<QRegion> CardSurface::drawnSince(const QImage& card) const
@@ -375,7 +418,11 @@ std::optional<QRegion> CardSurface::drawnSince(const QImage& card) const
 
 void CardSurface::markDrawn(const QRect& area)
 {
-    m_drawn += area.intersected(m_image.rect());
+    const QRect onCard = area.intersected(m_image.rect());
+    if (onCard.isEmpty())
+        return;
+    takeRows(onCard.top(), onCard.bottom());
+    m_drawn += onCard;
 }
 
 void CardSurface::markClean()
@@ -388,6 +435,7 @@ bool CardSurface::loadPicture(const QString& path, QString* error, int* errorNum
     QImage picture = readPicture(path, error, errorNumber);
     if (picture.isNull())
         return false;
+    forgetPendingRows();
     m_image = std::move(picture);
     m_sourceKey = m_image.cacheKey();
     markClean();
@@ -473,6 +521,7 @@ std::int32_t CardSurface::readPixel(double x, double y) const
     const int py = twipsToPixel(y);
     if (px < 0 || py < 0 || px >= m_image.width() || py >= m_image.height())
         return -1;
+    takeRows(py, py);
     const auto* line = reinterpret_cast<const QRgb*>(m_image.constScanLine(py));
     return colorRefFromRgb(line[px]);
 }

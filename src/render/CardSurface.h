@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zavazo {
 
@@ -49,9 +50,11 @@ public:
     // nothing touched. Any other card (other pixels, size or format) is taken whole.
     void restoreCard(const QImage& card);
     // The same for a card whose rows above `firstRow` are not its own (a drawing kept on
-    // disk holds only the rows of its box): taken whole, only the rows from `firstRow` down
-    // are copied, and the rows above are black. Nothing may be drawn there; the caller checks
-    // with drawnSince.
+    // disk holds only the rows of its box): taken whole, the rows from `firstRow` down are
+    // `card`'s, and the rows above are black. Nothing may be drawn there; the caller checks
+    // with drawnSince. The rows are copied an MCU row (JpegEncoder::kMcuRowHeight) at a
+    // time when first drawn on or read, so a card touches the memory of the rows its
+    // contact fills, not of the whole box.
     void restoreCard(const QImage& card, int firstRow);
     // What was painted since the surface took `card` whole or was restored from it: the
     // rectangles drawn, in pixels, within the card (empty when nothing was). Every pixel
@@ -105,7 +108,11 @@ public:
 
     double widthTwips() const;
     double heightTwips() const;
-    const QImage& image() const { return m_image; }
+    const QImage& image() const;
+    // The card without the rows restoreCard(card, firstRow) has not copied yet (black
+    // there): every MCU row with something drawn since is whole. What CardSplicer reads
+    // when it encodes only those rows.
+    const QImage& drawnImage() const { return m_image; }
 
     static constexpr float kMinFontSize = 0.1f;
 
@@ -127,6 +134,10 @@ private:
     void fillPixels(int left, int top, int right, int bottom, QRgb rgb);
     void markDrawn(const QRect& area);
     void markClean();
+    // Copies the MCU rows holding pixel rows [top, bottom] from the card restoreCard(card,
+    // firstRow) left to copy, those not copied yet.
+    void takeRows(int top, int bottom) const;
+    void forgetPendingRows();
 
     QImage m_image;
     QFont m_font;
@@ -143,6 +154,11 @@ private:
     // The cacheKey of the pixels the surface last took whole or was restored from: an image
     // keeps its key only while nobody changes its pixels.
     qint64 m_sourceKey = 0;
+    // The card restoreCard(card, firstRow) took, while some of its rows from m_pendingFirst
+    // down are not copied yet; which MCU rows are (by index from the top).
+    mutable QImage m_pending;
+    mutable std::vector<bool> m_taken;
+    int m_pendingFirst = 0;
 };
 
 } // namespace zavazo

@@ -35,6 +35,7 @@ for package in libqt6widgets6 libturbojpeg0 libjpeg62-turbo fonts-wine fonts-ope
   [[ $depends == *"$package"* ]] || fail "Depends no nombra $package: $depends"
 done
 ! grep -q 'libQt6\|libturbojpeg' <<<"$contents" || fail "el paquete lleva bibliotecas"
+grep -q '/zavazo/zavazo-window\.so$' <<<"$contents" || fail "el paquete no tiene la ventana"
 
 dpkg-deb -x "$deb" "$work/root"
 # The packages of the libraries the commands link, and what they load at run time.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -174,3 +175,52 @@ TEST(ProgramStart, AProjectFileOpensTheWindowAndARequestStaysOne)
 }
 
 } // namespace
+
+// The window's library is found from the program's own file, never from the current folder:
+// a copy of the program without it says why the window cannot open (and a request still
+// makes its card); with the library beside it, the window opens.
+TEST(ProgramStart, TheWindowLibraryIsFoundBesideTheProgramOnly)
+{
+    TempProgramFolder home;
+    ASSERT_TRUE(MakeDemoFolder(home.folder()));
+    QTemporaryDir copy;
+    ASSERT_TRUE(copy.isValid());
+    const QString program = copy.path() + QStringLiteral("/bin/zavazo");
+    const QString library = QFileInfo(QStringLiteral(ZAVAZO_WINDOW_LIBRARY)).fileName();
+    ASSERT_TRUE(QDir().mkpath(copy.path() + QStringLiteral("/bin")));
+    ASSERT_TRUE(QDir().mkpath(copy.path() + QStringLiteral("/elsewhere")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAVAZO_EXE), program));
+    // The real library in the current folder, where a careless search would find it.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAVAZO_WINDOW_LIBRARY),
+        copy.path() + QStringLiteral("/elsewhere/") + library));
+
+    const auto run = [&](const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZAVAZO_HOME"), home.folder().root());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("ZAVAZO_BENCH_FIRST_PAINT"), QStringLiteral("1"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(copy.path() + QStringLiteral("/elsewhere"));
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForFinished(30000));
+        return process;
+    };
+
+    auto missing = run({});
+    const QString why = QString::fromLocal8Bit(missing->readAllStandardError());
+    EXPECT_EQ(missing->exitCode(), 1);
+    EXPECT_TRUE(why.contains(QStringLiteral("la ventana no puede abrirse"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(library)) << why.toStdString();
+
+    auto request = run({ QStringLiteral("DEZEV$de=N0CALL$para=EA1XYZ$fecha=05/03/2024"
+                                        "$hora=09:07$modo=SSB$banda=20m$reporte=59") });
+    EXPECT_EQ(request->exitCode(), 0) << request->readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home.path(QStringLiteral("Salida/EA1XYZ_05032024.jpg"))));
+
+    ASSERT_TRUE(QFile::copy(
+        QStringLiteral(ZAVAZO_WINDOW_LIBRARY), copy.path() + QStringLiteral("/bin/") + library));
+    auto window = run({});
+    EXPECT_EQ(window->exitCode(), 0) << window->readAllStandardError().toStdString();
+    EXPECT_TRUE(window->readAllStandardOutput().startsWith("first-paint"));
+}

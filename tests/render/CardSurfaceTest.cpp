@@ -516,6 +516,39 @@ TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
     EXPECT_EQ(surface.image(), changed);
 }
 
+// A card from a kept drawing (restored from its first kept row) copies that drawing's rows
+// an MCU row at a time, when something is drawn on one or read from it: the drawn rows the
+// splicer reads are whole, rows nothing touched cost no memory, and the whole image is the
+// drawing's from the first kept row down.
+TEST(CardSurface, AKeptDrawingsRowsAreCopiedWhereTheCardIsDrawnOn)
+{
+    const QImage base = gradientBackground(60, 96); // six MCU rows, the first two not kept
+    const auto rgb = [](QRgb pixel) { return pixel & 0xFFFFFF; };
+    CardSurface surface;
+    surface.restoreCard(base, 32);
+    surface.fillRectangle(15 * 15, 50 * 15, 20 * 15, 52 * 15, 0x0000FF); // in MCU row 3
+    EXPECT_EQ(surface.readPixel(0, 70 * 15), // in MCU row 4
+        qRed(base.pixel(0, 70)) | qGreen(base.pixel(0, 70)) << 8 | qBlue(base.pixel(0, 70)) << 16);
+    EXPECT_EQ(surface.drawnSince(base), QRegion(QRect(QPoint(15, 50), QPoint(20, 52))));
+
+    const QImage& drawn = surface.drawnImage();
+    for (int y = 0; y < base.height(); ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rgb(drawn.pixel(0, y)), y >= 48 && y < 80 ? rgb(base.pixel(0, y)) : 0u);
+    }
+    const QImage whole = surface.image();
+    for (int y = 0; y < base.height(); ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rgb(whole.pixel(59, y)), y >= 32 ? rgb(base.pixel(59, y)) : 0u);
+    }
+    EXPECT_EQ(rgb(whole.pixel(17, 51)), 0xFF0000u);
+
+    // The next card of the same drawing starts from the drawing's rows again.
+    surface.restoreCard(base, 32);
+    EXPECT_EQ(surface.drawnSince(base), QRegion());
+    EXPECT_EQ(rgb(surface.image().pixel(17, 51)), rgb(base.pixel(17, 51)));
+}
+
 // A JPEG with far more scans than any real one is refused before either decoder spends its
 // time on it; one with a few scans too many is read once, by one decoder.
 TEST(CardSurface, AJpegIsDecodedOnceAndOneWithThousandsOfScansIsRefused)
