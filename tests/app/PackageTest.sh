@@ -38,8 +38,9 @@ done
 grep -q '/zavazo/zavazo-window\.so$' <<<"$contents" || fail "el paquete no tiene la ventana"
 
 dpkg-deb -x "$deb" "$work/root"
-# The packages of the libraries the commands link, and what they load at run time.
-linked=$(for program in "$work"/root/usr/bin/*; do
+# The packages of the libraries the commands and the window link, and what they load at run
+# time.
+linked=$(for program in "$work"/root/usr/bin/* $(find "$work/root/usr/lib" -name "*.so"); do
   readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
 done | sort -u | while read -r library; do
   path=$(ldconfig -p | awk -v l="$library" '$1 == l { print $NF; exit }')
@@ -63,7 +64,7 @@ $report"
   [[ -z $report ]] || echo "$report"
 fi
 
-for program in "$work"/root/usr/bin/*; do
+for program in "$work"/root/usr/bin/* $(find "$work/root/usr/lib" -name "*.so"); do
   search=$(readelf -d "$program" | grep '(RPATH)\|(RUNPATH)' || true)
   [[ -z $search ]] || fail "$(basename "$program") lleva su propia ruta de bibliotecas: $search"
 done

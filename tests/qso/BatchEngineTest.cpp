@@ -794,9 +794,9 @@ TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
     ScriptedPlatform platform;
     ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
     const QString pdf = m_home.path("grupos.pdf");
-    const Run result = run({ "--project", "EA4.QSL", "--adif",
-        test::dataPath(QStringLiteral("qsl/contacts.adi")), "--per-card", "2", "--jobs", "2",
-        "--pdf", pdf });
+    const Run result = run(
+        { "--project", "EA4.QSL", "--adif", test::dataPath(QStringLiteral("qsl/contacts.adi")),
+            "--per-card", "2", "--jobs", "2", "--pdf", pdf });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, "Se hicieron 3 QSLs (4 QSOs)\nPDF guardado en: " + pdf.toUtf8() + "\n");
     if (QStandardPaths::findExecutable("pdfimages").isEmpty())
@@ -808,7 +808,8 @@ TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
     const char* pages[] = { "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg", "EA1ABC_20240307.jpg" };
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(pages[page]);
-        EXPECT_EQ(test::readBytes(m_home.path(QStringLiteral("sacada-%1.jpg").arg(page, 3, 10, QChar('0')))),
+        EXPECT_EQ(test::readBytes(
+                      m_home.path(QStringLiteral("sacada-%1.jpg").arg(page, 3, 10, QChar('0')))),
             test::readBytes(salida + u'/' + QString::fromLatin1(pages[page])));
     }
     EXPECT_FALSE(QFileInfo::exists(m_home.path("sacada-003.jpg")));

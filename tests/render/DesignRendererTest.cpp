@@ -619,8 +619,9 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
             const double v = renderer.RowUnit();
             // The rows go down from the header row, and up from the bottom edge when needed.
             EXPECT_GE(box.height(), (rows - 1 + 19.3 - 14.9) * v - 1);
-            if (rows == 1)
+            if (rows == 1) {
                 EXPECT_NEAR(box.top(), 14.9 * v, 1);
+            }
             // The bottom rows of the card are the background's.
             for (int x = 0; x < size.width(); x += 7)
                 ASSERT_EQ(renderer.surface().image().pixel(x, size.height() - 1),
