@@ -445,8 +445,8 @@ int main(int argc, char** argv)
     const bool pdfMissing = !options.pdf.isEmpty() && !printed.pdfWritten;
     const bool made = result.failed == 0 && result.syncError.isEmpty() && !pdfMissing;
     if (options.mail.email && !result.aborted) {
-        const int mailed = zavazo::MailLogCards(folder, options.mail, entries, kind,
-            outputFolder, designCall, boxOptions.contactsPerCard);
+        const int mailed = zavazo::MailLogCards(folder, options.mail, entries, kind, outputFolder,
+            designCall, boxOptions.contactsPerCard);
         return made && mailed == kExitOk ? kExitOk : kExitFailed;
     }
     return made ? kExitOk : kExitFailed;

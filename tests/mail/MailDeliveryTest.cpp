@@ -204,7 +204,8 @@ TEST_F(MailBatch, SendsOneMessagePerCardOfSeveralContacts)
 
     // A copy of the demo project that puts two contacts on a card.
     const QString projects = home.folder().projectsFolder();
-    writeBytes(projects + "/DOS.QSL", readBytes(projects + "/EJEMPLO.QSL") + "\r\nQSOsPorQSL=2\r\n");
+    writeBytes(
+        projects + "/DOS.QSL", readBytes(projects + "/EJEMPLO.QSL") + "\r\nQSOsPorQSL=2\r\n");
     const QStringList grouped[] = { { "--per-card", "2" }, { "--project", "DOS.QSL" } };
     for (const QStringList& how : grouped) {
         SCOPED_TRACE(how.join(' ').toStdString());
