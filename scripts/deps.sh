@@ -14,10 +14,12 @@ packages=(
   libqrencode-dev zbar-tools
   fonts-wine fonts-dejavu-core fonts-open-sans
   xvfb xauth xdotool imagemagick python3
-  desktop-file-utils appstream shared-mime-info help2man poppler-utils
-  # What the checks call: man (the install test reads the manual page) and clang-format
-  # (test.sh's formatting check).
-  man-db clang-format
+  desktop-file-utils appstream shared-mime-info poppler-utils
+  # What the checks call: man (the install test reads the manual page), clang-format
+  # (test.sh's formatting check) and lintian (the package test).
+  man-db clang-format lintian
+  # xdg-open: how the program asks the desktop to open a card, a PDF or the output folder.
+  xdg-utils
   # E-mail delivery: SMTP through libcurl, the password in the keyring, SQL for the outbox,
   # and a local SMTP server the tests start.
   libcurl4-openssl-dev qtkeychain-qt6-dev libqt6sql6-sqlite python3-aiosmtpd openssl

@@ -27,6 +27,8 @@ export ZAVAZO_HOME="$work/home"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 "$build/src/zavazo-batch" --demo >/dev/null
 export ZAVAZO_OPEN_PROJECT="$ZAVAZO_HOME/MisQSLs/EJEMPLO.QSL"
+# The whole card ("Ver la QSL entera"), whatever the first start would choose.
+printf 'VerQSLEntera=1\r\n' >"$ZAVAZO_HOME/miConfig.ini"
 
 # A few contacts of the example station, for the list.
 log="$work/log.adi"
@@ -47,7 +49,6 @@ shot() { # shot WINDOW FILE: that window alone, as JPEG
 }
 
 start_program "$build/src/zavazo" "$work/geometry.txt" "$work/dump.QSL"
-click verEntera 8 10
 sleep 0.3
 xdotool windowsize --sync "$window" 1200 760
 sleep 0.5

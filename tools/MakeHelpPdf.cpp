@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageLayout>
@@ -60,6 +61,44 @@ bool fitPictures(QTextDocument& document, qreal width, const QString& guidePath)
     return true;
 }
 
+// The command examples (the guide's code blocks) in a monospaced font small enough that each
+// line fits the width of the text, down to 6 points; a line longer still wraps at its spaces
+// rather than running off the page or breaking inside a word.
+void fitCodeBlocks(QTextDocument& document, qreal width)
+{
+    constexpr qreal kLargest = 9;
+    constexpr qreal kSmallest = 6;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        // Markdown's code blocks, indented or fenced, carry a (maybe empty) language.
+        if (!format.hasProperty(QTextFormat::BlockCodeLanguage)
+            && !format.hasProperty(QTextFormat::BlockCodeFence))
+            continue;
+        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        font.setStyleHint(QFont::Monospace);
+        qreal size = kLargest;
+        for (; size > kSmallest; size -= 0.5) {
+            font.setPointSizeF(size);
+            // The document's units are the screen's logical pixels, as the metrics' are.
+            if (QFontMetricsF(font).horizontalAdvance(block.text())
+                <= width - format.leftMargin() - format.rightMargin())
+                break;
+        }
+        font.setPointSizeF(size);
+        format.setNonBreakableLines(false);
+        QTextCursor cursor(block);
+        cursor.setBlockFormat(format);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        QTextCharFormat characters;
+        characters.setFont(font);
+        characters.setFontFixedPitch(true);
+        cursor.mergeCharFormat(characters);
+    }
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+}
+
 int main(int argc, char** argv)
 {
     // A build machine has no display, and the writer needs none.
@@ -96,6 +135,7 @@ int main(int argc, char** argv)
     const qreal textWidth = document.pageSize().width() - 2 * document.documentMargin();
     if (!fitPictures(document, textWidth, args[1]))
         return 1;
+    fitCodeBlocks(document, textWidth);
     document.print(&writer);
     if (QFile(args[2]).size() == 0) {
         std::fprintf(stderr, "make_help_pdf: no se pudo escribir %s\n", qPrintable(args[2]));

@@ -95,7 +95,7 @@ bool MakeDemoFolder(const ProgramFolder& folder, QString* error)
         QString reason;
         const bool encoded = writer.write(DrawDemoBackground());
         if (!encoded)
-            reason = QStringLiteral("No se pudo codificar la imágen");
+            reason = QStringLiteral("No se pudo codificar la imagen");
         if (!encoded || !SaveFileAtomically(picture, jpeg.data(), SaveMode::Durable, &reason)) {
             if (error)
                 *error = QStringLiteral("No se pudo escribir %1: %2").arg(picture, reason);

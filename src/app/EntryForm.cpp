@@ -23,12 +23,12 @@ struct RequiredField {
 
 // Checked in this order; the first empty one is named.
 constexpr RequiredField kRequired[] = {
-    { EntryField::CallSign, u"Falta el corresponsal!" },
-    { EntryField::Date, u"Falta la fecha!" },
-    { EntryField::Time, u"Falta la hora!" },
-    { EntryField::Mode, u"Falta el Modo!" },
-    { EntryField::Band, u"Falta la Banda!" },
-    { EntryField::Report, u"Falta el Reporte!" },
+    { EntryField::CallSign, u"¡Falta el corresponsal!" },
+    { EntryField::Date, u"¡Falta la fecha!" },
+    { EntryField::Time, u"¡Falta la hora!" },
+    { EntryField::Mode, u"¡Falta el Modo!" },
+    { EntryField::Band, u"¡Falta la Banda!" },
+    { EntryField::Report, u"¡Falta el Reporte!" },
 };
 
 QString fieldName(EntryField field)

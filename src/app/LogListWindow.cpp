@@ -130,9 +130,9 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     frameLayout->addLayout(filterRow);
     frameLayout->addWidget(m_list);
 
-    m_makeButton = makeButton(QStringLiteral("Hacer QSLs!"), "HacerQSLs", this);
-    m_allButton = makeButton(QStringLiteral("Selectar Todo"), "SelectarTodo", this);
-    m_noneButton = makeButton(QStringLiteral("DesSelectar Todo"), "DesSelectarTodo", this);
+    m_makeButton = makeButton(QStringLiteral("¡Hacer QSLs!"), "HacerQSLs", this);
+    m_allButton = makeButton(QStringLiteral("Seleccionar todo"), "SelectarTodo", this);
+    m_noneButton = makeButton(QStringLiteral("Deseleccionar todo"), "DesSelectarTodo", this);
     m_invertButton = makeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
     m_printButton = makeButton(QStringLiteral("Imprimir (PDF) ..."), "ImprimirPDF", this);
     m_emailButton = makeButton(QStringLiteral("Enviar por e-mail"), "EnviarEmail", this);
@@ -226,7 +226,7 @@ std::vector<int> LogListWindow::selectedRowsOrWarn()
 {
     std::vector<int> rows = m_selection->selectedRows();
     if (rows.empty())
-        m_platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+        m_platform.warn(QStringLiteral("¡Seleccione al menos un QSO!"));
     return rows;
 }
 
@@ -352,8 +352,9 @@ void LogListWindow::sendByEmail()
     MailQueueResult queued
         = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false, perCard);
     if (queued.error.isEmpty() && queued.alreadySent > 0
-        && m_platform.ask(
-               QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
+        && m_platform.ask(queued.alreadySent == 1
+                   ? QStringLiteral("1 ya se envió. ¿Reenviarla?")
+                   : QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
             == Answer::Yes) {
         queued = QueueLogCards(
             outbox, chosen, m_kind, folder, stationCall, settings.from, true, perCard);
@@ -383,7 +384,7 @@ void LogListWindow::sendByEmail()
         if (!m_abortRequested)
             return false;
         m_abortRequested = false;
-        return m_platform.ask(QStringLiteral("Aborta el envío?")) == Answer::Yes;
+        return m_platform.ask(QStringLiteral("¿Aborta el envío?")) == Answer::Yes;
     };
     SmtpSender sender(ServerFrom(settings, password));
     const DeliveryResult delivered = DeliverQueued(outbox, sender, settings, options);

@@ -30,7 +30,7 @@ class Platform;
 
 // What the import tells the list window besides the entries.
 struct LogListInfo {
-    // "Logger: " + program + " con " + count + " QSOs".
+    // "Logger: " + program + " con " + count + " QSOs" (LoggerCaption).
     QString caption;
     // One line on what the reader did with the file; nothing is shown when empty.
     QString summary;
@@ -38,7 +38,7 @@ struct LogListInfo {
 
 // The list of an imported log ("Form5" for ADIF, "Form6" for Cabrillo): a table of the
 // contacts that sorts on a heading's click and narrows to the calls typed in the filter box.
-// The user selects contacts and "Hacer QSLs!" makes their cards into "Salida" with the
+// The user selects contacts and "¡Hacer QSLs!" makes their cards into "Salida" with the
 // current design, showing progress. Esc closes the idle window and, during the batch, asks
 // whether to stop; the window cannot be closed while cards are being made.
 class LogListWindow : public QDialog {
@@ -59,7 +59,7 @@ public:
     // The rows shown: the filter and the sort of the table.
     LogFilterModel& shownRows() { return *m_shown; }
 
-    // "Hacer QSLs!": the cards of the selected contacts, in log order. Returns when the
+    // "¡Hacer QSLs!": the cards of the selected contacts, in log order. Returns when the
     // batch is over; the window's events are handled meanwhile.
     void makeCards();
     // "Imprimir (PDF) ...": the cards of the selected contacts made afresh (none is left in

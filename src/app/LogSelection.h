@@ -23,7 +23,7 @@ public:
     // The rows shown, and the contacts of the whole log.
     int shownCount() const;
     int logCount() const;
-    // "Selectar Todo", "DesSelectar Todo" and "Invertir Selección", on the rows shown.
+    // "Seleccionar todo", "Deseleccionar todo" and "Invertir Selección", on the rows shown.
     void selectAll();
     void selectNone();
     void invert();

@@ -312,7 +312,7 @@ void MainWindow::makeCard()
     // The placeholder stands in for a picture that cannot be read; it is no card to send.
     if (m_preview.showsPlaceholder()) {
         m_platform.error(QStringLiteral("Falta la imagen: ") + m_document.design().imagePath()
-            + QStringLiteral("\r\nElíjala con \"Elegir Imágen\"."));
+            + QStringLiteral("\r\nElíjala con \"Elegir Imagen\"."));
         return;
     }
     QString path;
@@ -339,7 +339,7 @@ void MainWindow::printCard()
 {
     if (m_preview.showsPlaceholder()) {
         m_platform.error(QStringLiteral("Falta la imagen: ") + m_document.design().imagePath()
-            + QStringLiteral("\r\nElíjala con \"Elegir Imágen\"."));
+            + QStringLiteral("\r\nElíjala con \"Elegir Imagen\"."));
         return;
     }
     PrintCardToPdf(m_cardView->card(), m_folder, m_platform);
@@ -397,7 +397,7 @@ bool MainWindow::confirmSaveChanges()
 
 bool MainWindow::confirmQuit()
 {
-    if (m_platform.ask(QStringLiteral("Sale de ZA VAZo?")) != Answer::Yes)
+    if (m_platform.ask(QStringLiteral("¿Sale de ZA VAZo?")) != Answer::Yes)
         return false;
     if (!confirmSaveChanges())
         return false;

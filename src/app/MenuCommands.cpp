@@ -40,10 +40,10 @@ AboutBox MakeAboutBox()
                         .arg(ZAVAZO_VERSION_MINOR)
                         .arg(ZAVAZO_VERSION_PATCH);
     about.description = QStringLiteral(
-        "Esta aplicación fue desarrollada por ZA VAZo developers para diseñar tarjetas QSL "
+        "Esta aplicación fue desarrollada por el equipo de ZA\u00A0VAZo para diseñar tarjetas QSL "
         "digitales para radioaficionados.\n"
         "\n"
-        "Colaboradores y BetaTesters:\n"
+        "Colaboradores y probadores:\n"
         "los radioaficionados que probaron cada versión y enviaron sus ideas, informes y "
         "tarjetas de prueba.");
     return about;

@@ -7,8 +7,8 @@
 namespace zavazo {
 
 PictureFrame::PictureFrame(QWidget* parent)
-    : QGroupBox(QStringLiteral("Imágen"), parent)
-    , m_chooseButton(new QPushButton(QStringLiteral("Elegir Imágen"), this))
+    : QGroupBox(QStringLiteral("Imagen"), parent)
+    , m_chooseButton(new QPushButton(QStringLiteral("Elegir Imagen"), this))
     , m_nameLabel(new QLabel(this))
 {
     setObjectName(QStringLiteral("FrameImagen"));

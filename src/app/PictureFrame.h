@@ -7,7 +7,7 @@ class QPushButton;
 
 namespace zavazo {
 
-// The frame "Imágen": the button that chooses the card's background and the name of the
+// The frame "Imagen": the button that chooses the card's background and the name of the
 // picture in use.
 class PictureFrame : public QGroupBox {
     Q_OBJECT

@@ -35,7 +35,7 @@ std::optional<PdfTarget> ChoosePdfTarget(
         target.layout = kPdfDialogLayouts[std::clamp(chosen.filterIndex, 0, layouts - 1)];
         if (!QFileInfo::exists(target.path)
             || platform.ask(QDir::toNativeSeparators(target.path)
-                   + QStringLiteral(" ya existe, sobregraba?"))
+                   + QStringLiteral(" ya existe, ¿sobregraba?"))
                 == Answer::Yes)
             return target;
     }
@@ -47,8 +47,8 @@ void ReportPdf(Platform& platform, const QString& path, bool written, const QStr
         platform.error(error);
         return;
     }
-    if (platform.ask(QStringLiteral("PDF: ") + QFileInfo(path).fileName()
-            + QStringLiteral(" Guardado!\n\nDesea verlo?"))
+    if (platform.ask(QStringLiteral("¡PDF ") + QFileInfo(path).fileName()
+            + QStringLiteral(" guardado!\n\n¿Desea verlo?"))
         == Answer::Yes)
         platform.openWithDesktop(path);
 }

@@ -42,7 +42,7 @@ bool MakeCardFromForm(const QImage& card, const QString& pendingCall, const Prog
         if (!QFileInfo::exists(path))
             break;
         const QString shown = QDir::toNativeSeparators(path);
-        if (platform.ask(shown + QStringLiteral(" ya existe, sobregraba?")) == Answer::Yes)
+        if (platform.ask(shown + QStringLiteral(" ya existe, ¿sobregraba?")) == Answer::Yes)
             break;
     }
 
@@ -57,8 +57,8 @@ bool MakeCardFromForm(const QImage& card, const QString& pendingCall, const Prog
     }
     if (savedPath)
         *savedPath = path;
-    if (platform.ask(QStringLiteral("QSL: ") + name + QStringLiteral(" Guardada! ")
-            + QStringLiteral("\n\nDesea verla?"))
+    if (platform.ask(QStringLiteral("¡QSL ") + name + QStringLiteral(" guardada!")
+            + QStringLiteral("\n\n¿Desea verla?"))
         == Answer::Yes)
         platform.openWithDesktop(path);
     return true;

@@ -366,7 +366,7 @@ int main(int argc, char** argv)
     std::fprintf(
         stderr, "%s\n%s\n", log.caption.toUtf8().constData(), log.summary.toUtf8().constData());
     if (log.entries.empty()) {
-        platform.warn(QStringLiteral("Selecte al menos un QSO!"));
+        platform.warn(QStringLiteral("¡Seleccione al menos un QSO!"));
         return kExitFailed;
     }
     if (entries.empty()) {

@@ -13,6 +13,7 @@
 #include "app/LiveMailer.h"
 #include "app/MailCommand.h"
 #include "app/Startup.h"
+#include "design/Numbers.h"
 #include "files/DebugLog.h"
 #include "files/ProgramFolder.h"
 #include "platform/ConsolePlatform.h"
@@ -197,16 +198,23 @@ public:
     {
         if (m_terminal)
             std::fputc('\n', stderr);
-        QString line = QStringLiteral("%1 QSLs · %2 ignorados")
-                           .arg(m_listener.made())
-                           .arg(m_listener.ignored());
-        if (m_listener.failed() > 0)
-            line += QStringLiteral(" · %1 no se pudieron guardar").arg(m_listener.failed());
-        if (m_listener.dropped() > 0)
-            line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_listener.dropped());
+        using zavazo::CountedText;
+        QString line = CountedText(m_listener.made(), u"QSL", u"QSLs") + QStringLiteral(" · ")
+            + CountedText(m_listener.ignored(), u"ignorado", u"ignorados");
+        if (m_listener.failed() > 0) {
+            line += QStringLiteral(" · ")
+                + CountedText(
+                    m_listener.failed(), u"no se pudo guardar", u"no se pudieron guardar");
+        }
+        if (m_listener.dropped() > 0) {
+            line += QStringLiteral(" · ")
+                + CountedText(m_listener.dropped(), u"descartado", u"descartados")
+                + QStringLiteral(" (cola llena)");
+        }
         if (m_listener.droppedBySystem() > 0) {
-            line += QStringLiteral(" · %1 perdidos (búfer del sistema lleno)")
-                        .arg(m_listener.droppedBySystem());
+            line += QStringLiteral(" · ")
+                + CountedText(m_listener.droppedBySystem(), u"perdido", u"perdidos")
+                + QStringLiteral(" (búfer del sistema lleno)");
         }
         std::fprintf(stderr, "%s\n", line.toUtf8().constData());
         if (m_listener.pending() > 0)

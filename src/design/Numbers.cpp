@@ -84,4 +84,14 @@ QString writeDesignNumber(double value)
     return QString::number(value, 'g', 10);
 }
 
+QString CountedText(qint64 count, QStringView one, QStringView many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many).toString();
+}
+
+QString DecimalText(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals).replace(u'.', u',');
+}
+
 } // namespace zavazo

@@ -28,4 +28,11 @@ std::optional<float> readDesignNumber(const QString& text);
 // the decimal separator and no grouping, whatever the locale ("4000", "1562.5", "-412.5").
 QString writeDesignNumber(double value);
 
+// A count and its noun as a person reads them: the singular for one, the plural otherwise
+// ("1 QSL", "0 QSLs", "2 QSLs").
+QString CountedText(qint64 count, QStringView one, QStringView many);
+
+// A number shown to a person, with a decimal comma and `decimals` digits after it ("1,55").
+QString DecimalText(double value, int decimals);
+
 } // namespace zavazo

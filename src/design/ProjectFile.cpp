@@ -265,7 +265,7 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
         if (design.imagePath().isEmpty()) {
             platform.setBusyPointer(false);
             platform.error(
-                QStringLiteral("No se encuentra la imágen del proyecto ") + options.shownName);
+                QStringLiteral("No se encuentra la imagen del proyecto ") + options.shownName);
             return LoadResult::NoPicture;
         }
         readItemFields(design, line);

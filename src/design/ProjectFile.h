@@ -58,7 +58,7 @@ bool WriteSkeletonProject(const QString& path, Platform& platform, QString* erro
 // How the reading steps differ between their two callers, the request's LoadProject and the
 // window's Open.
 struct ProjectReadOptions {
-    // Named in "No se encuentra la imágen del proyecto " + shownName.
+    // Named in "No se encuentra la imagen del proyecto " + shownName.
     QString shownName;
     // Runs once, on the picture the whole file leaves in the design, when the reading
     // reaches its end (Open checks the picture here and shows its warnings).

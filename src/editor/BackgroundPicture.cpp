@@ -1,5 +1,6 @@
 #include "editor/BackgroundPicture.h"
 
+#include "design/Numbers.h"
 #include "design/ProjectFile.h"
 #include "editor/DesignDocument.h"
 #include "files/AtomicSave.h"
@@ -56,7 +57,7 @@ bool tooSmall(const BackgroundMeasure& m)
 
 void warnTooSmall(const BackgroundMeasure& m, const QString& name, Platform& platform)
 {
-    platform.warn(QStringLiteral("La imágen: ") + name
+    platform.warn(QStringLiteral("La imagen: ") + name
         + QStringLiteral("\r\nes demasiado pequeña: ") + sizeText(m)
         + QStringLiteral("\r\nMínimo admitido: 1000x700px"));
 }
@@ -78,11 +79,12 @@ CheckOutcome checkPicture(
     const BackgroundMeasure m = MeasureBackground(picture.size());
     if (m.ratio <= 1) {
         // The ratio itself, not its rounding: "1" told nobody how far off a photo was.
-        const QString ratio = QString::number(m.width / m.height, 'f', 2).replace(u'.', u',');
-        const QString message = QStringLiteral("La imágen ") + name
+        const QString ratio = DecimalText(m.width / m.height, 2);
+        const QString message = QStringLiteral("La imagen ") + name
             + QStringLiteral(" tiene\r\nrelación ancho/alto: ") + ratio
-            + QStringLiteral("\r\ndebe tener una relación aproximada de 1.55, sino queda deformada "
-                             "al llevarla a 14x9 que es el tamaño estandatizado para las QSLs");
+            + QStringLiteral(
+                "\r\ndebe tener una relación aproximada de 1,55; si no, queda deformada "
+                "al llevarla a 14x9 que es el tamaño estandarizado para las QSLs");
         const BackgroundMeasure cut
             = MeasureBackground(fittedSize(CardFrameFor(picture.size()).size()));
         const bool canFit = offerFit && !tooSmall(cut);
@@ -95,10 +97,10 @@ CheckOutcome checkPicture(
         return CheckOutcome::Rejected;
     }
     if (m.width > kMaxBackgroundWidth) {
-        const MessageBox box { QStringLiteral("La imágen: ") + name
+        const MessageBox box { QStringLiteral("La imagen: ") + name
                 + QStringLiteral("\r\nes demasiado grande: ") + sizeText(m)
                 + QStringLiteral(
-                    "\r\nMáximo admitido: 2000x1500px, intente reducir su definición!"),
+                    "\r\nMáximo admitido: 2000x1500px, ¡intente reducir su definición!"),
             MessageIcon::Exclamation, offerFit ? MessageButtons::FitCancel : MessageButtons::Ok,
             Answer::Fit };
         if (platform.showMessage(box) == Answer::Fit && offerFit)
@@ -259,7 +261,7 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
     QImage picture = CardSurface::readPicture(chosen.fullPath, &error);
     if (picture.isNull()) {
         platform.error(
-            QStringLiteral("No se puede leer la imágen ") + name + QStringLiteral(": ") + error);
+            QStringLiteral("No se puede leer la imagen ") + name + QStringLiteral(": ") + error);
         return false;
     }
     // A photo the camera stored turned is taken upright. Only here, where a picture is
@@ -291,7 +293,7 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
                 adopted = placeInBackgrounds(folder, title, *bytes, &error);
         }
         if (adopted.isEmpty()) {
-            platform.error(QStringLiteral("No se pudo copiar la imágen ") + chosen.fullPath
+            platform.error(QStringLiteral("No se pudo copiar la imagen ") + chosen.fullPath
                 + QStringLiteral(" a ") + folder.backgroundsFolder() + QStringLiteral(": ")
                 + error);
             return false;
@@ -322,7 +324,7 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
         if (!jpeg.isEmpty())
             adopted = placeInBackgrounds(folder, fittedName, jpeg, &error);
         if (adopted.isEmpty()) {
-            platform.error(QStringLiteral("No se pudo guardar la imágen ajustada en ")
+            platform.error(QStringLiteral("No se pudo guardar la imagen ajustada en ")
                 + folder.backgroundsFolder() + QStringLiteral(": ") + error);
             return false;
         }

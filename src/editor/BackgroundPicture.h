@@ -46,7 +46,7 @@ QImage FitBackground(const QImage& picture, const QRect& frame);
 // The quality of the fitted copies: above the cards' 80, as every card encodes them again.
 inline constexpr int kFittedJpegQuality = 90;
 
-// "Elegir Imágen": the picture dialog (starting at `lastImageFolder`), the checks on the
+// "Elegir Imagen": the picture dialog (starting at `lastImageFolder`), the checks on the
 // chosen file, then the copy into "Fondos" and the picture adopted as one undo step, an
 // unsaved change like any other edit (the project file is written by "Guardar QSL").
 // A picture that fails on its shape (and is wide enough to cut) or only on its width is

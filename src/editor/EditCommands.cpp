@@ -36,7 +36,7 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
     case EditKind::BoxOptions:
         return QStringLiteral("opciones de la caja");
     case EditKind::Background:
-        return QStringLiteral("imágen de fondo");
+        return QStringLiteral("imagen de fondo");
     }
     return {};
 }

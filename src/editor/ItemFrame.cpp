@@ -178,7 +178,8 @@ void ItemFrame::refresh()
         m_text->setText(shown.text);
     m_refreshing = false;
 
-    m_size->setText(shown.fontSize);
+    // The size as the file keeps it, with the decimal comma a person reads ("10,5").
+    m_size->setText(QString(shown.fontSize).replace(u'.', u','));
     m_face->setText(shown.fontName);
     m_bold->setChecked(shown.bold == 1);
     m_italic->setChecked(shown.italic == 1);

@@ -114,7 +114,7 @@ void NewProjectDialog::create()
     QString fileName = name + QStringLiteral(".qsl");
     if (!existing.isEmpty()) {
         if (m_platform.ask(
-                QStringLiteral("La QSL ") + name + QStringLiteral("ya existe, sobregraba?"))
+                QStringLiteral("La QSL ") + name + QStringLiteral(" ya existe, ¿sobregraba?"))
             != Answer::Yes)
             return;
         // On a file system that tells letter cases apart, overwriting means that very file,
@@ -176,7 +176,7 @@ void OpenProjectDialog::openSelected()
 {
     const QString name = selectedName();
     if (name.isEmpty()) {
-        m_platform.warn(QStringLiteral("Selecte la QSL que desea abrir!"));
+        m_platform.warn(QStringLiteral("¡Seleccione la QSL que desea abrir!"));
         return;
     }
     m_chosenName = name;
@@ -187,10 +187,10 @@ void OpenProjectDialog::deleteSelected()
 {
     const QString name = selectedName();
     if (name.isEmpty()) {
-        m_platform.warn(QStringLiteral("Selecte la QSL que desea eliminar!"));
+        m_platform.warn(QStringLiteral("¡Seleccione la QSL que desea eliminar!"));
         return;
     }
-    if (m_platform.ask(QStringLiteral("Elimina la QSL ") + name + u'?') != Answer::Yes)
+    if (m_platform.ask(QStringLiteral("¿Elimina la QSL ") + name + u'?') != Answer::Yes)
         return;
     const QString path = projectFilePath(m_folder, name);
     QFile file(path);

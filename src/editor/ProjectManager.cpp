@@ -65,7 +65,7 @@ bool ProjectManager::ConfirmSaveChanges()
     }
     const QString question = name.isEmpty()
         ? QStringLiteral("¿Guarda los cambios en la QSL nueva?")
-        : QStringLiteral("Guarda los cambios en ") + name + u'?';
+        : QStringLiteral("¿Guarda los cambios en ") + name + u'?';
     if (m_platform.ask(question, MessageButtons::YesNo, Answer::Yes) != Answer::Yes) {
         if (m_document.pendingNew())
             removeSkeleton();
@@ -132,7 +132,7 @@ bool ProjectManager::OpenProjectFile(const QString& name)
 bool ProjectManager::SaveCurrentProject()
 {
     if (m_document.design().imagePath().isEmpty()) {
-        m_platform.showMessage({ QStringLiteral("La QSL no tiene Imágen asignada!"),
+        m_platform.showMessage({ QStringLiteral("¡La QSL no tiene imagen asignada!"),
             MessageIcon::Question, MessageButtons::Ok });
         return false;
     }

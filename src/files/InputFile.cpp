@@ -38,10 +38,11 @@ QString FileSizeText(qint64 bytes)
     constexpr qint64 kKilo = 1024;
     const auto scaled = [&](qint64 unit, const char* name) {
         const double value = double(bytes) / double(unit);
-        // One decimal below ten when it says something ("1.5 GB"), whole numbers otherwise.
+        // One decimal below ten when it says something ("1,5 GB"), whole numbers otherwise.
         const double tenths = std::round(value * 10);
         const bool decimal = value < 10 && std::fmod(tenths, 10) != 0;
-        return QString::number(value, 'f', decimal ? 1 : 0) + u' ' + QLatin1String(name);
+        return QString::number(value, 'f', decimal ? 1 : 0).replace(u'.', u',') + u' '
+            + QLatin1String(name);
     };
     if (bytes >= kKilo * kKilo * kKilo)
         return scaled(kKilo * kKilo * kKilo, "GB");

@@ -148,7 +148,7 @@ FitPictureDialog::FitPictureDialog(const QImage& picture, const QRect& frame, QW
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("ajustarImagen"));
-    setWindowTitle(QStringLiteral("Ajustar imágen"));
+    setWindowTitle(QStringLiteral("Ajustar imagen"));
     setModal(true);
 
     auto* advice = new QLabel(QStringLiteral("Mueva el marco sobre la parte de la foto que quiere "

@@ -51,7 +51,7 @@ private:
     QPointF m_frameAtPress;
 };
 
-// The fit window "Ajustar imágen": the view above with "Ajustar" (the default, accepts) and
+// The fit window "Ajustar imagen": the view above with "Ajustar" (the default, accepts) and
 // "Cancelar" (rejects, as do Esc and the close box).
 class FitPictureDialog : public QDialog {
     Q_OBJECT

@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <cstdlib>
@@ -329,9 +331,26 @@ std::optional<std::int32_t> QtPlatform::chooseColor(std::int32_t initial)
     return referenceFromColor(dialog.selectedColor());
 }
 
+QString DesktopOpenFailure(const QString& path, bool openerFound)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!openerFound) {
+        return QStringLiteral("No se puede abrir %1: falta el programa xdg-open, con el que el "
+                              "escritorio elige qué programa abre cada archivo.\r\n"
+                              "Instale el paquete xdg-utils (sudo apt install xdg-utils).")
+            .arg(shown);
+    }
+    return QStringLiteral("El escritorio no pudo abrir %1: no tiene un programa para ese tipo "
+                          "de archivo.")
+        .arg(shown);
+}
+
 void QtPlatform::openWithDesktop(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    error(DesktopOpenFailure(
+        path, !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()));
 }
 
 Answer QtPlatform::showAspectWarning(const QString& message, bool offerFit)

@@ -35,6 +35,10 @@ std::unique_ptr<QMessageBox> buildMessageBox(
 // filter gives none (every file shows).
 QStringList qtNameFilters(const QString& filter);
 
+// Why the desktop could not open `path`: the missing xdg-open (and the package that has it)
+// when `openerFound` is false, since that is the usual cause and one the user can mend.
+QString DesktopOpenFailure(const QString& path, bool openerFound);
+
 // A non-native file dialog (Spanish and alike on every desktop) for `request`. When
 // `initialFolder` names an existing file the dialog starts in its folder with that file
 // selected, unless a proposed name is given. Name filters match regardless of case.

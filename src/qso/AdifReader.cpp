@@ -460,8 +460,7 @@ QString ImportSummaryLine(const AdifLog& log)
 
 QString AdifCaption(const AdifLog& log)
 {
-    return QStringLiteral("Logger: ") + log.programId + QStringLiteral(" con ")
-        + QString::number(log.qsoCount) + QStringLiteral(" QSOs");
+    return LoggerCaption(log.programId, log.qsoCount);
 }
 
 namespace {

@@ -43,7 +43,7 @@ AdifLog ReadAdif(QByteArrayView bytes, qint64 memoryLimit = LogEntries::kDefault
 // The line under the list: "n QSOs" and what the reading left out or mended.
 QString ImportSummaryLine(const AdifLog& log);
 
-// "Logger: " + program + " con " + count + " QSOs".
+// "Logger: " + program + " con " + count + " QSOs" (LoggerCaption).
 QString AdifCaption(const AdifLog& log);
 
 // True when some LF between values is not preceded by CR: a log with bare LF line ends.

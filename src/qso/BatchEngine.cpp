@@ -1,5 +1,6 @@
 #include "qso/BatchEngine.h"
 
+#include "design/Numbers.h"
 #include "design/QslDesign.h"
 #include "files/AtomicSave.h"
 #include "platform/Platform.h"
@@ -91,7 +92,7 @@ QsoRecord RecordFromEntry(LogKind kind, const LogEntry& entry)
         record.Band = entry[LogField::Band];
         if (!entry[LogField::SentExchange].isEmpty()) {
             record.Notes = QStringLiteral("Contest: ") + entry[LogField::ContestName]
-                + QStringLiteral(" Exchange: ") + entry[LogField::SentExchange];
+                + QStringLiteral(" Intercambio: ") + entry[LogField::SentExchange];
         }
     }
     if (record.Band.isEmpty() && !entry[LogField::Frequency].isEmpty())
@@ -161,10 +162,10 @@ BatchCards::BatchCards(const LogEntries& entries, int contactsPerCard)
 
 QString BatchResult::report() const
 {
-    QString text = made == 1 ? QStringLiteral("Se hicieron 1 QSL")
-                             : QStringLiteral("Se hicieron %1 QSLs").arg(made);
+    QString text = (made == 1 ? QStringLiteral("Se hizo ") : QStringLiteral("Se hicieron "))
+        + CountedText(made, u"QSL", u"QSLs");
     if (qsos > made)
-        text += qsos == 1 ? QStringLiteral(" (1 QSO)") : QStringLiteral(" (%1 QSOs)").arg(qsos);
+        text += QStringLiteral(" (") + CountedText(qsos, u"QSO", u"QSOs") + u')';
     return text;
 }
 
@@ -269,7 +270,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     const auto abort = [&] {
         if (card == cards.size() || !options.abortRequested || !options.abortRequested())
             return false;
-        if (platform.ask(QStringLiteral("Aborta el proceso?")) != Answer::Yes)
+        if (platform.ask(QStringLiteral("¿Aborta el proceso?")) != Answer::Yes)
             return false;
         // The cards not started yet are not made: the batch stops after the ones being
         // drawn now.
@@ -284,13 +285,13 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         const LogEntry first = entries[cards.entry(card, 0)];
         if (kind == LogKind::Adif) {
             if (designCall.isEmpty()) {
-                platform.warn(QStringLiteral("No hay QSL en el editor!"));
+                platform.warn(QStringLiteral("¡No hay QSL en el editor!"));
                 result.stopped = true;
                 return std::nullopt;
             }
             if (first[LogField::StationCall].isEmpty() && !stationCallAssumed) {
                 const Answer answer = platform.ask(
-                    QStringLiteral("El ADIF no tiene STATION_CALLSIGN, asume que es uno de ")
+                    QStringLiteral("El ADIF no tiene STATION_CALLSIGN. ¿Asume que es uno de ")
                         + designCall + u'?',
                     MessageButtons::YesNoCancel, Answer::No);
                 if (answer != Answer::Yes) {

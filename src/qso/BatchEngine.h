@@ -87,8 +87,8 @@ struct BatchResult {
     // The background was read with damage and the cards were made with what could be read.
     QString pictureWarning;
 
-    // "Se hicieron " + n + " QSLs", and " (" + m + " QSOs)" when the cards hold more
-    // contacts than there are cards ("1 QSL", "1 QSO" for one).
+    // "Se hicieron " + n + " QSLs" ("Se hizo 1 QSL"), and " (" + m + " QSOs)" when the cards
+    // hold more contacts than there are cards.
     QString report() const;
     // "" when every card was written; else m + " no se pudieron guardar: " + the first
     // failure ("path: reason").

@@ -323,8 +323,7 @@ CabrilloImport ImportCabrilloFile(const QString& path, qint64 memoryLimit)
 
 QString CabrilloCaption(const CabrilloLog& log)
 {
-    return QStringLiteral("Logger: ") + log.creator + QStringLiteral(" con ")
-        + QString::number(log.qsoCount) + QStringLiteral(" QSOs");
+    return LoggerCaption(log.creator, log.qsoCount);
 }
 
 QString ImportSummaryLine(const CabrilloLog& log)

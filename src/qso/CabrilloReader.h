@@ -30,7 +30,8 @@ struct CabrilloLog {
 };
 
 // The message of a faulty QSO line.
-inline constexpr char16_t kCabrilloQsoError[] = u"Parece haber un error en algún QSO del Cabrillo!";
+inline constexpr char16_t kCabrilloQsoError[]
+    = u"¡Parece haber un error en algún QSO del Cabrillo!";
 
 // Reads a Cabrillo log from its bytes. A line longer than kMaxLogLineSize is read up to
 // there.
@@ -50,7 +51,7 @@ struct CabrilloImport {
 CabrilloImport ImportCabrilloFile(
     const QString& path, qint64 memoryLimit = LogEntries::kDefaultMemoryLimit);
 
-// "Logger: " + creator + " con " + count + " QSOs".
+// "Logger: " + creator + " con " + count + " QSOs" (LoggerCaption).
 QString CabrilloCaption(const CabrilloLog& log);
 
 // The line under the list: "n QSOs". Every QSO line gives an entry or stops the import, so

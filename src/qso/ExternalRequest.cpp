@@ -99,13 +99,13 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
     if (!parsed.hasHeader) {
         log.write(QStringLiteral("Pedido de QSL externa sin header!"));
         return { RequestOutcome::Rejected, {}, {},
-            QStringLiteral("Pedido de QSL externa sin header!"), {} };
+            QStringLiteral("¡Pedido de QSL externa sin encabezado!"), {} };
     }
     if (!parsed.complete()) {
         log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
         log.write(parsed.requiredFieldList());
         return { RequestOutcome::Rejected, {}, {},
-            QStringLiteral("Pedido de QSL externa le faltan datos!"), {} };
+            QStringLiteral("¡Al pedido de QSL externa le faltan datos!"), {} };
     }
     return GenerateRequestedQsl(parsed.stationCall, parsed.record, folder, design, renderer,
         platform, log, cache, parsed.extras);

@@ -1,5 +1,6 @@
 #include "qso/LiveListener.h"
 
+#include "design/Numbers.h"
 #include "files/SystemError.h"
 #include "qso/LiveCardMaker.h"
 #include "render/JpegOutput.h"
@@ -595,17 +596,20 @@ void LiveListener::report(const LiveCardResult& result)
 
 QString LiveListener::statusLine() const
 {
-    QString line = QStringLiteral("Escuchando %1 · %2 QSLs")
-                       .arg(m_where.join(QStringLiteral(" · ")))
-                       .arg(m_made);
+    QString line
+        = QStringLiteral("Escuchando %1 · %2")
+              .arg(m_where.join(QStringLiteral(" · ")), CountedText(m_made, u"QSL", u"QSLs"));
     if (m_ignored > 0)
-        line += QStringLiteral(" · %1 ignorados").arg(m_ignored);
+        line += QStringLiteral(" · ") + CountedText(m_ignored, u"ignorado", u"ignorados");
     if (m_failed > 0)
-        line += QStringLiteral(" · %1 no se pudieron guardar").arg(m_failed);
+        line += QStringLiteral(" · ")
+            + CountedText(m_failed, u"no se pudo guardar", u"no se pudieron guardar");
     if (m_dropped > 0)
-        line += QStringLiteral(" · %1 descartados (cola llena)").arg(m_dropped.load());
+        line += QStringLiteral(" · ") + CountedText(m_dropped.load(), u"descartado", u"descartados")
+            + QStringLiteral(" (cola llena)");
     if (const long system = droppedBySystem(); system > 0)
-        line += QStringLiteral(" · %1 perdidos (búfer del sistema lleno)").arg(system);
+        line += QStringLiteral(" · ") + CountedText(system, u"perdido", u"perdidos")
+            + QStringLiteral(" (búfer del sistema lleno)");
     return line;
 }
 

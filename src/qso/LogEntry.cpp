@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "design/Numbers.h"
 #include "files/InputFile.h"
 
 namespace zavazo {
@@ -221,6 +222,13 @@ QString TooManyContactsMessage(const QString& path, qint64 memoryLimit)
         .arg(QDir::toNativeSeparators(path), FileSizeText(memoryLimit));
 }
 
+QString LoggerCaption(const QString& program, qint64 contacts)
+{
+    const QString named = program.trimmed();
+    return QStringLiteral("Logger: ") + (named.isEmpty() ? QStringLiteral("desconocido") : named)
+        + QStringLiteral(" con ") + CountedText(contacts, u"QSO", u"QSOs");
+}
+
 QString OutOfMemoryMessage(const QString& path)
 {
     return QStringLiteral("No se puede leer %1: no hay memoria suficiente")
@@ -242,7 +250,7 @@ bool LogBelongsToDesign(const QString& logCall, const QString& designCall)
 
 QString OwnershipWarning(const QString& logCall, const QString& designCall)
 {
-    return QStringLiteral("El ADIF parece ser de ") + logCall
+    return QStringLiteral("¡El ADIF parece ser de ") + logCall
         + QStringLiteral(" y la QSL en el editor es de ") + designCall + u'!';
 }
 

@@ -156,6 +156,10 @@ QString TooManyContactsMessage(const QString& path, qint64 memoryLimit);
 // The message of a log the machine has not the memory to read.
 QString OutOfMemoryMessage(const QString& path);
 
+// The list window's caption: "Logger: " + program + " con " + "54 QSOs" ("1 QSO"), the program
+// named "desconocido" when the log does not say which wrote it.
+QString LoggerCaption(const QString& program, qint64 contacts);
+
 // Makes each field of `entry` that equals the same field of `previous` share its text:
 // a long log repeats its dates, modes, bands and station call from one contact to the next,
 // and holds each of those once.

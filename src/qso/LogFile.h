@@ -10,7 +10,7 @@ namespace zavazo {
 // A log read for its list or its cards: what the window's import and zavazo-batch show.
 struct LogFileRead {
     LogEntries entries;
-    // "Logger: " + program + " con " + count + " QSOs".
+    // "Logger: " + program + " con " + count + " QSOs" (LoggerCaption).
     QString caption;
     // What the reading left out or mended, as the line under the list.
     QString summary;

@@ -259,7 +259,7 @@ QImage CardSurface::readPicture(
     // program writes.
     if (isJpeg(*bytes) && scanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) {
         reportFailure(error, errorNumber, 481,
-            QStringLiteral("No se puede usar la imágen %1: es una JPEG con más de %2 barridos "
+            QStringLiteral("No se puede usar la imagen %1: es una JPEG con más de %2 barridos "
                            "(una real tiene unos diez)")
                 .arg(shown)
                 .arg(kMaxJpegScans));
@@ -270,14 +270,14 @@ QImage CardSurface::readPicture(
         switch (jpeg.outcome) {
         case JpegDecode::Outcome::Decoded:
             if (warning && !jpeg.message.isEmpty()) {
-                *warning = QStringLiteral("La imágen %1 está dañada o incompleta (%2); se usa lo "
+                *warning = QStringLiteral("La imagen %1 está dañada o incompleta (%2); se usa lo "
                                           "que se pudo leer de ella")
                                .arg(shown, jpeg.message);
             }
             return toCardImage(std::move(jpeg.card));
         case JpegDecode::Outcome::Refused:
             reportFailure(error, errorNumber, 481,
-                QStringLiteral("No se puede leer la imágen %1: %2").arg(shown, jpeg.message));
+                QStringLiteral("No se puede leer la imagen %1: %2").arg(shown, jpeg.message));
             return {};
         case JpegDecode::Outcome::NotTaken:
             break;
@@ -285,7 +285,7 @@ QImage CardSurface::readPicture(
     }
     if (pngChunkRunsPastTheEnd(*bytes)) {
         reportFailure(error, errorNumber, 481,
-            QStringLiteral("No se puede leer la imágen %1: es una PNG dañada (una parte dice ser "
+            QStringLiteral("No se puede leer la imagen %1: es una PNG dañada (una parte dice ser "
                            "más larga que el archivo)")
                 .arg(shown));
         return {};

@@ -165,12 +165,12 @@ TEST_F(EntryFormTest, AcceptNamesTheFirstEmptyFieldAndPutsTheCursorThere)
         const char* warning;
         const char* value;
     } steps[] = {
-        { EntryField::CallSign, "Falta el corresponsal!", "ea1abc/p" },
-        { EntryField::Date, "Falta la fecha!", "05/01/2024" },
-        { EntryField::Time, "Falta la hora!", "09:30" },
-        { EntryField::Mode, "Falta el Modo!", "ssb" },
-        { EntryField::Band, "Falta la Banda!", "20M" },
-        { EntryField::Report, "Falta el Reporte!", "59" },
+        { EntryField::CallSign, "¡Falta el corresponsal!", "ea1abc/p" },
+        { EntryField::Date, "¡Falta la fecha!", "05/01/2024" },
+        { EntryField::Time, "¡Falta la hora!", "09:30" },
+        { EntryField::Mode, "¡Falta el Modo!", "ssb" },
+        { EntryField::Band, "¡Falta la Banda!", "20M" },
+        { EntryField::Report, "¡Falta el Reporte!", "59" },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.warning);

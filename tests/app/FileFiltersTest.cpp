@@ -53,7 +53,7 @@ TEST(FileFilters, EachDialogListsTheFilesHamsHaveInAnyLetterCase)
         QFileDialog::AcceptMode mode;
         QSet<QString> listed;
     } cases[] = {
-        { "Elegir Imágen", QFileDialog::AcceptOpen,
+        { "Elegir Imagen", QFileDialog::AcceptOpen,
             { "foto.jpg", "FOTO2.JPEG", "logo.png", "Mapa.PNG", "viejo.bmp", "anim.GIF" } },
         { "de ADIF", QFileDialog::AcceptOpen, { "log.adi", "LOG2.ADIF", "viejo.Adi" } },
         { "de Cabrillo", QFileDialog::AcceptOpen,

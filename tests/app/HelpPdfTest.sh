@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The help document built from the guide: a PDF with pages whose text holds every heading
-# of the guide. Exit 77 (skip) without pdftotext and pdfinfo (poppler-utils).
+# of the guide, and each command example of the guide whole on one line. Exit 77 (skip) without pdftotext and pdfinfo (poppler-utils).
 #   HelpPdfTest.sh PDF GUIDE.md
 set -euo pipefail
 pdf=$1 guide=$2
@@ -20,4 +20,11 @@ while IFS= read -r heading; do
     status=1
   fi
 done < <(sed -n 's/^#\{1,2\} //p' "$guide")
+lines=$(pdftotext -enc UTF-8 "$pdf" - | sed 's/^ *//; s/ *$//')
+while IFS= read -r example; do
+  if ! grep -qxF -- "$example" <<<"$lines"; then
+    echo "FALLO: el ejemplo no está entero en una línea: $example" >&2
+    status=1
+  fi
+done < <(sed -n 's/^    \(.*[^ ]\) *$/\1/p' "$guide")
 exit "$status"

@@ -32,15 +32,15 @@ if [[ $png_icons == ON ]]; then
   done
 fi
 
-# The manual page keeps the help's Spanish, accents included.
+# The manual pages, gzipped, keep the help's Spanish, accents included.
 if [[ $man_pages == ON ]]; then
-  grep -q 'núcleos de la máquina' "$share/man/man1/zavazo-batch.1" \
+  gzip -dc "$share/man/man1/zavazo-batch.1.gz" | grep -q 'núcleos de la máquina' \
     || fail "la página de manual de zavazo-batch no tiene la ayuda"
 fi
 # The window program's page is written by hand and installed whatever the build has.
-grep -q 'DEZEV' "$share/man/man1/zavazo.1" || fail "falta la página de manual de zavazo"
+gzip -dc "$share/man/man1/zavazo.1.gz" | grep -q 'DEZEV' || fail "falta la página de manual de zavazo"
 if command -v man >/dev/null; then
-  MANWIDTH=80 man -l "$share/man/man1/zavazo.1" 2>&1 >/dev/null | grep . \
+  MANWIDTH=80 man -l "$share/man/man1/zavazo.1.gz" 2>&1 >/dev/null | grep . \
     && fail "la página de manual de zavazo tiene errores"
 fi
 

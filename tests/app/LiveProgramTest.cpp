@@ -87,11 +87,11 @@ struct Summary {
 
     static std::optional<Summary> of(const QString& err)
     {
-        static const QRegularExpression line(
-            QStringLiteral("(\\d+) QSLs · (\\d+) ignorados(?: · (\\d+) no se pudieron guardar)?"
-                           "(?: · (\\d+) descartados \\(cola llena\\))?"
-                           "(?: · (\\d+) perdidos \\(búfer del sistema lleno\\))?\n"
-                           "(?:(\\d+) datagramas sin atender al terminar\n)?$"));
+        static const QRegularExpression line(QStringLiteral(
+            "(\\d+) QSLs? · (\\d+) ignorados?(?: · (\\d+) no se pud(?:o|ieron) guardar)?"
+            "(?: · (\\d+) descartados? \\(cola llena\\))?"
+            "(?: · (\\d+) perdidos? \\(búfer del sistema lleno\\))?\n"
+            "(?:(\\d+) datagramas sin atender al terminar\n)?$"));
         const auto match = line.match(err);
         if (!match.hasMatch())
             return std::nullopt;

@@ -184,7 +184,7 @@ TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
 
     EXPECT_EQ(importAdif(generatedAdif(3, "EA9XX")), nullptr);
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList({ "El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
+        QStringList({ "¡El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
     // The folder is remembered even when the log is refused.
     EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
@@ -211,7 +211,7 @@ TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_EQ(m_platform.messages()[0].text, CabrilloErrorMessage(ReadCabrillo(readBytes(faulty))));
     EXPECT_TRUE(m_platform.messages()[0].text.startsWith(
-        "Parece haber un error en algún QSO del Cabrillo!"));
+        "¡Parece haber un error en algún QSO del Cabrillo!"));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
 }
 
@@ -239,7 +239,7 @@ TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
     EXPECT_EQ(countCaption(*list), "5 QSOs · 0 seleccionados");
 
     click(*list, "HacerQSLs");
-    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "¡Seleccione al menos un QSO!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
     EXPECT_TRUE(written().isEmpty());
 
@@ -511,8 +511,8 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     click(*list, "ImprimirPDF");
 
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList({ m_home.path("viejo.pdf") + " ya existe, sobregraba?",
-            "PDF: nuevo.pdf Guardado!\n\nDesea verlo?" }));
+        QStringList({ m_home.path("viejo.pdf") + " ya existe, ¿sobregraba?",
+            "¡PDF nuevo.pdf guardado!\n\n¿Desea verlo?" }));
     EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
     EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));
     EXPECT_TRUE(written().isEmpty());
@@ -528,11 +528,11 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 1);
     EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 595.275591 841.889764 ]"));
 
-    // Nothing selected: the same warning as "Hacer QSLs!", no dialog.
+    // Nothing selected: the same warning as "¡Hacer QSLs!", no dialog.
     m_platform.clear();
     list->selection().selectNone();
     click(*list, "ImprimirPDF");
-    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Selecte al menos un QSO!" }));
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "¡Seleccione al menos un QSO!" }));
     EXPECT_TRUE(m_platform.fileRequests().empty());
 }
 
@@ -567,14 +567,14 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
     EXPECT_FALSE(closedWhileBusy);
     const QStringList texts = m_platform.messageTexts();
     ASSERT_EQ(texts.size(), 2) << texts.join(" / ").toStdString();
-    EXPECT_EQ(texts[0], "Aborta el proceso?");
+    EXPECT_EQ(texts[0], "¿Aborta el proceso?");
     EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::No);
     const qsizetype made = written().size();
     EXPECT_GT(made, 0);
     EXPECT_LT(made, kContacts);
     EXPECT_EQ(texts[1],
-        made == 1 ? QStringLiteral("Se hicieron 1 QSL")
+        made == 1 ? QStringLiteral("Se hizo 1 QSL")
                   : QStringLiteral("Se hicieron %1 QSLs").arg(made));
     ASSERT_EQ(lastCard.count(), 1);
     EXPECT_TRUE(QFileInfo::exists(lastCard[0][0].toString()));

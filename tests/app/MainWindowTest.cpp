@@ -285,7 +285,7 @@ TEST_F(MainWindowTest, TheEditorIsEnabledWithAPictureOnly)
 TEST_F(MainWindowTest, ButtonsAndFramesCarryTheirCaptions)
 {
     const std::pair<const char*, const char*> buttons[] = {
-        { "Command8", "Elegir Imágen" },
+        { "Command8", "Elegir Imagen" },
         { "Command12", "Refrescar" },
         { "Command11", "Llenar QSL con datos" },
         { "Command6", "Hacer QSL" },
@@ -303,7 +303,7 @@ TEST_F(MainWindowTest, ButtonsAndFramesCarryTheirCaptions)
         EXPECT_EQ(frame->accessibleName(), frame->title());
         frames.append(frame->title());
     }
-    EXPECT_EQ(frames, QStringList({ QStringLiteral("Imágen"), QStringLiteral("Miniatura") }));
+    EXPECT_EQ(frames, QStringList({ QStringLiteral("Imagen"), QStringLiteral("Miniatura") }));
     EXPECT_NE(control<QLabel>(window(), "Picture6"), nullptr);
 }
 
@@ -375,7 +375,7 @@ TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].proposedName, "EA1ABC");
     EXPECT_EQ(
-        m_platform.messageTexts(), QStringList({ "QSL: EA1ABC.jpg Guardada! \n\nDesea verla?" }));
+        m_platform.messageTexts(), QStringList({ "¡QSL EA1ABC.jpg guardada!\n\n¿Desea verla?" }));
 
     DesignRenderer renderer;
     ASSERT_TRUE(renderer.RedrawDesign(design).ok());
@@ -427,7 +427,7 @@ TEST_F(MainWindowTest, PrintPutsTheCardShownInAPdf)
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].title, "Imprimir (PDF)");
     EXPECT_EQ(
-        m_platform.messageTexts(), QStringList({ "PDF: tarjeta.pdf Guardado!\n\nDesea verlo?" }));
+        m_platform.messageTexts(), QStringList({ "¡PDF tarjeta.pdf guardado!\n\n¿Desea verlo?" }));
     EXPECT_TRUE(m_platform.openedPaths().isEmpty());
     const QByteArray pdf = readBytes(path);
     // 140 × 90 mm with 3 mm of bleed and the crop marks: 160 × 110 mm.
@@ -481,7 +481,7 @@ TEST_F(MainWindowTest, AboutBoxIsBuiltAfreshEachTime)
         EXPECT_TRUE(lines[0].contains(QStringLiteral("tarjetas QSL digitales")));
         EXPECT_TRUE(lines[0].contains(QStringLiteral("radioaficionados")));
         EXPECT_EQ(lines[1], QString());
-        EXPECT_EQ(lines[2], QStringLiteral("Colaboradores y BetaTesters:"));
+        EXPECT_EQ(lines[2], QStringLiteral("Colaboradores y probadores:"));
         EXPECT_FALSE(lines[3].isEmpty());
     }
     EXPECT_EQ(m_platform.aboutBoxes()[0].description, m_platform.aboutBoxes()[1].description);
@@ -500,7 +500,7 @@ TEST_F(MainWindowTest, QuitAnsweredNoKeepsEverything)
 
     ASSERT_EQ(m_platform.messages().size(), 2u);
     for (const MessageBox& box : m_platform.messages()) {
-        EXPECT_EQ(box.text, QStringLiteral("Sale de ZA VAZo?"));
+        EXPECT_EQ(box.text, QStringLiteral("¿Sale de ZA VAZo?"));
         EXPECT_EQ(box.buttons, MessageButtons::YesNo);
         EXPECT_EQ(box.defaultButton, Answer::No);
         EXPECT_EQ(box.icon, MessageIcon::Question);
@@ -523,7 +523,7 @@ TEST_F(MainWindowTest, QuitAnsweredYesWritesTheSettings)
 
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(quitting.size(), 1);
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("¿Sale de ZA VAZo?") });
     Settings written;
     written.lastAdifFolder = written.lastCabrilloFolder = QStringLiteral("/otra");
     ASSERT_TRUE(QFileInfo::exists(m_home.folder().settingsFile()));
@@ -559,7 +559,7 @@ TEST_F(MainWindowTest, ProjectCommandsFromTheMenuAndTheQuit)
     window().show();
     m_platform.queueAnswer(Answer::Yes);
     EXPECT_TRUE(window().close());
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("¿Sale de ZA VAZo?") });
     EXPECT_FALSE(QFileInfo::exists(dialogs.newPath));
 
     // An edited project: Open asks first, and No leaves the file as it was.
@@ -570,7 +570,7 @@ TEST_F(MainWindowTest, ProjectCommandsFromTheMenuAndTheQuit)
     m_platform.queueAnswer(Answer::No);
     action("aq")->trigger();
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList { QStringLiteral("Guarda los cambios en FARO.QSL?") });
+        QStringList { QStringLiteral("¿Guarda los cambios en FARO.QSL?") });
 
     // Save from the menu moves the clean point.
     window().document().setItemText(ItemKind::Call, QStringLiteral("EA4ZZY"));
@@ -608,7 +608,7 @@ TEST_F(MainWindowTest, ADesignMadeWithoutAProjectIsNotThrownAway)
     } cases[] = {
         { "nueva", { question } },
         { "aq", { question } },
-        { "salir", { QStringLiteral("Sale de ZA VAZo?"), question } },
+        { "salir", { QStringLiteral("¿Sale de ZA VAZo?"), question } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -676,7 +676,7 @@ TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
     m_platform.clear();
     m_platform.queueAnswer(Answer::Yes);
     EXPECT_TRUE(window().close());
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("Sale de ZA VAZo?") });
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("¿Sale de ZA VAZo?") });
     EXPECT_EQ(readBytes(file), stored);
 }
 
@@ -862,7 +862,10 @@ TEST_F(MainWindowTest, LiveEntryMakesCardsFromTheNetworkAndShowsThem)
     QUdpSocket sender;
     ASSERT_EQ(sender.writeDatagram(adif, QHostAddress::LocalHost, port), adif.size());
     const QString card = m_home.folder().outputFolder() + QStringLiteral("/EA1XY_05032024.jpg");
-    QTRY_VERIFY_WITH_TIMEOUT(window().liveStatus().endsWith(QStringLiteral("· 1 QSLs")), 10000);
+    // QTRY_ macros report to QTest, not to GoogleTest: a wait that gtest sees.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window().liveStatus().endsWith(QStringLiteral("· 1 QSL")); }, 10000))
+        << window().liveStatus().toStdString();
     ASSERT_TRUE(QFileInfo::exists(card));
     EXPECT_EQ(window().cardView().card().size(), QImage(card).size());
     EXPECT_TRUE(m_platform.messages().empty());

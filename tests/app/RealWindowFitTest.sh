@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A phone photo (4032 x 3024, too square for a card) chosen with "Elegir Imágen" in the real
+# A phone photo (4032 x 3024, too square for a card) chosen with "Elegir Imagen" in the real
 # program on a real X server: the aspect warning's "Ajustar" opens the fit window, a real
 # mouse drag takes the frame to the top of the photo and "Ajustar" there makes the fitted
 # copy in "Fondos", which the design then uses. The photo is a gradient from red (top) to
@@ -24,7 +24,7 @@ fitted="$ZAVAZO_HOME/Fondos/telefono_ajustada.jpg"
 
 start_program "$exe" "$work/geometry.txt" "$work/dump.QSL"
 click Command8
-wait_shown fileNameEdit "no se abrió el diálogo de la imágen"
+wait_shown fileNameEdit "no se abrió el diálogo de la imagen"
 type_into fileNameEdit "$photo"
 xdotool key Return
 wait_shown Form7 "no apareció el aviso de relación ancho/alto"
@@ -51,7 +51,7 @@ shot marco
 click ajustar
 wait_for 10 gone vista || fail "la ventana para ajustar no se cerró"
 wait_for 10 test -f "$fitted" || fail "no se escribió $fitted"
-wait_for 10 has_width Picture1 || fail "la tarjeta no muestra la imágen ajustada"
+wait_for 10 has_width Picture1 || fail "la tarjeta no muestra la imagen ajustada"
 quit_program no
 
 [[ "$(identify -format '%wx%h' "$fitted")" == 2000x1286 ]] \

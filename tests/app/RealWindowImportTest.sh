@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An ADIF log turned into cards by the real program on a real X server: "Importar" → "de
-# ADIF" with the log's path typed into the file dialog, "Selectar Todo" and "Hacer QSLs!" in
+# ADIF" with the log's path typed into the file dialog, "Seleccionar todo" and "¡Hacer QSLs!" in
 # the list window, first narrowed by the filter box and then whole, the report answered, the
 # list closed with Esc and, opened again, with its close box, and the program quit, all
 # through the pointer and the keyboard (xdotool). Every contact of the log leaves a JPEG named
@@ -38,7 +38,7 @@ type_into fileNameEdit "$log"
 xdotool key Return
 wait_shown Form5 "no se abrió la lista del ADIF"
 
-make_cards() { # make_cards COUNT: "Selectar Todo", "Hacer QSLs!" and the report answered
+make_cards() { # make_cards COUNT: "Seleccionar todo", "¡Hacer QSLs!" and the report answered
   click SelectarTodo
   sleep 0.2
   click HacerQSLs
@@ -48,7 +48,7 @@ make_cards() { # make_cards COUNT: "Selectar Todo", "Hacer QSLs!" and the report
   wait_for 5 eval '! any_message' || fail "el informe no se cerró"
 }
 
-# Narrowed to the calls with "EA2" (contacts 1, 10 and 19), "Selectar Todo" takes those three.
+# Narrowed to the calls with "EA2" (contacts 1, 10 and 19), "Seleccionar todo" takes those three.
 type_into Filtro "ea2"
 sleep 0.3
 make_cards 3

@@ -31,13 +31,13 @@ wait_shown frmNueva "no se abrió Nueva QSL"
 type_into Text1 prueba
 xdotool key Return
 # The picture dialog follows at once; its file name box takes a whole path.
-wait_shown fileNameEdit "no se abrió el diálogo de la imágen"
+wait_shown fileNameEdit "no se abrió el diálogo de la imagen"
 type_into fileNameEdit "$picture"
 xdotool key Return
-wait_for 10 gone fileNameEdit || fail "el diálogo de la imágen no se cerró"
-wait_for 10 has_width Picture1 || fail "la tarjeta no muestra la imágen"
+wait_for 10 gone fileNameEdit || fail "el diálogo de la imagen no se cerró"
+wait_for 10 has_width Picture1 || fail "la tarjeta no muestra la imagen"
 [[ -f "$project" ]] || fail "no se creó $project"
-cmp -s "$picture" "$ZAVAZO_HOME/Fondos/fondo.jpg" || fail "la imágen no se copió a Fondos"
+cmp -s "$picture" "$ZAVAZO_HOME/Fondos/fondo.jpg" || fail "la imagen no se copió a Fondos"
 
 type_into Text1_0 'ea1/xyz'
 wait_for 5 has_width text:Call || fail "la señal distintiva no se dibujó"
@@ -68,7 +68,7 @@ wait_for 5 saved_call || fail "Guardar QSL no escribió la señal distintiva en 
 quit_program fail
 
 [[ "$(project_value "$project" Imagen)" == "$ZAVAZO_HOME/Fondos/fondo.jpg" ]] \
-  || fail "el proyecto no usa la imágen de Fondos: $(project_value "$project" Imagen)"
+  || fail "el proyecto no usa la imagen de Fondos: $(project_value "$project" Imagen)"
 check_centred "$project" Call "$tw" "$th" "$cx" "$cy" "$dropx" "$dropy"
 cmp -s <(tr -d '\r' <"$project") <(tr -d '\r' <"$work/dump1.QSL") \
   || fail "el proyecto guardado no es el diseño de la ventana"
@@ -105,5 +105,5 @@ quit_program fail
 cmp -s "$project" "$work/antes.qsl" || fail "el proyecto cambió al salir"
 [[ "$(project_value "$work/dump3.QSL" SuCall)" == EA1/XYZ ]] || fail "el diseño se perdió"
 [[ "$(project_value "$project" Imagen)" == "$ZAVAZO_HOME/Fondos/fondo.jpg" ]] \
-  || fail "el proyecto ya no nombra su imágen"
+  || fail "el proyecto ya no nombra su imagen"
 echo "OK"

@@ -138,16 +138,16 @@ answer() { # answer yes|no|default
 # The close box, as a window manager sends it.
 close_window() { python3 "$support_dir/close_window.py" "$1"; }
 
-# Quits through the close box: Sí to "Sale de ZA VAZo?", then the given answer to a save
+# Quits through the close box: Sí to "¿Sale de ZA VAZo?", then the given answer to a save
 # question (fail: none may come), and waits for the program to end cleanly.
 quit_program() { # quit_program fail|no|yes
   close_window "$window"
-  wait_for 5 message_shown "Sale de ZA VAZo?" || fail "no apareció la pregunta de salida"
+  wait_for 5 message_shown "¿Sale de ZA VAZo?" || fail "no apareció la pregunta de salida"
   answer yes
   local i asked=""
   for ((i = 0; i < 100; i++)); do
     running || break
-    if [[ -z "$asked" ]] && grep -Eq '^message ¿?Guarda los cambios' "$geometry" \
+    if [[ -z "$asked" ]] && grep -Eq '^message ¿Guarda los cambios' "$geometry" \
       && [[ -n "$(message_window)" ]]; then
       [[ $1 == fail ]] && fail "preguntó si guardar cambios ya guardados"
       answer "$1"

@@ -42,7 +42,7 @@ sleep 0.2
 xdotool mouseup 1
 sleep 0.3
 
-# "Sale de ZA VAZo?", then "Guarda los cambios en EJEMPLO.QSL?" for the moved text: Sí to both.
+# "¿Sale de ZA VAZo?", then "¿Guarda los cambios en EJEMPLO.QSL?" for the moved text: Sí to both.
 quit_program yes
 
 [[ -f "$dump" ]] || fail "no se escribió el diseño al salir"

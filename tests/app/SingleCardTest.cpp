@@ -66,9 +66,9 @@ TEST_F(SingleCardTest, AnExistingFileIsAskedAboutAndNoAsksForAnotherName)
 
     ASSERT_EQ(m_platform.fileRequests().size(), 2u);
     EXPECT_EQ(m_platform.fileRequests()[1].proposedName, "EA1ABC");
-    const QString asked = QDir::toNativeSeparators(path) + " ya existe, sobregraba?";
+    const QString asked = QDir::toNativeSeparators(path) + " ya existe, ¿sobregraba?";
     ASSERT_EQ(m_platform.messageTexts(),
-        QStringList({ asked, asked, "QSL: EA1ABC.jpg Guardada! \n\nDesea verla?" }));
+        QStringList({ asked, asked, "¡QSL EA1ABC.jpg guardada!\n\n¿Desea verla?" }));
     for (const MessageBox& box : m_platform.messages()) {
         EXPECT_EQ(box.icon, MessageIcon::Question);
         EXPECT_EQ(box.buttons, MessageButtons::YesNo);
@@ -100,7 +100,7 @@ TEST_F(SingleCardTest, ANameWithoutExtensionGetsJpg)
         EXPECT_TRUE(make("EA1ABC"));
         EXPECT_TRUE(QFileInfo::exists(folder + u'/' + c.written));
         EXPECT_EQ(m_platform.messageTexts(),
-            QStringList({ QStringLiteral("QSL: %1 Guardada! \n\nDesea verla?").arg(c.written) }));
+            QStringList({ QStringLiteral("¡QSL %1 guardada!\n\n¿Desea verla?").arg(c.written) }));
         // No is the default: nothing is opened.
         EXPECT_TRUE(m_platform.openedPaths().isEmpty());
     }

@@ -341,7 +341,7 @@ TEST(ProjectFile, SkeletonStopsAtItsFirstLine)
     const QString path = projectFilePath(home.folder(), "PRUEBA.qsl");
     ASSERT_EQ(loaded.platform.messages().size(), 1u);
     EXPECT_EQ(loaded.platform.messages()[0].text,
-        QString::fromUtf8("No se encuentra la imágen del proyecto ") + path);
+        QString::fromUtf8("No se encuentra la imagen del proyecto ") + path);
     EXPECT_EQ(loaded.platform.messages()[0].icon, MessageIcon::Critical);
     EXPECT_EQ(loaded.platform.messages()[0].buttons, MessageButtons::Ok);
     EXPECT_FALSE(loaded.platform.busy());
@@ -683,5 +683,5 @@ TEST(ProjectFile, OpenChecksOnlyTheFinalPictureOnce)
     EXPECT_EQ(design.item(ItemKind::Nombres).text, "Y");
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].text,
-        QString::fromUtf8("No se encuentra la imágen del proyecto ABRIR.qsl"));
+        QString::fromUtf8("No se encuentra la imagen del proyecto ABRIR.qsl"));
 }

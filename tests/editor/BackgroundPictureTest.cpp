@@ -131,19 +131,19 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
         const char* message;
     } cases[] = {
         { "a.jpg", 1600, 1000, true, "" },
-        { "b.jpg", 1600, 1100, false, "La imágen b.jpg tiene\r\nrelación ancho/alto: 1,45\r\n" },
+        { "b.jpg", 1600, 1100, false, "La imagen b.jpg tiene\r\nrelación ancho/alto: 1,45\r\n" },
         { "c.jpg", 1500, 1000, true, "" },
         { "d.jpg", 2001, 1300, false,
-            "La imágen: d.jpg\r\nes demasiado grande: 2001x1300px\r\nMáximo admitido: 2000x1500px, "
-            "intente reducir su definición!" },
+            "La imagen: d.jpg\r\nes demasiado grande: 2001x1300px\r\nMáximo admitido: 2000x1500px, "
+            "¡intente reducir su definición!" },
         { "e.jpg", 2000, 1300, true, "" },
         { "f.jpg", 1000, 600, false,
-            "La imágen: f.jpg\r\nes demasiado pequeña: 1000x600px\r\nMínimo admitido: 1000x700px" },
+            "La imagen: f.jpg\r\nes demasiado pequeña: 1000x600px\r\nMínimo admitido: 1000x700px" },
         { "g.jpg", 1001, 600, true, "" },
-        { "h.jpg", 3000, 1000, false, "La imágen: h.jpg\r\nes demasiado grande: 3000x1000px" },
+        { "h.jpg", 3000, 1000, false, "La imagen: h.jpg\r\nes demasiado grande: 3000x1000px" },
         { "i.bmp", 1600, 1000, true, "" },
         { "j.gif", 1001, 600, true, "" },
-        { "k.gif", 900, 900, false, "La imágen k.gif tiene\r\nrelación ancho/alto: 1,00\r\n" },
+        { "k.gif", 900, 900, false, "La imagen k.gif tiene\r\nrelación ancho/alto: 1,00\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,8 +167,8 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
     ASSERT_EQ(platform.aspectWarnings().size(), 1);
     EXPECT_TRUE(platform.messages().empty());
     EXPECT_TRUE(platform.aspectWarnings()[0].endsWith(
-        QString::fromUtf8("debe tener una relación aproximada de 1.55, sino queda deformada al "
-                          "llevarla a 14x9 que es el tamaño estandatizado para las QSLs")));
+        QString::fromUtf8("debe tener una relación aproximada de 1,55; si no, queda deformada al "
+                          "llevarla a 14x9 que es el tamaño estandarizado para las QSLs")));
 }
 
 // A JPEG cut short passes the checks by its size; the check itself says nothing (the window
@@ -413,12 +413,12 @@ TEST_F(Background, DecliningTheFitOrATooSmallPictureKeepsTheOldOne)
         // "Ajustar", then "Cancelar" in the fit window.
         { "marco.jpg", { 4032, 3024 }, { Answer::Fit }, {}, { true } },
         { "grande.jpg", { 4000, 2250 }, { Answer::Cancel },
-            { "La imágen: grande.jpg\r\nes demasiado grande" }, {} },
+            { "La imagen: grande.jpg\r\nes demasiado grande" }, {} },
         // Too small to cut a card from: no "Ajustar", and the reason.
         { "chica.jpg", { 900, 900 }, {},
-            { "La imágen: chica.jpg\r\nes demasiado pequeña: 900x900px" }, { false } },
+            { "La imagen: chica.jpg\r\nes demasiado pequeña: 900x900px" }, { false } },
         { "baja.jpg", { 1000, 600 }, {},
-            { "La imágen: baja.jpg\r\nes demasiado pequeña: 1000x600px" }, {} },
+            { "La imagen: baja.jpg\r\nes demasiado pequeña: 1000x600px" }, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,7 +454,7 @@ TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
     EXPECT_FALSE(choose(notAPicture));
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_TRUE(m_platform.messageTexts()[0].startsWith(
-        QString::fromUtf8("No se puede leer la imágen texto.jpg: ")));
+        QString::fromUtf8("No se puede leer la imagen texto.jpg: ")));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
 
     // "Fondos" cannot take the copy: a file stands where the folder should be.
@@ -466,7 +466,7 @@ TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
     EXPECT_FALSE(choose(good));
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_TRUE(m_platform.messageTexts()[0].startsWith(
-        QString::fromUtf8("No se pudo copiar la imágen ") + good));
+        QString::fromUtf8("No se pudo copiar la imagen ") + good));
 
     EXPECT_EQ(m_document.design(), before);
     EXPECT_EQ(m_document.undoStack().count(), 0);

@@ -72,7 +72,7 @@ TEST(DesignDocument, EachEditUndoesAndRedoesFieldForField)
         { "box", [](DesignDocument& d) { d.setBoxScheme(BoxScheme::None); },
             "Deshacer colores de la caja" },
         { "picture", [](DesignDocument& d) { d.setBackground("/otro/fondo.bmp"); },
-            QString::fromUtf8("Deshacer imágen de fondo") },
+            QString::fromUtf8("Deshacer imagen de fondo") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

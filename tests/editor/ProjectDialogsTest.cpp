@@ -51,7 +51,7 @@ TEST(NewProjectDialog, TheNameInCapitalsAndTheOverwriteQuestion)
     QTest::keyClicks(name, "ab");
     again.findChild<QPushButton*>("Command1")->click();
     ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0].text, "La QSL ABya existe, sobregraba?");
+    EXPECT_EQ(platform.messages()[0].text, "La QSL AB ya existe, ¿sobregraba?");
     EXPECT_EQ(platform.messages()[0].defaultButton, Answer::No);
     EXPECT_TRUE(again.isVisible());
     EXPECT_EQ(name->text(), "AB");
@@ -123,13 +123,14 @@ TEST(OpenProjectDialog, OpenDeleteAndTheirWarnings)
     open->click();
     remove->click();
     EXPECT_EQ(platform.messageTexts(),
-        QStringList({ "Selecte la QSL que desea abrir!", "Selecte la QSL que desea eliminar!" }));
+        QStringList(
+            { "¡Seleccione la QSL que desea abrir!", "¡Seleccione la QSL que desea eliminar!" }));
     EXPECT_EQ(platform.messages()[0].icon, MessageIcon::Exclamation);
 
     platform.clear();
     list->setCurrentRow(1); // UNO.QSL
     remove->click(); // answered No: kept
-    EXPECT_EQ(platform.messageTexts(), QStringList { "Elimina la QSL UNO.QSL?" });
+    EXPECT_EQ(platform.messageTexts(), QStringList { "¿Elimina la QSL UNO.QSL?" });
     EXPECT_EQ(platform.messages()[0].defaultButton, Answer::No);
     EXPECT_TRUE(QFileInfo::exists(home.path("MisQSLs/UNO.QSL")));
     platform.queueAnswer(Answer::Yes);

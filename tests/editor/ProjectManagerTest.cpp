@@ -85,7 +85,7 @@ TEST_F(Projects, NewStartsTheDefaultDesignWithAGreenBoxAndAsksForThePicture)
     m_platform.queueFile({ true, m_picture, "faro.jpg" });
     m_projects.NewProject();
 
-    EXPECT_EQ(m_platform.messageTexts().value(0), "Guarda los cambios en FARO.QSL?");
+    EXPECT_EQ(m_platform.messageTexts().value(0), "¿Guarda los cambios en FARO.QSL?");
     EXPECT_EQ(m_platform.messages()[0].defaultButton, Answer::Yes);
     EXPECT_EQ(m_document.caption(), "ZA VAZo AB.qsl");
     ASSERT_EQ(m_platform.fileRequests().size(), 1u) << "the picture dialog comes at once";
@@ -142,7 +142,7 @@ TEST_F(Projects, OpenAsksForChangesReadsTheProjectAndChecksItsPicture)
     m_dialogs.openNames.push_back("OTRA.QSL");
     m_projects.OpenProject();
 
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en FARO.QSL?" });
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { "¿Guarda los cambios en FARO.QSL?" });
     EXPECT_FALSE(text("FARO.QSL").contains("SuCall=EA4Z\r")) << "No discards the changes";
     EXPECT_EQ(m_platform.aspectWarnings().size(), 1) << "the picture's warning, reading goes on";
     EXPECT_EQ(m_platform.aspectFitOffers(), std::vector<bool> { false }) << "nothing to fit here";
@@ -173,7 +173,7 @@ TEST_F(Projects, APictureChosenInAnOpenProjectIsWrittenOnlyBySaving)
     m_platform.clear();
     m_platform.queueAnswer(Answer::No);
     EXPECT_TRUE(m_projects.ConfirmSaveChanges());
-    EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en FARO.QSL?" });
+    EXPECT_EQ(m_platform.messageTexts(), QStringList { "¿Guarda los cambios en FARO.QSL?" });
     EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
 
     // "Deshacer" takes the choice back; nothing is left to ask about or to write.
@@ -208,7 +208,7 @@ TEST_F(Projects, OpeningASkeletonSaysItsPictureIsMissing)
     m_dialogs.openNames.push_back("VACIA.QSL");
     m_projects.OpenProject();
     EXPECT_EQ(m_platform.messageTexts(),
-        QStringList { QString::fromUtf8("No se encuentra la imágen del proyecto VACIA.QSL") });
+        QStringList { QString::fromUtf8("No se encuentra la imagen del proyecto VACIA.QSL") });
     EXPECT_EQ(m_document.design().imagePath(), QString());
     EXPECT_EQ(m_document.caption(), "ZA VAZo VACIA.QSL");
 }
@@ -304,7 +304,7 @@ TEST_F(Projects, ANewWithChangesIsAskedAboutBeforeItsSkeletonGoes)
         m_platform.clear();
         m_platform.queueAnswer(answer);
         EXPECT_TRUE(m_projects.ConfirmSaveChanges());
-        EXPECT_EQ(m_platform.messageTexts(), QStringList { "Guarda los cambios en AB.qsl?" });
+        EXPECT_EQ(m_platform.messageTexts(), QStringList { "¿Guarda los cambios en AB.qsl?" });
         EXPECT_FALSE(m_document.pendingNew());
         EXPECT_EQ(QFileInfo::exists(path("AB.qsl")), answer == Answer::Yes);
         if (answer == Answer::Yes) {
@@ -332,7 +332,8 @@ TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
     const QByteArray stored = readBytes(path("FARO.QSL"));
     EXPECT_FALSE(m_projects.SaveCurrentProject());
     ASSERT_EQ(m_platform.messages().size(), 1u);
-    EXPECT_EQ(m_platform.messages()[0].text, QString::fromUtf8("La QSL no tiene Imágen asignada!"));
+    EXPECT_EQ(
+        m_platform.messages()[0].text, QString::fromUtf8("¡La QSL no tiene imagen asignada!"));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Question);
     EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(readBytes(path("FARO.QSL")), stored);

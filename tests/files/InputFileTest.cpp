@@ -68,11 +68,11 @@ TEST(InputFile, SizesAsTheMessagesShowThem)
         { 0, "0 bytes" },
         { 1023, "1023 bytes" },
         { 1024, "1 KB" },
-        { 1536, "1.5 KB" },
+        { 1536, "1,5 KB" },
         { qint64(1) << 20, "1 MB" },
         { qint64(256) << 20, "256 MB" },
         { (qint64(3) << 30) + 1, "3 GB" },
-        { (qint64(5) << 30) / 2, "2.5 GB" },
+        { (qint64(5) << 30) / 2, "2,5 GB" },
         { qint64(3) << 30, "3 GB" },
         { qint64(12) << 30, "12 GB" },
     };

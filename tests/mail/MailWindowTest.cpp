@@ -103,7 +103,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     platform.queueAnswer(Answer::No);
     QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
     ASSERT_EQ(platform.messages().size(), 2u);
-    EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se enviaron. ¿Reenviarlas?"));
+    EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se envió. ¿Reenviarla?"));
     EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
     EXPECT_EQ(server.messages().size(), 2);
 

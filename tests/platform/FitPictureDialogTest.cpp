@@ -63,7 +63,7 @@ protected:
 
 TEST_F(FitWindow, TheFrameFollowsTheMouseAndStaysOnThePhoto)
 {
-    EXPECT_EQ(m_dialog->windowTitle(), QString::fromUtf8("Ajustar imágen"));
+    EXPECT_EQ(m_dialog->windowTitle(), QString::fromUtf8("Ajustar imagen"));
     EXPECT_EQ(m_dialog->frame(), kStart);
     EXPECT_LE(m_view->width(), 960);
     EXPECT_NEAR(m_view->width() / double(m_view->height()), 4.0 / 3.0, 0.01);

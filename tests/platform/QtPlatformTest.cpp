@@ -540,5 +540,40 @@ TEST(QtPlatformTest, ShowMessageReturnsTheButtonTheUserPressed)
     }
 }
 
+// When the desktop cannot open a card, a PDF or a folder, the user reads why: without
+// xdg-open (on PATH) the message names it and the package that brings it.
+TEST(QtPlatformTest, OpeningWithoutXdgOpenSaysWhy)
+{
+    QTemporaryDir emptyPath;
+    ASSERT_TRUE(emptyPath.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", emptyPath.path().toUtf8());
+    qunsetenv("BROWSER");
+    QWidget owner;
+    QtPlatform platform(&owner);
+    QString told;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            told = box->text();
+            box->done(0);
+        }
+    });
+    user.start();
+    platform.openWithDesktop(emptyPath.path() + QStringLiteral("/EA1ABC_05032024.jpg"));
+    user.stop();
+    qputenv("PATH", path);
+    if (!browser.isEmpty())
+        qputenv("BROWSER", browser);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("No se puede abrir ") + emptyPath.path()))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("xdg-open"))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("xdg-utils"))) << told.toStdString();
+    EXPECT_TRUE(DesktopOpenFailure(QStringLiteral("/a/b.pdf"), true)
+                    .startsWith(QStringLiteral("El escritorio no pudo abrir /a/b.pdf")));
+}
+
 } // namespace
 } // namespace zavazo

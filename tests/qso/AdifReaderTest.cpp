@@ -141,9 +141,9 @@ TEST(AdifReader, StationCheckLetsAnUnknownStationThrough)
 TEST(AdifReader, OwnershipWarningText)
 {
     EXPECT_EQ(OwnershipWarning("EA1ABC", "EA9XYZ"),
-        "El ADIF parece ser de EA1ABC y la QSL en el editor es de EA9XYZ!");
+        "¡El ADIF parece ser de EA1ABC y la QSL en el editor es de EA9XYZ!");
     EXPECT_EQ(OwnershipWarning("", "EA9XYZ"),
-        "El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
+        "¡El ADIF parece ser de  y la QSL en el editor es de EA9XYZ!");
 }
 
 // A value of megabytes in a field the cards use is cut at the bound, on a character

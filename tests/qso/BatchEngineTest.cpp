@@ -54,7 +54,7 @@ TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
         { "N0CALL", "K1ABC", "20241123", "1502", "CW", "", "14.025", "599", "", "CQ-WW-CW", "14" });
     EXPECT_EQ(RecordFromEntry(LogKind::Cabrillo, cabrillo),
         (QsoRecord { "K1ABC", "23/11/2024", "15:02", "CW", "20m", "599", "",
-            "Contest: CQ-WW-CW Exchange: 14" }));
+            "Contest: CQ-WW-CW Intercambio: 14" }));
     EXPECT_EQ(CardNameFor(LogKind::Cabrillo, cabrillo), "K1ABC_20241123.jpg");
     LogEntry noExchange = cabrillo;
     noExchange[LogField::SentExchange] = "";
@@ -117,9 +117,9 @@ TEST(BatchRecords, SummaryCountsCardsAndContacts)
         const char* report;
     } cases[] = {
         { 0, 0, "Se hicieron 0 QSLs" },
-        { 1, 1, "Se hicieron 1 QSL" },
+        { 1, 1, "Se hizo 1 QSL" },
         { 7, 7, "Se hicieron 7 QSLs" },
-        { 1, 6, "Se hicieron 1 QSL (6 QSOs)" },
+        { 1, 6, "Se hizo 1 QSL (6 QSOs)" },
         { 40, 97, "Se hicieron 40 QSLs (97 QSOs)" },
     };
     for (const auto& c : cases) {
@@ -349,7 +349,7 @@ TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
         EXPECT_EQ(QDir(out(c.name)).entryList(QDir::Files).size(), c.made);
         ASSERT_EQ(m_platform.messages().size(), 1u);
         const MessageBox& box = m_platform.messages()[0];
-        EXPECT_EQ(box.text, "El ADIF no tiene STATION_CALLSIGN, asume que es uno de N0CALL?");
+        EXPECT_EQ(box.text, "El ADIF no tiene STATION_CALLSIGN. ¿Asume que es uno de N0CALL?");
         EXPECT_EQ(box.buttons, MessageButtons::YesNoCancel);
         EXPECT_EQ(box.defaultButton, Answer::No);
     }
@@ -359,7 +359,7 @@ TEST_F(Batch, AdifChecksStopTheBatchAndKeepWhatWasWritten)
     const BatchResult noCall = run(LogKind::Adif, 1, out("sin"));
     EXPECT_TRUE(noCall.stopped);
     EXPECT_EQ(noCall.made, 0);
-    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "No hay QSL en el editor!" }));
+    EXPECT_EQ(m_platform.messageTexts(), QStringList({ "¡No hay QSL en el editor!" }));
     // The Cabrillo window has no such checks.
     EXPECT_EQ(run(LogKind::Cabrillo, 1, out("cab")).made, 7);
 }
@@ -377,7 +377,7 @@ TEST_F(Batch, EscapeAsksAndYesStopsBeforeTheNextCard)
     EXPECT_FALSE(stopped.stopped);
     EXPECT_EQ(stopped.made, 2);
     EXPECT_EQ(
-        m_platform.messageTexts(), QStringList({ "Aborta el proceso?", "Aborta el proceso?" }));
+        m_platform.messageTexts(), QStringList({ "¿Aborta el proceso?", "¿Aborta el proceso?" }));
 }
 
 // With several workers, Yes also drops the cards they have queued but not started: the batch
@@ -726,7 +726,7 @@ TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
     test::writeBytes(m_home.path("nadie.adi"),
         "<CALL:5>K1ABC<QSO_DATE:8>20240105<EOR>\n<CALL:5>EA1XY<QSO_DATE:8>20240106<EOR>\n"
         "<CALL:5>K1ABC<QSO_DATE:8>20240105<BAND:3>40M<EOR>\n");
-    const QString question = "El ADIF no tiene STATION_CALLSIGN, asume que es uno de N0CALL?";
+    const QString question = "El ADIF no tiene STATION_CALLSIGN. ¿Asume que es uno de N0CALL?";
     const Run no = run({ "--project", "MIO.QSL", "--adif", m_home.path("nadie.adi") });
     EXPECT_EQ(no.exitCode, 1);
     EXPECT_EQ(no.err.count(question.toUtf8()), 1) << no.err.toStdString();
@@ -784,6 +784,36 @@ TEST_F(BatchCommand, BoxOptionsAndPendingContacts)
         << cabrillo.err.toStdString();
 }
 
+// With several contacts per card the PDF follows the batch's cards, each where its first
+// contact stands in the log: a group's second card comes after the cards begun before it.
+TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
+{
+    QslDesign design;
+    design.setImagePath(m_home.path("Fondos/fondo.jpg"));
+    design.item(ItemKind::Call).text = "EA4ZZZ";
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
+    const QString pdf = m_home.path("grupos.pdf");
+    const Run result = run({ "--project", "EA4.QSL", "--adif",
+        test::dataPath(QStringLiteral("qsl/contacts.adi")), "--per-card", "2", "--jobs", "2",
+        "--pdf", pdf });
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(result.out, "Se hicieron 3 QSLs (4 QSOs)\nPDF guardado en: " + pdf.toUtf8() + "\n");
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty())
+        GTEST_SKIP() << "pdfimages (poppler-utils) no está instalado";
+    QProcess images;
+    images.start("pdfimages", { "-j", pdf, m_home.path("sacada") });
+    ASSERT_TRUE(images.waitForFinished());
+    const QString salida = m_home.folder().outputFolder();
+    const char* pages[] = { "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg", "EA1ABC_20240307.jpg" };
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(pages[page]);
+        EXPECT_EQ(test::readBytes(m_home.path(QStringLiteral("sacada-%1.jpg").arg(page, 3, 10, QChar('0')))),
+            test::readBytes(salida + u'/' + QString::fromLatin1(pages[page])));
+    }
+    EXPECT_FALSE(QFileInfo::exists(m_home.path("sacada-003.jpg")));
+}
+
 // What is not a regular file, or is far larger than any log, is refused at once with a
 // message that names it: a pipe nobody writes to held the batch forever, and /dev/zero
 // filled the memory until the batch aborted.
@@ -824,7 +854,7 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
     const Run other = run({ "--project", "MIO.QSL", "--adif", m_home.path("otro.adi") });
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_TRUE(
-        other.err.contains("El ADIF parece ser de W1AW y la QSL en el editor es de N0CALL!"));
+        other.err.contains("¡El ADIF parece ser de W1AW y la QSL en el editor es de N0CALL!"));
     EXPECT_TRUE(cards().isEmpty());
 
     for (const QStringList& args : { QStringList {}, QStringList { "--list" },
@@ -850,7 +880,7 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
         m_home.path("vacio.adi"), "<PROGRAMID:4>Test<STATION_CALLSIGN:6>N0CALL<EOH>\n");
     const Run empty = run({ "--project", "MIO.QSL", "--adif", m_home.path("vacio.adi") });
     EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_TRUE(empty.err.contains("Selecte al menos un QSO!"));
+    EXPECT_TRUE(empty.err.contains("¡Seleccione al menos un QSO!"));
 }
 
 } // namespace

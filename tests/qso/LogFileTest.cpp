@@ -33,7 +33,7 @@ TEST(LogFile, ReadsBothKindsWithoutTouchingTheLog)
     ASSERT_TRUE(fromAdif.error.isEmpty()) << fromAdif.error.toStdString();
     EXPECT_EQ(fromAdif.entries.size(), 1u);
     EXPECT_EQ(fromAdif.stationCall, "N0CALL");
-    EXPECT_EQ(fromAdif.caption, "Logger: PRUEBA con 1 QSOs");
+    EXPECT_EQ(fromAdif.caption, "Logger: PRUEBA con 1 QSO");
     // A log with bare LF line ends is read as it is, and its line says so.
     EXPECT_TRUE(fromAdif.summary.contains("fin de línea LF")) << fromAdif.summary.toStdString();
     EXPECT_EQ(test::readBytes(adifPath), adif);
