@@ -347,14 +347,17 @@ void LogListWindow::sendByEmail()
         chosen.push_back(m_entries[static_cast<std::size_t>(row)]);
     const QString folder = m_folder.outputFolder();
     const QString stationCall = m_document.design().item(ItemKind::Call).text;
+    // The chosen contacts go on cards as "Hacer QSLs!" puts them.
+    const int perCard = m_document.design().boxOptions().contactsPerCard;
     MailQueueResult queued
-        = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false);
+        = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, false, perCard);
     if (queued.error.isEmpty() && queued.alreadySent > 0
         && m_platform.ask(queued.alreadySent == 1
                    ? QStringLiteral("1 ya se envió. ¿Reenviarla?")
                    : QStringLiteral("%1 ya se enviaron. ¿Reenviarlas?").arg(queued.alreadySent))
             == Answer::Yes) {
-        queued = QueueLogCards(outbox, chosen, m_kind, folder, stationCall, settings.from, true);
+        queued = QueueLogCards(
+            outbox, chosen, m_kind, folder, stationCall, settings.from, true, perCard);
     }
     if (!queued.error.isEmpty()) {
         m_platform.error(queued.error);

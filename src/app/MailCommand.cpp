@@ -18,7 +18,8 @@ namespace zavazo {
 const char* const kMailUsage = R"(
 Correo (con --project, o --email-only para las QSLs ya hechas en la carpeta de salida):
   --email           hace las QSLs y las envía por e-mail a la dirección de cada QSO (EMAIL)
-  --email-only      solo envía las QSLs ya hechas
+  --email-only      solo envía las QSLs ya hechas (con los QSOs por QSL de --per-card o
+                    del proyecto)
   --resend          envía también los QSOs ya enviados
   --smtp HOST:PUERTO, --smtp-security none|starttls|ssl, --smtp-user USUARIO,
   --smtp-from DIRECCIÓN, --smtp-ca CERTIFICADO.pem
@@ -127,7 +128,8 @@ SingleMailResult MailOneCard(const ProgramFolder& folder, const QString& cardPat
 }
 
 int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
-    const LogEntries& entries, LogKind kind, const QString& cardFolder, const QString& stationCall)
+    const LogEntries& entries, LogKind kind, const QString& cardFolder, const QString& stationCall,
+    int contactsPerCard)
 {
     MailSettings settings;
     QString password;
@@ -141,8 +143,8 @@ int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
         std::fprintf(stderr, "%s\n", error.toUtf8().constData());
         return 1;
     }
-    const MailQueueResult queued = QueueLogCards(
-        outbox, entries, kind, cardFolder, stationCall, settings.from, options.resend);
+    const MailQueueResult queued = QueueLogCards(outbox, entries, kind, cardFolder, stationCall,
+        settings.from, options.resend, contactsPerCard);
     if (!queued.error.isEmpty()) {
         std::fprintf(stderr, "%s\n", queued.error.toUtf8().constData());
         return 1;

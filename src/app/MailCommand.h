@@ -39,11 +39,12 @@ extern const char* const kMailUsage;
 bool MailSettingsForCommand(const ProgramFolder& folder, const MailCommandOptions& options,
     MailSettings* settings, QString* password, QString* error);
 
-// Queues the cards of `entries` found in `cardFolder`, sends every queued card, writes the
-// sent contacts' ADIF beside the cards and prints the summary. Returns the exit code: 0 when
-// everything queued went, else 1.
+// Queues the cards of `entries` found in `cardFolder` (grouped `contactsPerCard` to a card as
+// the batch groups them), sends every queued card, writes the sent contacts' ADIF beside the
+// cards and prints the summary. Returns the exit code: 0 when everything queued went, else 1.
 int MailLogCards(const ProgramFolder& folder, const MailCommandOptions& options,
-    const LogEntries& entries, LogKind kind, const QString& cardFolder, const QString& stationCall);
+    const LogEntries& entries, LogKind kind, const QString& cardFolder, const QString& stationCall,
+    int contactsPerCard);
 
 struct SingleMailResult {
     bool ok = false;

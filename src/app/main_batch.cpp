@@ -314,7 +314,27 @@ int main(int argc, char** argv)
     if (options.mail.emailOnly) {
         zavazo::StartUp(folder);
         const QString cards = options.out.isEmpty() ? folder.outputFolder() : options.out;
-        return zavazo::MailLogCards(folder, options.mail, entries, kind, cards, log.stationCall);
+        // The cards were made with the project's contacts per card, or --per-card's: the
+        // contacts are grouped the same way to find them.
+        int perCard = options.perCard.value_or(1);
+        if (!options.perCard && !options.project.isEmpty()) {
+            const QString project = zavazo::CommandProjectPath(folder, options.project);
+            if (project.isEmpty()) {
+                std::fprintf(stderr, "%s\n",
+                    zavazo::ProjectNotFoundMessage(folder, options.project).toUtf8().constData());
+                return kExitFailed;
+            }
+            zavazo::ConsolePlatform platform;
+            zavazo::QslDesign design;
+            if (zavazo::ReadProjectFile(design, project, folder, platform, {}, &error)
+                == zavazo::LoadResult::Unreadable) {
+                std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+                return kExitFailed;
+            }
+            perCard = design.boxOptions().contactsPerCard;
+        }
+        return zavazo::MailLogCards(
+            folder, options.mail, entries, kind, cards, log.stationCall, perCard);
     }
 
     zavazo::RegisterProgramFonts();
@@ -425,8 +445,8 @@ int main(int argc, char** argv)
     const bool pdfMissing = !options.pdf.isEmpty() && !printed.pdfWritten;
     const bool made = result.failed == 0 && result.syncError.isEmpty() && !pdfMissing;
     if (options.mail.email && !result.aborted) {
-        const int mailed
-            = zavazo::MailLogCards(folder, options.mail, entries, kind, outputFolder, designCall);
+        const int mailed = zavazo::MailLogCards(folder, options.mail, entries, kind, outputFolder,
+            designCall, boxOptions.contactsPerCard);
         return made && mailed == kExitOk ? kExitOk : kExitFailed;
     }
     return made ? kExitOk : kExitFailed;

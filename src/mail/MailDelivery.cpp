@@ -41,22 +41,44 @@ QString plural(int n, const char* one, const char* many)
 
 } // namespace
 
-QString CardOfEntry(const QString& folder, LogKind kind, const LogEntry& entry)
+QString CardOfContacts(const QString& folder, LogKind kind, const std::vector<LogEntry>& card)
 {
-    const QByteArray comment = CardContactComment(RecordFromEntry(kind, entry));
-    const QString name = ChooseCardName(folder, CardNameFor(kind, entry), comment);
+    std::vector<QsoRecord> records;
+    for (const LogEntry& entry : card)
+        records.push_back(RecordFromEntry(kind, entry));
+    const QByteArray comment = CardContactsComment(records);
+    const QString name = ChooseCardName(folder, CardNameFor(kind, card[0]), comment);
     const QString path = folder + u'/' + name;
     return CardHoldsContact(path, comment) ? path : QString();
 }
 
+QString CardOfEntry(const QString& folder, LogKind kind, const LogEntry& entry)
+{
+    return CardOfContacts(folder, kind, { entry });
+}
+
 MailQueueResult QueueLogCards(Outbox& outbox, const LogEntries& entries, LogKind kind,
-    const QString& folder, const QString& stationCall, const QString& from, bool resend)
+    const QString& folder, const QString& stationCall, const QString& from, bool resend,
+    int contactsPerCard)
 {
     MailQueueResult result;
     std::vector<OutboxCard> cards;
-    for (const LogEntry& entry : entries) {
-        const QString call = entry[LogField::Call];
-        const QString address = entry[LogField::Email].trimmed();
+    const BatchCards groups(entries, contactsPerCard);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        std::vector<LogEntry> contacts;
+        for (std::size_t k = 0; k < groups.contacts(g); ++k)
+            contacts.push_back(entries[groups.entry(g, k)]);
+        const LogEntry& first = contacts.front();
+        const QString call = first[LogField::Call];
+        // The contacts of a card share the worked call, so they are one person: a log that
+        // gives them different addresses (or one only on a later contact) is taken at its
+        // first address, in the card's order.
+        QString address;
+        for (const LogEntry& entry : contacts) {
+            address = entry[LogField::Email].trimmed();
+            if (!address.isEmpty())
+                break;
+        }
         if (address.isEmpty()) {
             result.withoutEmail.append(call);
             continue;
@@ -66,17 +88,28 @@ MailQueueResult QueueLogCards(Outbox& outbox, const LogEntries& entries, LogKind
             continue;
         }
         OutboxCard card;
-        card.cardPath = CardOfEntry(folder, kind, entry);
+        card.cardPath = CardOfContacts(folder, kind, contacts);
         if (card.cardPath.isEmpty()) {
             result.withoutCard.append(call);
             continue;
         }
-        const QsoRecord record = RecordFromEntry(kind, entry);
-        card.contact = CardContactComment(record);
         card.address = address;
-        const QString station = entry[LogField::StationCall].trimmed();
-        card.details = { call, entry[LogField::Date], entry[LogField::Time], record.Band,
-            record.Mode, station.isEmpty() ? stationCall : station, entry[LogField::Name] };
+        for (const LogEntry& entry : contacts) {
+            const QsoRecord record = RecordFromEntry(kind, entry);
+            // The whole list is the key, even when the card itself keeps only the first
+            // contact's comment: another card of the same first contact is another message.
+            if (!card.contact.isEmpty())
+                card.contact += '\n';
+            card.contact += CardContactComment(record);
+            const QString station = entry[LogField::StationCall].trimmed();
+            MailContact details { entry[LogField::Call], entry[LogField::Date],
+                entry[LogField::Time], record.Band, record.Mode,
+                station.isEmpty() ? stationCall : station, entry[LogField::Name] };
+            if (&entry == &first)
+                card.details = std::move(details);
+            else
+                card.more.push_back(std::move(details));
+        }
         cards.push_back(std::move(card));
     }
     std::vector<QueueOutcome> outcomes;
@@ -257,8 +290,14 @@ bool WriteSentAdif(
     addField(out, "ADIF_VER", QStringLiteral("3.1.4"));
     addField(out, "PROGRAMID", QStringLiteral("ZA VAZo"));
     out += "<EOH>\r\n";
+    std::vector<std::pair<const OutboxCard*, const MailContact*>> contacts;
     for (const OutboxCard& card : cards) {
-        const MailContact& c = card.details;
+        contacts.emplace_back(&card, &card.details);
+        for (const MailContact& more : card.more)
+            contacts.emplace_back(&card, &more);
+    }
+    for (const auto& [card, contact] : contacts) {
+        const MailContact& c = *contact;
         addField(out, "CALL", c.call);
         addField(out, "QSO_DATE", c.date);
         addField(out, "TIME_ON", c.time);
@@ -268,7 +307,7 @@ bool WriteSentAdif(
         addField(out, "QSL_SENT", QStringLiteral("Y"));
         addField(out, "QSL_SENT_VIA", QStringLiteral("E"));
         addField(out, "QSLSDATE",
-            (card.sent.isValid() ? card.sent : now).toUTC().toString(QStringLiteral("yyyyMMdd")));
+            (card->sent.isValid() ? card->sent : now).toUTC().toString(QStringLiteral("yyyyMMdd")));
         out += "<EOR>\r\n";
     }
     const QString base = folder + QStringLiteral("/QSLs_enviadas_")

@@ -14,28 +14,35 @@
 
 namespace zavazo {
 
-// What queueing a log's cards did.
+// What queueing a log's cards did, counted in cards (messages); each card is named by the
+// call of its first contact.
 struct MailQueueResult {
     int queued = 0;
     int alreadySent = 0;
-    // Calls of contacts without an address: listed as "sin e-mail", never guessed.
+    // Calls of cards none of whose contacts has an address: listed as "sin e-mail", never
+    // guessed.
     QStringList withoutEmail;
     // "CALL: address" of addresses that could break a message's headers: refused.
     QStringList badAddresses;
-    // Calls whose card is not in the folder (not made, or made of another contact).
+    // Calls whose card is not in the folder (not made, or made of other contacts).
     QStringList withoutCard;
     QString error;
 };
 
-// The card of `entry` in `folder` ("" when there is none): the name the batch gives it, or a
-// numbered one, that holds this very contact.
+// The card of the contacts `card` (in the card's order) in `folder` ("" when there is none):
+// the name the batch gives it, or a numbered one, that holds these very contacts.
+QString CardOfContacts(const QString& folder, LogKind kind, const std::vector<LogEntry>& card);
+// The same for a card of one contact.
 QString CardOfEntry(const QString& folder, LogKind kind, const LogEntry& entry);
 
 // Puts the cards of `entries` into the outbox, all in one transaction, before anything is
-// sent. A contact without a station call takes `stationCall` (the design's). A contact
-// already sent is not queued again unless `resend`.
+// sent: the entries are grouped onto cards as the batch groups them (BatchCards with
+// `contactsPerCard`), and each card is one message with every contact's details. A contact
+// without a station call takes `stationCall` (the design's). A card already sent is not
+// queued again unless `resend`.
 MailQueueResult QueueLogCards(Outbox& outbox, const LogEntries& entries, LogKind kind,
-    const QString& folder, const QString& stationCall, const QString& from, bool resend);
+    const QString& folder, const QString& stationCall, const QString& from, bool resend,
+    int contactsPerCard = 1);
 
 struct DeliveryOptions {
     // Messages a minute at most; 0 for no limit.
@@ -69,7 +76,8 @@ struct DeliveryResult {
 DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSettings& settings,
     const DeliveryOptions& options);
 
-// The message one card goes as.
+// The message one card goes as. Its subject and body templates are filled with the card's
+// first contact, the one the card is named after.
 QByteArray MessageForCard(
     const OutboxCard& card, const MailSettings& settings, const QByteArray& jpeg);
 
@@ -85,8 +93,8 @@ SendResult SendTestMessage(const MailSettings& settings, const QString& password
 // (already sent, still queued, why it stopped).
 QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& delivered);
 
-// Writes an ADIF of the sent contacts into `folder` for the logger to mark them sent
-// ("QSLs_enviadas_<date>_<time>.adi"); nothing when `cards` is empty.
+// Writes an ADIF of the sent contacts (every contact of each card) into `folder` for the
+// logger to mark them sent ("QSLs_enviadas_<date>_<time>.adi"); nothing when `cards` is empty.
 bool WriteSentAdif(
     const std::vector<OutboxCard>& cards, const QString& folder, QString* path, QString* error);
 

@@ -1,6 +1,8 @@
 #include "mail/Outbox.h"
 
 #include <QAtomicInt>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,6 +34,33 @@ QDateTime timeFrom(const QString& text)
     QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
     when.setTimeSpec(Qt::UTC);
     return when;
+}
+
+// The contacts of a card after its first, as a JSON array of
+// [call, date, time, band, mode, station, name]; "" when there are none.
+QString moreText(const std::vector<MailContact>& more)
+{
+    if (more.empty())
+        return QStringLiteral(""); // not null: the column takes no NULL
+    QJsonArray contacts;
+    for (const MailContact& c : more) {
+        contacts.append(
+            QJsonArray { c.call, c.date, c.time, c.band, c.mode, c.stationCall, c.name });
+    }
+    return QString::fromUtf8(QJsonDocument(contacts).toJson(QJsonDocument::Compact));
+}
+
+std::vector<MailContact> moreFrom(const QString& text)
+{
+    std::vector<MailContact> more;
+    if (text.isEmpty())
+        return more;
+    for (const QJsonValue& value : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonArray c = value.toArray();
+        more.push_back({ c.at(0).toString(), c.at(1).toString(), c.at(2).toString(),
+            c.at(3).toString(), c.at(4).toString(), c.at(5).toString(), c.at(6).toString() });
+    }
+    return more;
 }
 
 bool failed(const QSqlQuery& query, QString* error)
@@ -99,11 +128,24 @@ bool Outbox::open(const QString& path, QString* error)
              " reason TEXT NOT NULL DEFAULT '',"
              " sent TEXT NOT NULL DEFAULT '',"
              // Sent and written to a sent-contacts ADIF for the logger.
-             " reported INTEGER NOT NULL DEFAULT 0)",
+             " reported INTEGER NOT NULL DEFAULT 0,"
+             // The card's other contacts (moreText); '' for a card of one.
+             " more TEXT NOT NULL DEFAULT '')",
          }) {
         if (!query.exec(QString::fromLatin1(statement)))
             return failed(query, error);
     }
+    // An outbox written by a version with one contact per card lacks the column; its rows are
+    // cards of one contact and stay as they are.
+    if (!query.exec(QStringLiteral("PRAGMA table_info(cards)")))
+        return failed(query, error);
+    bool hasMore = false;
+    while (query.next())
+        hasMore = hasMore || query.value(1).toString() == u"more";
+    if (!hasMore
+        && !query.exec(
+            QStringLiteral("ALTER TABLE cards ADD COLUMN more TEXT NOT NULL DEFAULT ''")))
+        return failed(query, error);
     return true;
 }
 
@@ -137,20 +179,22 @@ bool Outbox::queueOne(
         }
         write.prepare(QStringLiteral(
             "UPDATE cards SET address=?, card=?, call=?, date=?, time=?, band=?, mode=?, "
-            "station=?, name=?, message_id=?, queued=?, state='cola', reason='', sent='' "
-            "WHERE id=?"));
+            "station=?, name=?, more=?, message_id=?, queued=?, state='cola', reason='', "
+            "sent='' WHERE id=?"));
     } else {
         card.queued = now;
         card.messageId = MessageIdFor(card.contact, now, from);
         write.prepare(QStringLiteral(
             "INSERT INTO cards (address, card, call, date, time, band, mode, station, name, "
-            "message_id, queued, state, contact) VALUES (?,?,?,?,?,?,?,?,?,?,?,'cola',?)"));
+            "more, message_id, queued, state, contact) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,'cola',?)"));
     }
     const MailContact& d = card.details;
     for (const QVariant& value :
         { QVariant(card.address), QVariant(card.cardPath), QVariant(d.call), QVariant(d.date),
             QVariant(d.time), QVariant(d.band), QVariant(d.mode), QVariant(d.stationCall),
-            QVariant(d.name), QVariant(card.messageId), QVariant(timeText(card.queued)) })
+            QVariant(d.name), QVariant(moreText(card.more)), QVariant(card.messageId),
+            QVariant(timeText(card.queued)) })
         write.addBindValue(value);
     write.addBindValue(card.id != 0 ? QVariant(card.id) : QVariant(card.contact));
     if (!write.exec())
@@ -210,7 +254,7 @@ std::vector<OutboxCard> Outbox::select(const QString& where, QString* error) con
     if (!query.exec(
             QStringLiteral(
                 "SELECT id, contact, address, card, call, date, time, band, mode, station, name, "
-                "message_id, queued, state, reason, sent FROM cards ")
+                "message_id, queued, state, reason, sent, more FROM cards ")
             + where + QStringLiteral(" ORDER BY id"))) {
         failed(query, error);
         return cards;
@@ -229,6 +273,7 @@ std::vector<OutboxCard> Outbox::select(const QString& where, QString* error) con
         card.state = stateFrom(query.value(13).toString());
         card.reason = query.value(14).toString();
         card.sent = timeFrom(query.value(15).toString());
+        card.more = moreFrom(query.value(16).toString());
         cards.push_back(std::move(card));
     }
     return cards;

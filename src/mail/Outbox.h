@@ -12,14 +12,18 @@ namespace zavazo {
 
 enum class OutboxState { Queued, Sent, Failed };
 
-// One card on its way: whom to, which file, and what the message says of the contact.
+// One card on its way: whom to, which file, and what the message says of its contacts.
 struct OutboxCard {
     qint64 id = 0;
-    // The contact as its card stores it (CardContactComment): one row per contact.
+    // The card's contacts, each as CardContactComment gives it, one a line: one row per card.
+    // An outbox of an earlier version holds one row per contact, keyed the same way.
     QByteArray contact;
     QString address;
     QString cardPath;
+    // The card's first contact (the one its name and the message's templates go by)...
     MailContact details;
+    // ... and the others on the same card, in the card's order.
+    std::vector<MailContact> more;
     QString messageId;
     QDateTime queued;
     OutboxState state = OutboxState::Queued;

@@ -313,17 +313,16 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         }
         job.record = RecordFromEntry(kind, first);
         job.extras = ExtrasFromEntry(first);
-        job.comment = CardContactComment(job.record);
+        std::vector<QsoRecord> records { job.record };
         for (std::size_t k = 1; k < contacts; ++k) {
             const LogEntry entry = entries[cards.entry(card, k)];
             CardQso contact { RecordFromEntry(kind, entry), ExtrasFromEntry(entry) };
-            // A card of several contacts holds them all, so that a second batch of the same
-            // contacts makes the same card again under the same name.
-            job.comment += '\n' + CardContactComment(contact.record);
+            records.push_back(contact.record);
             job.more.push_back(std::move(contact));
         }
-        if (job.comment.size() > kMaxJpegComment)
-            job.comment = CardContactComment(job.record);
+        // A card of several contacts holds them all, so that a second batch of the same
+        // contacts makes the same card again under the same name (and the mail finds it).
+        job.comment = CardContactsComment(records);
         const QString fileName = cardNames.next(CardNameFor(kind, first), job.comment);
         job.path = options.outputFolder + u'/' + fileName;
         names.insert(job.path, fileName);

@@ -43,6 +43,19 @@ QByteArray CardContactComment(const QsoRecord& record)
     return comment;
 }
 
+QByteArray CardContactsComment(const std::vector<QsoRecord>& records)
+{
+    QByteArray comment;
+    for (const QsoRecord& record : records) {
+        if (!comment.isEmpty())
+            comment += '\n';
+        comment += CardContactComment(record);
+    }
+    if (comment.size() > kMaxJpegComment)
+        comment = CardContactComment(records.front());
+    return comment;
+}
+
 bool CardHoldsContact(const QString& path, QByteArrayView comment)
 {
     return ReadJpegComments(path, kPrefix).contains(comment);

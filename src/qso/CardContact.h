@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 #include "design/QsoRecord.h"
 
 namespace zavazo {
@@ -17,6 +19,10 @@ namespace zavazo {
 QByteArray CardContactComment(const QsoRecord& record);
 
 inline constexpr qsizetype kMaxContactField = 1000;
+
+// What a card of several contacts stores: each contact's CardContactComment, one a line, in
+// the card's order; only the first contact's when they would not fit in one JPEG comment.
+QByteArray CardContactsComment(const std::vector<QsoRecord>& records);
 
 // Whether the card at `path` holds the contact that `comment` (CardContactComment) stands
 // for. A file without our comment (a card of an earlier version, any other file) holds none.

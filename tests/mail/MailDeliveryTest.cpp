@@ -161,6 +161,62 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
     EXPECT_NE(dump(server.messages()[1])["messageId"], message["messageId"]);
 }
 
+// Several contacts per card: the log's three contacts with one station go on a card of two
+// and a card of one, as the batch puts them, and each card is one message with its own card
+// attached, to the first address its contacts give. The logger's ADIF has all three, and a
+// later run finds the same cards (grouped by --per-card or by the project) and sends nothing.
+TEST_F(MailBatch, SendsOneMessagePerCardOfSeveralContacts)
+{
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(serverDir.path(), {}));
+    writeLog(adifRecord("EA1ABC", {}, {}, "20240102")
+        + adifRecord("EA1ABC", "ea1abc@example.org", {}, "20240103")
+        + adifRecord("EA1ABC", "ea1abc@example.org", {}, "20240104"));
+    const QStringList smtp { "--smtp", server.address(), "--smtp-security", "none" };
+
+    const BatchRun run = batch("--email", smtp + QStringList { "--per-card", "2" });
+    EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("Enviadas 2")) << run.out.toStdString();
+    const QStringList messages = server.messages();
+    ASSERT_EQ(messages.size(), 2) << run.err.toStdString();
+    const char* const cardNames[] = { "EA1ABC_20240102.jpg", "EA1ABC_20240104.jpg" };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cardNames[i]);
+        EXPECT_EQ(readBytes(QString(messages[i]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+        const QJsonArray attachments = dump(messages[i])["attachments"].toArray();
+        ASSERT_EQ(attachments.size(), 1);
+        EXPECT_EQ(attachments[0]["name"].toString(), cardNames[i]);
+        EXPECT_EQ(QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()),
+            readBytes(card(cardNames[i])));
+    }
+    // The templates name the card's first contact.
+    EXPECT_TRUE(dump(messages[0])["subject"].toString().contains("02/01/2024"));
+
+    const QStringList sent
+        = QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" });
+    ASSERT_EQ(sent.size(), 1);
+    const AdifImport imported = ImportAdifFile(card(sent[0]));
+    ASSERT_EQ(imported.log.entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(imported.log.entries[i][LogField::Date], QStringLiteral("2024010%1").arg(i + 2));
+        EXPECT_EQ(imported.log.entries[i][LogField::QslSent], "Y");
+    }
+
+    // A copy of the demo project that puts two contacts on a card.
+    const QString projects = home.folder().projectsFolder();
+    writeBytes(
+        projects + "/DOS.QSL", readBytes(projects + "/EJEMPLO.QSL") + "\r\nQSOsPorQSL=2\r\n");
+    const QStringList grouped[] = { { "--per-card", "2" }, { "--project", "DOS.QSL" } };
+    for (const QStringList& how : grouped) {
+        SCOPED_TRACE(how.join(' ').toStdString());
+        const BatchRun again = batch("--email-only", smtp + how);
+        EXPECT_EQ(again.exitCode, 0) << again.out.toStdString() << again.err.toStdString();
+        EXPECT_TRUE(again.out.contains("Enviadas 0") && again.out.contains("2 ya enviadas"))
+            << again.out.toStdString() << again.err.toStdString();
+    }
+    EXPECT_EQ(server.messages().size(), 2);
+}
+
 // A wrong password or a certificate nobody accepted stops the run at the first message with
 // the reason, nothing is sent and the outbox keeps the card for the next run.
 TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -104,6 +106,32 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se envió. ¿Reenviarla?"));
     EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
     EXPECT_EQ(server.messages().size(), 2);
+
+    // A design with two contacts per card: the list mails the card of both contacts once.
+    BoxOptions two = design.boxOptions();
+    two.contactsPerCard = 2;
+    design.setBoxOptions(two);
+    document.load(design, "prueba");
+    const AdifLog pair = ReadAdif(
+        QByteArray("<EOH><CALL:5>EA2BB<QSO_DATE:8>20240105<TIME_ON:4>0900<BAND:3>40M<MODE:2>CW"
+                   "<EOR><CALL:5>EA2BB<QSO_DATE:8>20240106<TIME_ON:4>1000<BAND:3>40M<MODE:2>CW"
+                   "<EMAIL:15>ea2bb@example.org<EOR>"));
+    LogListWindow pairList(
+        LogKind::Adif, pair.entries, { "Logger", {} }, document, renderer, platform, home.folder());
+    pairList.setJobs(1);
+    pairList.selection().selectAll();
+    platform.clear();
+    platform.queueAnswer(Answer::Yes);
+    pairList.makeCards();
+    platform.clear();
+    QTest::mouseClick(child<QPushButton>(pairList, "EnviarEmail"), Qt::LeftButton);
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1")))
+        << platform.messages()[0].text.toStdString();
+    ASSERT_EQ(server.messages().size(), 3);
+    const QJsonArray attached = dump(server.messages()[2])["attachments"].toArray();
+    ASSERT_EQ(attached.size(), 1);
+    EXPECT_EQ(attached[0]["name"].toString(), "EA2BB_20240105.jpg");
 }
 
 } // namespace

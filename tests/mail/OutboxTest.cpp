@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "TestSupport.h"
@@ -75,6 +77,65 @@ TEST(Outbox, KeepsEachContactOnceAcrossRuns)
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_NE(queued[0].messageId, firstId);
     EXPECT_TRUE(queued[1].reason.isEmpty());
+}
+
+// An outbox written by the version with one row per contact (no column for a card's other
+// contacts) opens, keeps its queued card, takes cards of several contacts beside it, and the
+// logger's ADIF lists every contact of every sent card.
+TEST(Outbox, OpensAnOutboxOfOneRowPerContactAndKeepsEveryContactOfACard)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("outbox.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-outbox");
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec(
+            "CREATE TABLE cards (id INTEGER PRIMARY KEY, contact BLOB NOT NULL UNIQUE,"
+            " address TEXT NOT NULL, card TEXT NOT NULL, call TEXT, date TEXT, time TEXT,"
+            " band TEXT, mode TEXT, station TEXT, name TEXT, message_id TEXT NOT NULL,"
+            " queued TEXT NOT NULL, state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
+            " sent TEXT NOT NULL DEFAULT '', reported INTEGER NOT NULL DEFAULT 0)"));
+        ASSERT_TRUE(query.exec("INSERT INTO cards (contact, address, card, call, date, time, "
+                               "band, mode, station, name, message_id, queued, state) VALUES "
+                               "('ZAVAZO-QSO:1;K1XYZ;02/01/2024;12:34;20m;SSB', 'k@example.org', "
+                               "'/cards/K1XYZ.jpg', 'K1XYZ', '20240102', '1234', '20m', 'SSB', "
+                               "'N0CALL', '', '<old@example.com>', '2024-01-02T12:00:00.000Z', "
+                               "'cola')"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old-outbox");
+
+    Outbox outbox;
+    QString error;
+    ASSERT_TRUE(outbox.open(path, &error)) << error.toStdString();
+    OutboxCard grouped = card("EA1ABC", "a@example.org");
+    grouped.contact += "\nZAVAZO-QSO:1;EA1ABC;03/01/2024;08:00;40m;CW";
+    grouped.more.push_back({ "EA1ABC", "20240103", "0800", "40m", "CW", "N0CALL", "Núñez" });
+    EXPECT_EQ(queue(outbox, grouped), QueueOutcome::Queued);
+    std::vector<OutboxCard> queued = outbox.queued(&error);
+    ASSERT_EQ(queued.size(), 2u) << error.toStdString();
+    EXPECT_EQ(queued[0].details.call, "K1XYZ");
+    EXPECT_EQ(queued[0].messageId, "<old@example.com>");
+    EXPECT_TRUE(queued[0].more.empty());
+    ASSERT_EQ(queued[1].more.size(), 1u);
+    EXPECT_EQ(queued[1].more[0].time, "0800");
+    EXPECT_EQ(queued[1].more[0].name, QStringLiteral("Núñez"));
+    // The card of one contact, of the first contact alone, is another card.
+    EXPECT_EQ(queue(outbox, card("EA1ABC", "a@example.org")), QueueOutcome::Queued);
+
+    for (const OutboxCard& c : queued)
+        ASSERT_TRUE(outbox.markSent(c.id, QDateTime::currentDateTimeUtc(), &error));
+    EXPECT_EQ(queue(outbox, grouped), QueueOutcome::AlreadySent);
+    QString adif;
+    ASSERT_TRUE(ReportSentCards(outbox, dir.path(), &adif, &error)) << error.toStdString();
+    const AdifLog log = ReadAdif(readBytes(adif));
+    ASSERT_EQ(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0][LogField::Call], "K1XYZ");
+    EXPECT_EQ(log.entries[1][LogField::Date], "20240102");
+    EXPECT_EQ(log.entries[2][LogField::Date], "20240103");
+    EXPECT_EQ(log.entries[2][LogField::Mode], "CW");
 }
 
 TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
