@@ -115,22 +115,47 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
         return encodeWhole(whole(), quality, error);
 
     // The changed intervals, all but those of a partial last MCU row, are gathered into one
-    // strip, each an MCU row of its own. libjpeg reads the strip's rows in place, and each
-    // of them encodes to the bytes it has in the card: with no padding in either, an MCU's
+    // strip with the card's restart interval, and each of them encodes to the bytes it has
+    // in the card: with no padding in either, an MCU's
     // bytes depend on its pixels alone and the markers restart the DC prediction. A partial
     // last row is padded at the card's bottom only, so its intervals come from an encode of
     // that row itself.
     const int stripRows = card.height() % kMcu == 0 ? layer->mcuRows() : layer->mcuRows() - 1;
     m_pieces.clear();
-    m_lines.clear();
     for (int i = 0; i < stripRows * perRow; ++i) {
-        if (!m_changed[std::size_t(i)])
-            continue;
-        m_pieces.push_back(i);
-        const int top = i / perRow * kMcu;
-        const qsizetype offset = qsizetype(i % perRow) * pieceWidth * 4;
-        for (int y = top; y < top + kMcu; ++y)
-            m_lines.push_back(pixels.constScanLine(y) + offset);
+        if (m_changed[std::size_t(i)])
+            m_pieces.push_back(i);
+    }
+    const int count = int(m_pieces.size());
+    // Whole rows are read in place; intervals are copied side by side, about as many a strip
+    // row as the card has (fewer rows are cheaper for libjpeg) but spread evenly over the
+    // rows, the slots left over in the last row filled with the last interval again and not
+    // used.
+    const int stripLines = std::max(1, (count + perRow - 1) / perRow);
+    const int perStripRow = std::max(1, (count + stripLines - 1) / stripLines);
+    const int stripSlots = (count + perStripRow - 1) / perStripRow * perStripRow;
+    const int stripWidth = perStripRow * pieceWidth;
+    m_lines.clear();
+    if (perRow == 1) {
+        for (const int i : m_pieces) {
+            for (int y = i * kMcu; y < (i + 1) * kMcu; ++y)
+                m_lines.push_back(pixels.constScanLine(y));
+        }
+    } else if (count > 0) {
+        const std::size_t slotBytes = std::size_t(pieceWidth) * 4;
+        const std::size_t lineBytes = slotBytes * std::size_t(perStripRow);
+        m_stripPixels.resize(lineBytes * std::size_t(stripSlots / perStripRow) * kMcu);
+        for (int slot = 0; slot < stripSlots; ++slot) {
+            const int i = m_pieces[std::size_t(std::min(slot, count - 1))];
+            const int top = i / perRow * kMcu;
+            const qsizetype offset = qsizetype(i % perRow) * qsizetype(slotBytes);
+            uchar* to = m_stripPixels.data() + std::size_t(slot / perStripRow) * kMcu * lineBytes
+                + std::size_t(slot % perStripRow) * slotBytes;
+            for (int y = top; y < top + kMcu; ++y, to += lineBytes)
+                std::memcpy(to, pixels.constScanLine(y) + offset, slotBytes);
+        }
+        for (std::size_t at = 0; at < m_stripPixels.size(); at += lineBytes)
+            m_lines.push_back(m_stripPixels.data() + at);
     }
 
     m_out.clear();
@@ -154,14 +179,13 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
         const qsizetype end = m_strip.starts[std::size_t(k) + 1] - (k + 1 < pieces ? 2 : 0);
         return jpeg.sliced(begin, end - begin);
     };
-    if (!m_pieces.empty()) {
-        const int count = int(m_pieces.size());
-        const QByteArrayView strip
-            = m_encoder.encodeLines(m_lines.data(), int(m_lines.size()), pieceWidth, quality);
-        if (strip.isEmpty() || !FindJpegIntervals(strip, count, &m_strip))
+    if (count > 0) {
+        const QByteArrayView strip = m_encoder.encodeLines(m_lines.data(), int(m_lines.size()),
+            stripWidth, quality, nullptr, perRow == 1 ? 0 : layer->intervalMcus());
+        if (strip.isEmpty() || !FindJpegIntervals(strip, stripSlots, &m_strip))
             return encodeWhole(whole(), quality, error);
         for (int k = 0; k < count; ++k)
-            place(m_pieces[std::size_t(k)], piece(strip, k, count));
+            place(m_pieces[std::size_t(k)], piece(strip, k, stripSlots));
     }
     const int lastRowStart = stripRows * perRow;
     if (lastRowStart < total

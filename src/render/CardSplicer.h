@@ -67,10 +67,11 @@ private:
     JpegEncoder m_encoder;
     JpegIntervals m_strip;
     // Per interval of the last card: whether it changed; the changed ones in the strip, and
-    // the strip's pixel rows.
+    // the strip's pixel rows (and pixels, when copied).
     std::vector<char> m_changed;
     std::vector<int> m_pieces;
     std::vector<const uchar*> m_lines;
+    std::vector<uchar> m_stripPixels;
     std::vector<char> m_out;
     int m_lastEncodedRows = 0;
     int m_lastEncodedMcus = 0;

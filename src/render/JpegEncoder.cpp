@@ -240,15 +240,15 @@ QByteArrayView JpegEncoder::encode(
     return run(s, pixels.width(), rowCount, quality, interval == rowMcus ? 0 : interval, error);
 }
 
-QByteArrayView JpegEncoder::encodeLines(
-    const unsigned char* const* lines, int lineCount, int width, int quality, QString* error)
+QByteArrayView JpegEncoder::encodeLines(const unsigned char* const* lines, int lineCount, int width,
+    int quality, QString* error, int restartMcus)
 {
     State& s = *m_state;
     if (!s.created) {
         fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
         return {};
     }
-    if (!lines || lineCount <= 0 || width <= 0) {
+    if (!lines || lineCount <= 0 || width <= 0 || restartMcus < 0 || restartMcus > 65535) {
         fail(error, QStringLiteral("la imagen está vacía"));
         return {};
     }
@@ -256,7 +256,7 @@ QByteArrayView JpegEncoder::encodeLines(
         return {};
     for (int y = 0; y < lineCount; ++y)
         s.rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(lines[y]);
-    return run(s, width, lineCount, quality, 0, error);
+    return run(s, width, lineCount, quality, restartMcus, error);
 }
 
 } // namespace zavazo

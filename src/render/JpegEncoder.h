@@ -40,10 +40,11 @@ public:
         int firstRow = 0, int rowCount = -1);
 
     // The JPEG of a picture `width` pixels wide whose pixel rows (RGB32) are at `lines`, with a
-    // restart marker after every MCU row whatever the width: a strip of pieces gathered from
-    // elsewhere, each MCU row of it encoding to the bytes the piece has in its own picture.
+    // restart marker after every `restartMcus` MCUs (0: every MCU row) whatever the width: a
+    // strip of pieces gathered from elsewhere, each restart interval of it encoding to the
+    // bytes the piece has in its own picture.
     QByteArrayView encodeLines(const unsigned char* const* lines, int lineCount, int width,
-        int quality, QString* error = nullptr);
+        int quality, QString* error = nullptr, int restartMcus = 0);
 
     // libjpeg's compressor and buffers; its callbacks, outside the class, reach it too.
     struct State;
