@@ -116,10 +116,9 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
 
     // The changed intervals, all but those of a partial last MCU row, are gathered into one
     // strip with the card's restart interval, and each of them encodes to the bytes it has
-    // in the card: with no padding in either, an MCU's
-    // bytes depend on its pixels alone and the markers restart the DC prediction. A partial
-    // last row is padded at the card's bottom only, so its intervals come from an encode of
-    // that row itself.
+    // in the card: with no padding in either, an MCU's bytes depend on its pixels alone and
+    // the markers restart the DC prediction. A partial last row is padded at the card's
+    // bottom only, so its intervals come from an encode of that row itself.
     const int stripRows = card.height() % kMcu == 0 ? layer->mcuRows() : layer->mcuRows() - 1;
     m_pieces.clear();
     for (int i = 0; i < stripRows * perRow; ++i) {

@@ -13,7 +13,7 @@ namespace zavazo {
 // marker after every few MCUs (restartInterval), the intervals lined up with the MCU rows.
 // With the markers each interval's entropy-coded bytes depend on its own 16-pixel-high block
 // of pixels alone, which is what lets a batch encode only the intervals its contact changed
-// (CardSplicer); they cost about 1 % of the file. The compressor and its output buffer are
+// (CardSplicer); they cost about 2 % of the file. The compressor and its output buffer are
 // kept between images. One per thread.
 class JpegEncoder {
 public:
