@@ -357,6 +357,8 @@ void SplicedBatchCardRows(benchmark::State& state)
     CardSplicer splicer;
     splicer.useLayer(redrawn, kCardJpegQuality);
     double encodedRows = 0;
+    double encodedMcus = 0;
+    double bytes = 0;
     double ms = 0;
     double fill = 0;
     double encode = 0;
@@ -382,9 +384,13 @@ void SplicedBatchCardRows(benchmark::State& state)
         write += span(t4 - t3);
         ms += span(t4 - t0);
         encodedRows += splicer.lastEncodedRows();
+        encodedMcus += splicer.lastEncodedMcus();
+        bytes += double(jpeg.size());
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["mcu_rows"] = encodedRows / n;
+    state.counters["mcus"] = encodedMcus / n;
+    state.counters["card_kb"] = bytes / n / 1024;
     state.counters["fill_ms"] = fill / n;
     state.counters["encode_ms"] = encode / n;
     state.counters["write_ms"] = write / n;

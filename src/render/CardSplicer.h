@@ -18,10 +18,11 @@ namespace zavazo {
 class CardSurface;
 
 // Encodes the cards of a run that all start from one picture (the drawn design) and differ
-// from it in a few rows: only the MCU rows where a pixel changed are encoded, the others
-// are copied from the picture's own encode (a JpegLayer) and the restart markers of the new
-// rows renumbered to their place. The result is byte for byte JpegEncoder's encode of the
-// whole card; whenever that cannot be guaranteed (no layer, another size, quality or format,
+// from it in a few places: only the restart intervals (a few MCUs of one MCU row each, see
+// JpegEncoder::restartInterval) where a pixel changed are encoded, together in one strip,
+// the others are copied from the picture's own encode (a JpegLayer) and the restart markers
+// of the new intervals renumbered to their place. The result is byte for byte JpegEncoder's encode
+// of the whole card; whenever that cannot be guaranteed (no layer, another size, quality or format,
 // a card not known to come from the layer, a band over most of the card) the card is
 // encoded whole. One per thread; the layer may be shared between threads.
 class CardSplicer {
@@ -44,12 +45,14 @@ public:
     QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
         QString* error = nullptr);
 
-    // How the last card was made: the MCU rows encoded for it, and whether the others came
-    // from the layer (false: encoded whole, or the layer's own bytes when nothing differed).
+    // How the last card was made: the MCU rows it changed (encoded whole or in part), the
+    // MCUs of the intervals encoded for it, and whether the others came from the layer
+    // (false: encoded whole, or the layer's own bytes when nothing differed).
     int lastEncodedRows() const { return m_lastEncodedRows; }
+    int lastEncodedMcus() const { return m_lastEncodedMcus; }
     bool lastSpliced() const { return m_lastSpliced; }
 
-    // A card with more than this share of its MCU rows changed is encoded whole: the copy
+    // A card with more than this share of its intervals changed is encoded whole: the copy
     // would save too little to be worth it.
     static constexpr double kMaxSplicedShare = 0.75;
 
@@ -62,12 +65,16 @@ private:
 
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;
-    JpegRows m_strip;
-    // The runs of MCU rows [first, end) the last card changed.
-    std::vector<std::pair<int, int>> m_runs;
+    JpegIntervals m_strip;
+    // Per interval of the last card: whether it changed; the changed ones in the strip, and
+    // the strip's pixel rows (and pixels, when copied).
     std::vector<char> m_changed;
+    std::vector<int> m_pieces;
+    std::vector<const uchar*> m_lines;
+    std::vector<uchar> m_stripPixels;
     std::vector<char> m_out;
     int m_lastEncodedRows = 0;
+    int m_lastEncodedMcus = 0;
     bool m_lastSpliced = false;
 };
 

@@ -92,7 +92,8 @@ void termDestination(j_compress_ptr cinfo)
 
 // A libjpeg error comes back here through longjmp, so nothing with a destructor lives in
 // this function.
-bool compress(State& s, int width, int height, int quality)
+// restartMcus 0: a restart marker after every MCU row.
+bool compress(State& s, int width, int height, int quality, int restartMcus)
 {
     jpeg_compress_struct& c = s.cinfo;
     if (setjmp(s.errors.jump)) {
@@ -111,8 +112,8 @@ bool compress(State& s, int width, int height, int quality)
     c.dct_method = JDCT_IFAST;
     c.optimize_coding = FALSE;
     c.smoothing_factor = 0;
-    c.restart_interval = 0;
-    c.restart_in_rows = 1;
+    c.restart_interval = static_cast<unsigned int>(restartMcus);
+    c.restart_in_rows = restartMcus == 0 ? 1 : 0;
     c.comp_info[0].h_samp_factor = 2;
     c.comp_info[0].v_samp_factor = 2;
     for (int i = 1; i < 3; ++i) {
@@ -150,7 +151,45 @@ void fail(QString* error, const QString& reason)
         *error = reason;
 }
 
+bool prepare(State& s, int width, int height, QString* error)
+{
+    try {
+        s.rows.resize(static_cast<std::size_t>(height));
+        // A first guess that most cards fit in; the buffer doubles when one does not.
+        const std::size_t guess = static_cast<std::size_t>(width) * height / 2 + 4096;
+        if (s.buffer.size() < guess)
+            s.buffer.resize(guess);
+    } catch (const std::bad_alloc&) {
+        fail(error, QStringLiteral("no hay memoria para codificar la imagen"));
+        return false;
+    }
+    return true;
+}
+
+QByteArrayView run(State& s, int width, int height, int quality, int restartMcus, QString* error)
+{
+    s.size = 0;
+    if (!compress(s, width, height, std::clamp(quality, 1, 100), restartMcus)) {
+        fail(error, QString::fromLocal8Bit(s.errors.message));
+        return {};
+    }
+    return QByteArrayView(s.buffer.data(), static_cast<qsizetype>(s.size));
+}
+
 } // namespace
+
+int JpegEncoder::restartInterval(int width)
+{
+    const int rowMcus = (std::max(width, 1) + kMcuRowHeight - 1) / kMcuRowHeight;
+    if (width % kMcuRowHeight != 0)
+        return rowMcus;
+    // Fewer MCUs than half the target would cost more in markers than they save.
+    for (int mcus = std::min(kRestartTarget, rowMcus); mcus * 2 >= kRestartTarget; --mcus) {
+        if (rowMcus % mcus == 0)
+            return mcus;
+    }
+    return rowMcus;
+}
 
 JpegEncoder::JpegEncoder()
     : m_state(std::make_unique<State>())
@@ -190,27 +229,34 @@ QByteArrayView JpegEncoder::encode(
         return {};
     }
 
-    try {
-        s.rows.resize(static_cast<std::size_t>(rowCount));
-        // A first guess that most cards fit in; the buffer doubles when one does not.
-        const std::size_t guess = static_cast<std::size_t>(pixels.width()) * rowCount / 2 + 4096;
-        if (s.buffer.size() < guess)
-            s.buffer.resize(guess);
-    } catch (const std::bad_alloc&) {
-        fail(error, QStringLiteral("no hay memoria para codificar la imagen"));
+    if (!prepare(s, pixels.width(), rowCount, error))
         return {};
-    }
     // libjpeg only reads through these.
     for (int y = 0; y < rowCount; ++y)
         s.rows[static_cast<std::size_t>(y)]
             = const_cast<JSAMPROW>(pixels.constScanLine(firstRow + y));
+    const int interval = restartInterval(pixels.width());
+    const int rowMcus = (pixels.width() + kMcuRowHeight - 1) / kMcuRowHeight;
+    return run(s, pixels.width(), rowCount, quality, interval == rowMcus ? 0 : interval, error);
+}
 
-    s.size = 0;
-    if (!compress(s, pixels.width(), rowCount, std::clamp(quality, 1, 100))) {
-        fail(error, QString::fromLocal8Bit(s.errors.message));
+QByteArrayView JpegEncoder::encodeLines(const unsigned char* const* lines, int lineCount, int width,
+    int quality, QString* error, int restartMcus)
+{
+    State& s = *m_state;
+    if (!s.created) {
+        fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
         return {};
     }
-    return QByteArrayView(s.buffer.data(), static_cast<qsizetype>(s.size));
+    if (!lines || lineCount <= 0 || width <= 0 || restartMcus < 0 || restartMcus > 65535) {
+        fail(error, QStringLiteral("la imagen está vacía"));
+        return {};
+    }
+    if (!prepare(s, width, lineCount, error))
+        return {};
+    for (int y = 0; y < lineCount; ++y)
+        s.rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(lines[y]);
+    return run(s, width, lineCount, quality, restartMcus, error);
 }
 
 } // namespace zavazo

@@ -10,14 +10,22 @@ namespace zavazo {
 
 // One JPEG compressor with the settings every card is written with: 4:2:0, the fast integer
 // DCT and the standard Huffman tables (as the cards have always been encoded), and a restart
-// marker after every MCU row. With the markers each row's entropy-coded bytes depend on that
-// row's pixels alone, which is what lets a batch encode only the rows its contact changed
-// (CardSplicer); they cost well under 0.1 % of the file. The compressor and its output buffer
-// are kept between images. One per thread.
+// marker after every few MCUs (restartInterval), the intervals lined up with the MCU rows.
+// With the markers each interval's entropy-coded bytes depend on its own 16-pixel-high block
+// of pixels alone, which is what lets a batch encode only the intervals its contact changed
+// (CardSplicer); they cost about 2 % of the file. The compressor and its output buffer are
+// kept between images. One per thread.
 class JpegEncoder {
 public:
     // Pixel rows of one MCU row at 4:2:0.
     static constexpr int kMcuRowHeight = 16;
+
+    // The MCUs between two restart markers in a picture `width` pixels wide: a divisor of the
+    // MCUs of a row near kRestartTarget, so that every row starts an interval, or the whole row
+    // when no such divisor exists or the last MCU of a row is partial (its padding is only
+    // encoded alike at the picture's right edge).
+    static int restartInterval(int width);
+    static constexpr int kRestartTarget = 8;
 
     JpegEncoder();
     ~JpegEncoder();
@@ -30,6 +38,13 @@ public:
     // until the next call. Empty, with the reason in `error`, on failure.
     QByteArrayView encode(const QImage& image, int quality, QString* error = nullptr,
         int firstRow = 0, int rowCount = -1);
+
+    // The JPEG of a picture `width` pixels wide whose pixel rows (RGB32) are at `lines`, with a
+    // restart marker after every `restartMcus` MCUs (0: every MCU row) whatever the width: a
+    // strip of pieces gathered from elsewhere, each restart interval of it encoding to the
+    // bytes the piece has in its own picture.
+    QByteArrayView encodeLines(const unsigned char* const* lines, int lineCount, int width,
+        int quality, QString* error = nullptr, int restartMcus = 0);
 
     // libjpeg's compressor and buffers; its callbacks, outside the class, reach it too.
     struct State;

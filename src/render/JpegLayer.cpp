@@ -16,7 +16,7 @@ constexpr unsigned char kSos = 0xDA;
 
 } // namespace
 
-bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows)
+bool FindJpegIntervals(QByteArrayView jpeg, int count, JpegIntervals* intervals)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(jpeg.data());
     const qsizetype size = jpeg.size();
@@ -35,9 +35,9 @@ bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows)
         if (code == kSos)
             break;
     }
-    rows->headerSize = at;
-    rows->rows.assign(1, at);
-    rows->rows.reserve(static_cast<std::size_t>(count) + 1);
+    intervals->headerSize = at;
+    intervals->starts.assign(1, at);
+    intervals->starts.reserve(static_cast<std::size_t>(count) + 1);
     for (;;) {
         const void* found = std::memchr(bytes + at, kMarker, static_cast<std::size_t>(size - at));
         if (!found)
@@ -50,15 +50,15 @@ bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows)
             at += 2;
             continue;
         }
-        const int row = static_cast<int>(rows->rows.size()) - 1;
+        const int interval = static_cast<int>(intervals->starts.size()) - 1;
         if (code == kEoi) {
-            rows->rows.push_back(at);
-            return row == count - 1 && at + 2 == size;
+            intervals->starts.push_back(at);
+            return interval == count - 1 && at + 2 == size;
         }
-        if (code != kRst0 + row % 8 || row >= count - 1)
+        if (code != kRst0 + interval % 8 || interval >= count - 1)
             return false;
         at += 2;
-        rows->rows.push_back(at);
+        intervals->starts.push_back(at);
     }
 }
 
@@ -68,28 +68,32 @@ std::shared_ptr<const JpegLayer> JpegLayer::make(const QImage& image, int qualit
     const QByteArrayView jpeg = encoder.encode(image, quality, error);
     if (jpeg.isEmpty())
         return nullptr;
-    std::shared_ptr<JpegLayer> layer(new JpegLayer);
-    layer->m_image = image;
-    layer->m_quality = std::clamp(quality, 1, 100);
-    layer->m_jpeg = jpeg.toByteArray();
-    const int rows = (image.height() + JpegEncoder::kMcuRowHeight - 1) / JpegEncoder::kMcuRowHeight;
-    if (!FindJpegRows(layer->m_jpeg, rows, &layer->m_rows)) {
-        if (error)
-            *error = QStringLiteral("la imagen codificada no tiene una marca por fila");
-        return nullptr;
-    }
+    auto layer = cut(image, quality, jpeg.toByteArray());
+    if (!layer && error)
+        *error = QStringLiteral("la imagen codificada no tiene las marcas de reinicio esperadas");
     return layer;
 }
 
 std::shared_ptr<const JpegLayer> JpegLayer::fromEncoded(
     const QImage& image, int quality, QByteArray jpeg)
 {
+    return cut(image, quality, std::move(jpeg));
+}
+
+std::shared_ptr<const JpegLayer> JpegLayer::cut(const QImage& image, int quality, QByteArray jpeg)
+{
+    if (image.isNull())
+        return nullptr;
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
     std::shared_ptr<JpegLayer> layer(new JpegLayer);
     layer->m_image = image;
     layer->m_quality = std::clamp(quality, 1, 100);
     layer->m_jpeg = std::move(jpeg);
-    const int rows = (image.height() + JpegEncoder::kMcuRowHeight - 1) / JpegEncoder::kMcuRowHeight;
-    if (image.isNull() || !FindJpegRows(layer->m_jpeg, rows, &layer->m_rows))
+    layer->m_mcuRows = (image.height() + kMcu - 1) / kMcu;
+    layer->m_intervalMcus = JpegEncoder::restartInterval(image.width());
+    layer->m_rowIntervals = (image.width() + kMcu - 1) / kMcu / layer->m_intervalMcus;
+    if (!FindJpegIntervals(
+            layer->m_jpeg, layer->m_mcuRows * layer->m_rowIntervals, &layer->m_intervals))
         return nullptr;
     return layer;
 }
@@ -100,9 +104,9 @@ bool JpegLayer::isOf(const QImage& image, int quality) const
         && image.format() == m_image.format() && std::clamp(quality, 1, 100) == m_quality;
 }
 
-QByteArrayView JpegLayer::rows(int first, int end) const
+QByteArrayView JpegLayer::intervals(int first, int end) const
 {
-    const auto& starts = m_rows.rows;
+    const auto& starts = m_intervals.starts;
     return QByteArrayView(m_jpeg).sliced(starts[static_cast<std::size_t>(first)],
         starts[static_cast<std::size_t>(end)] - starts[static_cast<std::size_t>(first)]);
 }

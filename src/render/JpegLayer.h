@@ -10,23 +10,23 @@
 
 namespace zavazo {
 
-// Where the MCU rows of a JpegEncoder picture lie in its bytes: rows[r] is where row r's
-// entropy-coded bytes begin, rows[count] where the closing EOI marker is. Row r < count - 1
-// ends with its restart marker, the two bytes before rows[r + 1].
-struct JpegRows {
+// Where the restart intervals of a JpegEncoder picture lie in its bytes: starts[i] is where
+// interval i's entropy-coded bytes begin, starts[count] where the closing EOI marker is.
+// Interval i < count - 1 ends with its restart marker, the two bytes before starts[i + 1].
+struct JpegIntervals {
     qsizetype headerSize = 0; // SOI up to and with the SOS segment
-    std::vector<qsizetype> rows;
+    std::vector<qsizetype> starts;
 };
 
-// Splits `jpeg` at its restart markers; false unless it is one scan of exactly `count` MCU
-// rows with markers RST0..RST7 in turn between them (what JpegEncoder writes). Stuffed
+// Splits `jpeg` at its restart markers; false unless it is one scan of exactly `count`
+// intervals with markers RST0..RST7 in turn between them (what JpegEncoder writes). Stuffed
 // 0xFF 0x00 pairs are data.
-bool FindJpegRows(QByteArrayView jpeg, int count, JpegRows* rows);
+bool FindJpegIntervals(QByteArrayView jpeg, int count, JpegIntervals* intervals);
 
-// A picture encoded once by JpegEncoder and cut into one piece per MCU row: the part all
-// the cards of a run share (the drawn design), which CardSplicer copies around the rows a
-// card changes. It keeps a shared copy of the pixels it was encoded from, so it always
-// matches them. Immutable once made: threads share one.
+// A picture encoded once by JpegEncoder and cut into one piece per restart interval: the
+// part all the cards of a run share (the drawn design), which CardSplicer copies around the
+// intervals a card changes. It keeps a shared copy of the pixels it was encoded from, so it
+// always matches them. Immutable once made: threads share one.
 class JpegLayer {
 public:
     // Nothing, with the reason in `error`, when `image` cannot be encoded.
@@ -34,7 +34,8 @@ public:
         const QImage& image, int quality, QString* error = nullptr);
 
     // A layer whose encode was made earlier (kept on disk): `jpeg` must be JpegEncoder's
-    // encode of `image` at `quality`; nothing when it is not one scan of the image's MCU rows.
+    // encode of `image` at `quality`; nothing when it is not one scan of the image's
+    // intervals.
     static std::shared_ptr<const JpegLayer> fromEncoded(
         const QImage& image, int quality, QByteArray jpeg);
 
@@ -43,23 +44,31 @@ public:
 
     const QImage& image() const { return m_image; }
     int quality() const { return m_quality; }
-    int mcuRows() const { return static_cast<int>(m_rows.rows.size()) - 1; }
+    int mcuRows() const { return m_mcuRows; }
+    // Restart intervals in each MCU row, and MCUs in each interval.
+    int rowIntervals() const { return m_rowIntervals; }
+    int intervalMcus() const { return m_intervalMcus; }
+    int intervalCount() const { return static_cast<int>(m_intervals.starts.size()) - 1; }
 
     // The layer's own JPEG, what JpegEncoder writes for its image.
     QByteArrayView jpeg() const { return m_jpeg; }
     // SOI up to and with the SOS segment: the header of every card of the layer's size.
-    QByteArrayView header() const { return QByteArrayView(m_jpeg).first(m_rows.headerSize); }
-    // The entropy-coded bytes of MCU rows [first, end) with the restart markers after them
-    // (none after the picture's last row).
-    QByteArrayView rows(int first, int end) const;
+    QByteArrayView header() const { return QByteArrayView(m_jpeg).first(m_intervals.headerSize); }
+    // The entropy-coded bytes of intervals [first, end) (in the scan's order, row by row)
+    // with the restart markers after them (none after the picture's last interval).
+    QByteArrayView intervals(int first, int end) const;
 
 private:
     JpegLayer() = default;
+    static std::shared_ptr<const JpegLayer> cut(const QImage& image, int quality, QByteArray jpeg);
 
     QImage m_image;
     int m_quality = 0;
+    int m_mcuRows = 0;
+    int m_rowIntervals = 0;
+    int m_intervalMcus = 0;
     QByteArray m_jpeg;
-    JpegRows m_rows;
+    JpegIntervals m_intervals;
 };
 
 } // namespace zavazo

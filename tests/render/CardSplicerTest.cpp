@@ -128,36 +128,109 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
     }
 }
 
+// A width of whole MCUs has restart intervals of a few MCUs: a card encodes only the
+// intervals it changed, gathered into one strip, and is still the whole encode byte for byte.
+TEST(CardSplicer, SplicesIntervalsWithinTheRows)
+{
+    struct Width {
+        int pixels;
+        int intervalMcus;
+    };
+    const Width widths[] = {
+        { 333, 21 }, // a partial MCU at the right edge: whole rows
+        { 16, 1 }, { 112, 7 }, { 320, 5 }, { 1024, 8 }, { 1600, 5 }, { 2000, 5 },
+        { 1616, 101 }, // 101 MCUs: no divisor near the target
+    };
+    for (const Width& w : widths) {
+        SCOPED_TRACE(w.pixels);
+        EXPECT_EQ(JpegEncoder::restartInterval(w.pixels), w.intervalMcus);
+    }
+
+    // 320 x 251: four intervals of 5 MCUs a row, the last MCU row 11 pixels high.
+    constexpr int width = 320;
+    constexpr int intervals = 16 * 4;
+    struct Case {
+        const char* name;
+        std::vector<QRect> changed;
+        int encodedMcus;
+        int encodedRows;
+    };
+    const Case cases[] = {
+        { "first pixel", { QRect(0, 0, 1, 1) }, 5, 1 },
+        { "one pixel inside the second interval", { QRect(85, 100, 1, 1) }, 5, 1 },
+        { "across the edge of two intervals", { QRect(150, 40, 20, 1) }, 10, 1 },
+        { "the last interval of a row", { QRect(319, 31, 1, 1) }, 5, 1 },
+        { "partial last row, two intervals", { QRect(10, 245, 90, 6) }, 10, 1 },
+        { "strip and partial last row", { QRect(250, 0, 10, 10), QRect(100, 249, 200, 2) }, 20, 2 },
+        { "scattered, markers through the wrap",
+            { QRect(0, 20, 5, 5), QRect(200, 60, 70, 40), QRect(5, 130, 310, 3),
+                QRect(300, 240, 20, 5) },
+            70, 7 },
+    };
+    const QImage layer = grainyCard(width, kHeight, 17);
+    CardSplicer splicer;
+    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+    std::vector<int> markers;
+    for (int i = 0; i + 1 < intervals; ++i)
+        markers.push_back(i % 8);
+    std::mt19937 random(23);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage card = layer.copy();
+        {
+            QPainter painter(&card);
+            for (const QRect& area : c.changed)
+                painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
+        }
+        const QByteArray spliced
+            = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
+        EXPECT_TRUE(splicer.lastSpliced());
+        EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
+        EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+        ASSERT_EQ(spliced, wholeEncode(card));
+        EXPECT_EQ(restartNumbers(spliced), markers);
+    }
+}
+
 // The cards keep the encoding they always had (TurboJPEG's defaults: 4:2:0, fast DCT): the
 // restart markers change how the bytes are laid out, not a single decoded pixel.
 TEST(JpegEncoder, DecodesToThePixelsOfTheEarlierEncoder)
 {
-    const QImage card = grainyCard(kWidth, kHeight, 3);
-    const QByteArray ours = EncodeJpeg(card, kCardJpegQuality);
-    ASSERT_FALSE(ours.isEmpty());
-    EXPECT_EQ(restartNumbers(ours), expectedRestartNumbers(kMcuRows));
-
-    tjhandle compressor = tjInitCompress();
-    unsigned char* theirs = nullptr;
-    unsigned long theirSize = 0;
-    ASSERT_EQ(tjCompress2(compressor, card.constBits(), kWidth, int(card.bytesPerLine()), kHeight,
-                  TJPF_BGRX, &theirs, &theirSize, TJSAMP_420, kCardJpegQuality, 0),
-        0);
-    tjDestroy(compressor);
-    const auto decode = [](const unsigned char* jpeg, unsigned long size) {
-        std::vector<unsigned char> pixels(std::size_t(kWidth) * kHeight * 3);
-        tjhandle decompressor = tjInitDecompress();
-        const int status = tjDecompress2(
-            decompressor, jpeg, size, pixels.data(), kWidth, kWidth * 3, kHeight, TJPF_RGB, 0);
-        tjDestroy(decompressor);
-        return status == 0 ? pixels : std::vector<unsigned char>();
+    // A marker after every MCU row, and after every 5 MCUs.
+    struct Case {
+        int width;
+        int markers;
     };
-    const auto earlier = decode(theirs, theirSize);
-    tjFree(theirs);
-    const auto now = decode(reinterpret_cast<const unsigned char*>(ours.constData()),
-        static_cast<unsigned long>(ours.size()));
-    ASSERT_FALSE(earlier.empty());
-    EXPECT_TRUE(now == earlier);
+    for (const Case c : { Case { kWidth, kMcuRows - 1 }, Case { 320, kMcuRows * 4 - 1 } }) {
+        SCOPED_TRACE(c.width);
+        const int width = c.width;
+        const QImage card = grainyCard(width, kHeight, 3);
+        const QByteArray ours = EncodeJpeg(card, kCardJpegQuality);
+        ASSERT_FALSE(ours.isEmpty());
+        EXPECT_EQ(int(restartNumbers(ours).size()), c.markers);
+
+        tjhandle compressor = tjInitCompress();
+        unsigned char* theirs = nullptr;
+        unsigned long theirSize = 0;
+        ASSERT_EQ(tjCompress2(compressor, card.constBits(), width, int(card.bytesPerLine()),
+                      kHeight, TJPF_BGRX, &theirs, &theirSize, TJSAMP_420, kCardJpegQuality, 0),
+            0);
+        tjDestroy(compressor);
+        const auto decode = [width](const unsigned char* jpeg, unsigned long size) {
+            std::vector<unsigned char> pixels(std::size_t(width) * kHeight * 3);
+            tjhandle decompressor = tjInitDecompress();
+            const int status = tjDecompress2(
+                decompressor, jpeg, size, pixels.data(), width, width * 3, kHeight, TJPF_RGB, 0);
+            tjDestroy(decompressor);
+            return status == 0 ? pixels : std::vector<unsigned char>();
+        };
+        const auto earlier = decode(theirs, theirSize);
+        tjFree(theirs);
+        const auto now = decode(reinterpret_cast<const unsigned char*>(ours.constData()),
+            static_cast<unsigned long>(ours.size()));
+        ASSERT_FALSE(earlier.empty());
+        EXPECT_TRUE(now == earlier);
+    }
 }
 
 // libjpeg's errors come back as a reason, not an exit, and the encoder works on afterwards.
@@ -235,15 +308,9 @@ TEST(CardSplicer, OnlyACardFromTheLayersPixelsIsSpliced)
 TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
 {
     QslDesign design;
-    const QImage background = test::gradientBackground(1000, 700);
     design.item(ItemKind::Call).text = "N0CALL";
     design.setBox(BoxScheme::Celeste);
     design.setImagePath(QStringLiteral("fondo"));
-    DesignRenderer renderer;
-    ASSERT_TRUE(renderer.RedrawDesign(design, background).ok());
-    const QImage base = renderer.surface().image();
-    CardSplicer splicer;
-    ASSERT_TRUE(splicer.useLayer(base, kCardJpegQuality));
 
     const QsoRecord records[] = {
         { "EA1XYZ/P", "05/03/2024", "09:07", "SSB", "20m", "59", "AO-91", "Gracias" },
@@ -254,24 +321,36 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
         { "Ŵ1AW/Ç", "01/01/2025", "00:00", "JT65", "160m", "+05", "QO-100",
             QStringLiteral("¡Qué ñ Ŵ gjpqy_|[]{}!") },
     };
-    const int mcuRows = (base.height() + 15) / 16;
-    for (const QsoRecord& record : records) {
-        SCOPED_TRACE(record.CallSign.toStdString());
-        renderer.surface().restoreCard(base);
-        renderer.FillQsoData(record);
-        const QImage& card = renderer.surface().image();
-        const std::optional<QRegion> drawn = renderer.surface().drawnSince(base);
-        ASSERT_TRUE(drawn);
-        for (int y = 0; y < card.height(); ++y) {
-            for (int x = 0; x < card.width(); ++x) {
-                if (!drawn->contains(QPoint(x, y)) && card.pixel(x, y) != base.pixel(x, y))
-                    FAIL() << "painted outside the recorded area at " << x << "," << y;
+    // Whole MCU rows as intervals (a partial MCU at the right edge), and intervals of 5 MCUs.
+    for (const QSize size : { QSize(1000, 700), QSize(1600, 1000) }) {
+        SCOPED_TRACE(size.width());
+        DesignRenderer renderer;
+        ASSERT_TRUE(
+            renderer.RedrawDesign(design, test::gradientBackground(size.width(), size.height()))
+                .ok());
+        const QImage base = renderer.surface().image();
+        CardSplicer splicer;
+        ASSERT_TRUE(splicer.useLayer(base, kCardJpegQuality));
+        const int mcuRows = (base.height() + 15) / 16;
+        for (const QsoRecord& record : records) {
+            SCOPED_TRACE(record.CallSign.toStdString());
+            renderer.surface().restoreCard(base);
+            renderer.FillQsoData(record);
+            const QImage& card = renderer.surface().image();
+            const std::optional<QRegion> drawn = renderer.surface().drawnSince(base);
+            ASSERT_TRUE(drawn);
+            for (int y = 0; y < card.height(); ++y) {
+                for (int x = 0; x < card.width(); ++x) {
+                    if (!drawn->contains(QPoint(x, y)) && card.pixel(x, y) != base.pixel(x, y))
+                        FAIL() << "painted outside the recorded area at " << x << "," << y;
+                }
             }
+            const QByteArray jpeg
+                = splicer.encode(renderer.surface(), kCardJpegQuality).toByteArray();
+            EXPECT_TRUE(splicer.lastSpliced());
+            EXPECT_LT(splicer.lastEncodedRows(), mcuRows / 2);
+            EXPECT_EQ(jpeg, EncodeJpeg(card, kCardJpegQuality));
         }
-        const QByteArray jpeg = splicer.encode(renderer.surface(), kCardJpegQuality).toByteArray();
-        EXPECT_TRUE(splicer.lastSpliced());
-        EXPECT_LT(splicer.lastEncodedRows(), mcuRows / 2);
-        EXPECT_EQ(jpeg, EncodeJpeg(card, kCardJpegQuality));
     }
 }
 
