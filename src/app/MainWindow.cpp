@@ -15,9 +15,11 @@
 #include "editor/BackgroundPicture.h"
 #include "editor/CardView.h"
 #include "editor/EditorPanel.h"
+#include "editor/PreviewRenderer.h"
 #include "editor/RedrawForWindow.h"
 #include "platform/Platform.h"
 #include "render/CardSurface.h"
+#include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
 
 #include <QCheckBox>
@@ -315,9 +317,11 @@ void MainWindow::makeCard()
             + QStringLiteral("\r\nElíjala con \"Elegir Imagen\"."));
         return;
     }
+    const QImage card = formCard();
+    if (card.isNull())
+        return;
     QString path;
-    if (!MakeCardFromForm(
-            m_cardView->card(), m_entryForm->pendingCall(), m_folder, m_platform, &path))
+    if (!MakeCardFromForm(card, m_entryForm->pendingCall(), m_folder, m_platform, &path))
         return;
     m_entryForm->clearPendingCall();
     const QString address = m_entryForm->currentEmail();
@@ -335,6 +339,25 @@ void MainWindow::makeCard()
         m_platform.warn(mailed.text);
 }
 
+QImage MainWindow::formCard()
+{
+    const QslDesign& design = m_document.design();
+    if (design.boxOptions().contactsPerCard <= 1)
+        return m_cardView->card();
+    // With several contacts per card the window shows the box filled with sample contacts
+    // beside the typed one, and no card may confirm those: the card is drawn as a logging
+    // program's request draws it, with the one contact in a box of one row.
+    DesignRenderer renderer;
+    const DesignRenderer::Result drawn = renderer.RedrawDesign(design, m_document.swlMode(), 1);
+    if (!drawn.ok()) {
+        m_platform.error(QStringLiteral("No se pudo dibujar la QSL: ")
+            + (drawn.failure ? drawn.failure->message().trimmed() : QString()));
+        return {};
+    }
+    renderer.FillQsoData(PreviewContacts(m_entryForm->currentQso(), 1), CardBoxFor(design, 1));
+    return renderer.surface().image();
+}
+
 void MainWindow::printCard()
 {
     if (m_preview.showsPlaceholder()) {
@@ -342,7 +365,9 @@ void MainWindow::printCard()
             + QStringLiteral("\r\nElíjala con \"Elegir Imagen\"."));
         return;
     }
-    PrintCardToPdf(m_cardView->card(), m_folder, m_platform);
+    const QImage card = formCard();
+    if (!card.isNull())
+        PrintCardToPdf(card, m_folder, m_platform);
 }
 
 void MainWindow::showCardFile(const QString& path)

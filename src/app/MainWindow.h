@@ -84,6 +84,8 @@ private:
     // once it is.
     void tell(const MessageBox& box);
     void makeCard();
+    // The card of the form's one contact; null, with the reason told, when it cannot be drawn.
+    QImage formCard();
     // "Imprimir la QSL (PDF) ...": the card shown, in a PDF to print.
     void printCard();
     void showCardFile(const QString& path);

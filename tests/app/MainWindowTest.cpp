@@ -353,10 +353,18 @@ TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
 
 // A contact typed in "Llenar QSL con datos" is printed into the card's box, and "Hacer QSL"
 // writes that card: where the contact's text differs from the empty box, the written card
-// shows the text, and the JPEG is at the cards' quality.
-TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
+// shows the text, and the JPEG is at the cards' quality. With several contacts per card the
+// window fills the other rows with sample contacts, and the card still confirms only the
+// typed one, in a box of one row as a request makes it.
+class TypedContactTest : public MainWindowTest, public ::testing::WithParamInterface<int> { };
+
+TEST_P(TypedContactTest, TheTypedContactIsInTheSavedCard)
 {
-    const QslDesign design = loadDesignWithPicture();
+    QslDesign design = loadDesignWithPicture();
+    BoxOptions options;
+    options.contactsPerCard = GetParam();
+    design.setBoxOptions(options);
+    window().document().load(design, QString());
     window().show();
     QTest::mouseClick(control<QAbstractButton>(window(), "Command11"), Qt::LeftButton);
     auto* form = window().findChild<EntryForm*>();
@@ -406,6 +414,14 @@ TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
     // Every field prints something; JPEG blurs only the edges of the letters.
     ASSERT_GT(textPixels, 500);
     EXPECT_GT(shown, textPixels * 9 / 10) << shown << " of " << textPixels;
+    // Nothing else is on the card: no sample contact, no row of another box (only the JPEG
+    // blur around the letters).
+    int astray = 0;
+    for (int y = 0; y < filled.height(); ++y) {
+        for (int x = 0; x < filled.width(); ++x)
+            astray += distance(written.pixel(x, y), filled.pixel(x, y)) > 150 ? 1 : 0;
+    }
+    EXPECT_LT(astray, textPixels / 2) << astray << " pixels far from the one-contact card";
 
     // libjpeg scales the first luminance step, 16, by (200 - 2q)% at quality q.
     const QByteArray bytes = readBytes(path);
@@ -414,6 +430,8 @@ TEST_F(MainWindowTest, TheTypedContactIsInTheSavedCard)
     EXPECT_EQ(
         static_cast<unsigned char>(bytes[dqt + 5]), (16 * (200 - 2 * kCardJpegQuality) + 50) / 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(ContactsPerCard, TypedContactTest, ::testing::Values(1, 3));
 
 // "Imprimir la QSL (PDF) ..." puts the card shown, encoded once, on the layout chosen as the
 // file type; No leaves the PDF unopened.
