@@ -355,7 +355,9 @@ void SplicedBatchCardRows(benchmark::State& state)
         = [](int i) { return scratch().filePath(QStringLiteral("rows/%1.jpg").arg(i % 256)); };
     DesignRenderer renderer;
     CardSplicer splicer;
-    splicer.useLayer(redrawn, kCardJpegQuality);
+    // As the batch's press: several contacts on a card take a marker every few MCUs.
+    splicer.useLayer(redrawn, kCardJpegQuality, nullptr,
+        rows > 1 ? JpegEncoder::Restarts::Intervals : JpegEncoder::Restarts::Rows);
     double encodedRows = 0;
     double encodedMcus = 0;
     double bytes = 0;

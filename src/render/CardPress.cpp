@@ -28,7 +28,10 @@ std::shared_ptr<const DrawnDesign> keepDrawing(
     // Without a layer (a design too large to encode) every card is encoded whole, and each
     // failure is reported with its card.
     if (keepLayer)
-        drawn->layer = JpegLayer::make(drawn->image, kCardJpegQuality);
+        // Several contacts cover much of the card's height: their cards copy what they leave
+        // unchanged within the rows, too.
+        drawn->layer = JpegLayer::make(drawn->image, kCardJpegQuality, nullptr,
+            drawn->box.rows > 1 ? JpegEncoder::Restarts::Intervals : JpegEncoder::Restarts::Rows);
     drawn->warning = std::move(warning);
     return drawn;
 }

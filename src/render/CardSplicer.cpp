@@ -28,11 +28,13 @@ void append(std::vector<char>& out, QByteArrayView bytes)
 
 } // namespace
 
-bool CardSplicer::useLayer(const QImage& image, int quality, QString* error)
+bool CardSplicer::useLayer(
+    const QImage& image, int quality, QString* error, JpegEncoder::Restarts restarts)
 {
-    if (m_layer && m_layer->isOf(image, quality))
+    if (m_layer && m_layer->isOf(image, quality)
+        && m_layer->intervalMcus() == JpegEncoder::restartInterval(image.width(), restarts))
         return true;
-    m_layer = JpegLayer::make(image, quality, error);
+    m_layer = JpegLayer::make(image, quality, error, restarts);
     return m_layer != nullptr;
 }
 
@@ -190,8 +192,8 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
     if (lastRowStart < total
         && std::count(m_changed.begin() + lastRowStart, m_changed.end(), char(1)) > 0) {
         const int top = stripRows * kMcu;
-        const QByteArrayView tail
-            = m_encoder.encode(pixels, quality, nullptr, top, card.height() - top);
+        const QByteArrayView tail = m_encoder.encode(
+            pixels, quality, nullptr, top, card.height() - top, layer->restarts());
         if (tail.isEmpty() || !FindJpegIntervals(tail, perRow, &m_strip))
             return encodeWhole(whole(), quality, error);
         for (int k = 0; k < perRow; ++k) {
@@ -214,7 +216,14 @@ QByteArrayView CardSplicer::encodeWhole(const QImage& card, int quality, QString
     constexpr int kMcu = JpegEncoder::kMcuRowHeight;
     m_lastEncodedRows = card.isNull() ? 0 : (card.height() + kMcu - 1) / kMcu;
     m_lastEncodedMcus = m_lastEncodedRows * ((card.width() + kMcu - 1) / kMcu);
-    return m_encoder.encode(card, quality, error);
+    return m_encoder.encode(card, quality, error, 0, -1, restartsFor(card));
+}
+
+JpegEncoder::Restarts CardSplicer::restartsFor(const QImage& card) const
+{
+    if (m_layer && m_layer->image().size() == card.size())
+        return m_layer->restarts();
+    return JpegEncoder::Restarts::Rows;
 }
 
 } // namespace zavazo

@@ -30,7 +30,8 @@ public:
     // Keeps the current layer when it was made from these very pixels at this quality, else
     // makes a new one. False, with the reason, when the image cannot be encoded: the cards
     // are then encoded whole.
-    bool useLayer(const QImage& image, int quality, QString* error = nullptr);
+    bool useLayer(const QImage& image, int quality, QString* error = nullptr,
+        JpegEncoder::Restarts restarts = JpegEncoder::Restarts::Rows);
     // A layer made elsewhere (one for all the workers of a batch).
     void useLayer(std::shared_ptr<const JpegLayer> layer) { m_layer = std::move(layer); }
     const std::shared_ptr<const JpegLayer>& layer() const { return m_layer; }
@@ -57,7 +58,9 @@ public:
     static constexpr double kMaxSplicedShare = 0.75;
 
 private:
+    // With the layer's restart style when the card is of its size, else the cards' usual one.
     QByteArrayView encodeWhole(const QImage& card, int quality, QString* error);
+    JpegEncoder::Restarts restartsFor(const QImage& card) const;
     // `card` as the surface has drawn it (see CardSurface::drawnImage), whose whole image
     // the surface gives when the card is encoded whole; `card` itself without a surface.
     QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,

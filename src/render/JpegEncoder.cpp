@@ -178,10 +178,10 @@ QByteArrayView run(State& s, int width, int height, int quality, int restartMcus
 
 } // namespace
 
-int JpegEncoder::restartInterval(int width)
+int JpegEncoder::restartInterval(int width, Restarts restarts)
 {
     const int rowMcus = (std::max(width, 1) + kMcuRowHeight - 1) / kMcuRowHeight;
-    if (width % kMcuRowHeight != 0)
+    if (restarts == Restarts::Rows || width % kMcuRowHeight != 0)
         return rowMcus;
     // Fewer MCUs than half the target would cost more in markers than they save.
     for (int mcus = std::min(kRestartTarget, rowMcus); mcus * 2 >= kRestartTarget; --mcus) {
@@ -204,7 +204,7 @@ JpegEncoder::~JpegEncoder()
 }
 
 QByteArrayView JpegEncoder::encode(
-    const QImage& image, int quality, QString* error, int firstRow, int rowCount)
+    const QImage& image, int quality, QString* error, int firstRow, int rowCount, Restarts restarts)
 {
     State& s = *m_state;
     if (!s.created) {
@@ -235,7 +235,7 @@ QByteArrayView JpegEncoder::encode(
     for (int y = 0; y < rowCount; ++y)
         s.rows[static_cast<std::size_t>(y)]
             = const_cast<JSAMPROW>(pixels.constScanLine(firstRow + y));
-    const int interval = restartInterval(pixels.width());
+    const int interval = restartInterval(pixels.width(), restarts);
     const int rowMcus = (pixels.width() + kMcuRowHeight - 1) / kMcuRowHeight;
     return run(s, pixels.width(), rowCount, quality, interval == rowMcus ? 0 : interval, error);
 }

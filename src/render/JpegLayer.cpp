@@ -62,13 +62,14 @@ bool FindJpegIntervals(QByteArrayView jpeg, int count, JpegIntervals* intervals)
     }
 }
 
-std::shared_ptr<const JpegLayer> JpegLayer::make(const QImage& image, int quality, QString* error)
+std::shared_ptr<const JpegLayer> JpegLayer::make(
+    const QImage& image, int quality, QString* error, JpegEncoder::Restarts restarts)
 {
     JpegEncoder encoder;
-    const QByteArrayView jpeg = encoder.encode(image, quality, error);
+    const QByteArrayView jpeg = encoder.encode(image, quality, error, 0, -1, restarts);
     if (jpeg.isEmpty())
         return nullptr;
-    auto layer = cut(image, quality, jpeg.toByteArray());
+    auto layer = cut(image, quality, jpeg.toByteArray(), restarts);
     if (!layer && error)
         *error = QStringLiteral("la imagen codificada no tiene las marcas de reinicio esperadas");
     return layer;
@@ -77,10 +78,14 @@ std::shared_ptr<const JpegLayer> JpegLayer::make(const QImage& image, int qualit
 std::shared_ptr<const JpegLayer> JpegLayer::fromEncoded(
     const QImage& image, int quality, QByteArray jpeg)
 {
-    return cut(image, quality, std::move(jpeg));
+    // The markers say which style it was encoded with.
+    if (auto rows = cut(image, quality, jpeg, JpegEncoder::Restarts::Rows))
+        return rows;
+    return cut(image, quality, std::move(jpeg), JpegEncoder::Restarts::Intervals);
 }
 
-std::shared_ptr<const JpegLayer> JpegLayer::cut(const QImage& image, int quality, QByteArray jpeg)
+std::shared_ptr<const JpegLayer> JpegLayer::cut(
+    const QImage& image, int quality, QByteArray jpeg, JpegEncoder::Restarts restarts)
 {
     if (image.isNull())
         return nullptr;
@@ -90,8 +95,11 @@ std::shared_ptr<const JpegLayer> JpegLayer::cut(const QImage& image, int quality
     layer->m_quality = std::clamp(quality, 1, 100);
     layer->m_jpeg = std::move(jpeg);
     layer->m_mcuRows = (image.height() + kMcu - 1) / kMcu;
-    layer->m_intervalMcus = JpegEncoder::restartInterval(image.width());
+    layer->m_intervalMcus = JpegEncoder::restartInterval(image.width(), restarts);
+    // A width whose intervals would be whole rows is encoded the same either way.
     layer->m_rowIntervals = (image.width() + kMcu - 1) / kMcu / layer->m_intervalMcus;
+    layer->m_restarts = layer->m_rowIntervals == 1 ? JpegEncoder::Restarts::Rows
+                                                   : JpegEncoder::Restarts::Intervals;
     if (!FindJpegIntervals(
             layer->m_jpeg, layer->m_mcuRows * layer->m_rowIntervals, &layer->m_intervals))
         return nullptr;

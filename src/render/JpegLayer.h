@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/JpegEncoder.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -30,12 +32,12 @@ bool FindJpegIntervals(QByteArrayView jpeg, int count, JpegIntervals* intervals)
 class JpegLayer {
 public:
     // Nothing, with the reason in `error`, when `image` cannot be encoded.
-    static std::shared_ptr<const JpegLayer> make(
-        const QImage& image, int quality, QString* error = nullptr);
+    static std::shared_ptr<const JpegLayer> make(const QImage& image, int quality,
+        QString* error = nullptr, JpegEncoder::Restarts restarts = JpegEncoder::Restarts::Rows);
 
     // A layer whose encode was made earlier (kept on disk): `jpeg` must be JpegEncoder's
-    // encode of `image` at `quality`; nothing when it is not one scan of the image's
-    // intervals.
+    // encode of `image` at `quality`, with either restart style; nothing when it is not one
+    // scan of the image's intervals.
     static std::shared_ptr<const JpegLayer> fromEncoded(
         const QImage& image, int quality, QByteArray jpeg);
 
@@ -49,6 +51,8 @@ public:
     int rowIntervals() const { return m_rowIntervals; }
     int intervalMcus() const { return m_intervalMcus; }
     int intervalCount() const { return static_cast<int>(m_intervals.starts.size()) - 1; }
+    // The restart style the layer was encoded with: its cards are encoded with it too.
+    JpegEncoder::Restarts restarts() const { return m_restarts; }
 
     // The layer's own JPEG, what JpegEncoder writes for its image.
     QByteArrayView jpeg() const { return m_jpeg; }
@@ -60,13 +64,15 @@ public:
 
 private:
     JpegLayer() = default;
-    static std::shared_ptr<const JpegLayer> cut(const QImage& image, int quality, QByteArray jpeg);
+    static std::shared_ptr<const JpegLayer> cut(
+        const QImage& image, int quality, QByteArray jpeg, JpegEncoder::Restarts restarts);
 
     QImage m_image;
     int m_quality = 0;
     int m_mcuRows = 0;
     int m_rowIntervals = 0;
     int m_intervalMcus = 0;
+    JpegEncoder::Restarts m_restarts = JpegEncoder::Restarts::Rows;
     QByteArray m_jpeg;
     JpegIntervals m_intervals;
 };

@@ -26,7 +26,7 @@ namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
 // intervals of a few MCUs).
-constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '2' };
+constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '3' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
 constexpr qint64 kMaxEntrySize = 1LL << 30;

@@ -8,6 +8,8 @@
 #include "CardFixtures.h"
 #include "TestSupport.h"
 #include "render/CardPress.h"
+#include "render/JpegComment.h"
+#include "render/JpegEncoder.h"
 #include "render/LayerCache.h"
 
 using namespace zavazo;
@@ -173,10 +175,13 @@ TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
                 DesignRenderer full;
                 ASSERT_TRUE(full.RedrawDesign(design, false, kRows).ok());
                 full.FillQsoData(contactsOf(card), CardBoxFor(design, kRows));
-                const QString whole = folder + QStringLiteral("/whole%1.jpg").arg(card);
-                ASSERT_TRUE(SaveJpeg(
-                    full.surface().image(), whole, kCardJpegQuality, nullptr, all[card].comment));
-                EXPECT_EQ(test::readBytes(all[card].path), test::readBytes(whole));
+                // Several contacts on a card: a marker every few MCUs, not only at each row.
+                JpegEncoder encoder;
+                const QByteArrayView jpeg = encoder.encode(full.surface().image(), kCardJpegQuality,
+                    nullptr, 0, -1, JpegEncoder::Restarts::Intervals);
+                QByteArray whole;
+                ASSERT_TRUE(InsertJpegComment(jpeg, all[card].comment, &whole));
+                EXPECT_EQ(test::readBytes(all[card].path), whole);
             }
             ++made;
         }

@@ -38,10 +38,11 @@ QImage grainyCard(int width, int height, unsigned seed)
     return image;
 }
 
-QByteArray wholeEncode(const QImage& card, int quality = kCardJpegQuality)
+QByteArray wholeEncode(const QImage& card, int quality = kCardJpegQuality,
+    JpegEncoder::Restarts restarts = JpegEncoder::Restarts::Rows)
 {
     JpegEncoder encoder;
-    return encoder.encode(card, quality).toByteArray();
+    return encoder.encode(card, quality, nullptr, 0, -1, restarts).toByteArray();
 }
 
 // The numbers of the restart markers in the scan, in file order (parsed here on purpose,
@@ -143,7 +144,10 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
     };
     for (const Width& w : widths) {
         SCOPED_TRACE(w.pixels);
-        EXPECT_EQ(JpegEncoder::restartInterval(w.pixels), w.intervalMcus);
+        EXPECT_EQ(JpegEncoder::restartInterval(w.pixels, JpegEncoder::Restarts::Intervals),
+            w.intervalMcus);
+        // Cards of one contact keep a marker at each row, as they always had.
+        EXPECT_EQ(JpegEncoder::restartInterval(w.pixels), (w.pixels + 15) / 16);
     }
 
     // 320 x 251: four intervals of 5 MCUs a row, the last MCU row 11 pixels high.
@@ -169,7 +173,8 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
     };
     const QImage layer = grainyCard(width, kHeight, 17);
     CardSplicer splicer;
-    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+    ASSERT_TRUE(
+        splicer.useLayer(layer, kCardJpegQuality, nullptr, JpegEncoder::Restarts::Intervals));
     std::vector<int> markers;
     for (int i = 0; i + 1 < intervals; ++i)
         markers.push_back(i % 8);
@@ -187,7 +192,7 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
         EXPECT_TRUE(splicer.lastSpliced());
         EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
         EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-        ASSERT_EQ(spliced, wholeEncode(card));
+        ASSERT_EQ(spliced, wholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
         EXPECT_EQ(restartNumbers(spliced), markers);
     }
 }
@@ -199,13 +204,15 @@ TEST(JpegEncoder, DecodesToThePixelsOfTheEarlierEncoder)
     // A marker after every MCU row, and after every 5 MCUs.
     struct Case {
         int width;
+        JpegEncoder::Restarts restarts;
         int markers;
     };
-    for (const Case c : { Case { kWidth, kMcuRows - 1 }, Case { 320, kMcuRows * 4 - 1 } }) {
+    for (const Case c : { Case { kWidth, JpegEncoder::Restarts::Rows, kMcuRows - 1 },
+             Case { 320, JpegEncoder::Restarts::Intervals, kMcuRows * 4 - 1 } }) {
         SCOPED_TRACE(c.width);
         const int width = c.width;
         const QImage card = grainyCard(width, kHeight, 3);
-        const QByteArray ours = EncodeJpeg(card, kCardJpegQuality);
+        const QByteArray ours = wholeEncode(card, kCardJpegQuality, c.restarts);
         ASSERT_FALSE(ours.isEmpty());
         EXPECT_EQ(int(restartNumbers(ours).size()), c.markers);
 
