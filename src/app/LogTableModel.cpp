@@ -10,22 +10,6 @@ namespace zavazo {
 
 namespace {
 
-// "20240315" as "15/03/2024"; any other text as it stands.
-QString shownDate(const QString& date)
-{
-    if (date.size() != 8)
-        return date;
-    return date.sliced(6, 2) + u'/' + date.sliced(4, 2) + u'/' + date.first(4);
-}
-
-// "1215" or "121530" as "12:15"; any other text as it stands.
-QString shownTime(const QString& time)
-{
-    if (time.size() < 4)
-        return time;
-    return time.first(2) + u':' + time.sliced(2, 2);
-}
-
 // Bands from the longest wave to the shortest ("160m" before "20m" before "70cm"); a band
 // that is no length in metres or centimetres after them, by its text.
 QString bandKey(const QString& band)
@@ -71,10 +55,10 @@ QString LogTableModel::cellText(const LogEntry& entry, int column) const
         text = entry[LogField::Call];
         break;
     case LogColumn::Date:
-        text = shownDate(entry[LogField::Date]);
+        text = ShownLogDate(entry[LogField::Date]);
         break;
     case LogColumn::Time:
-        text = shownTime(entry[LogField::Time]);
+        text = ShownLogTime(entry[LogField::Time]);
         break;
     case LogColumn::Band:
         text = entry[LogField::Band].isEmpty() ? BandFromFrequency(entry[LogField::Frequency])

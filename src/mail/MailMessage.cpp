@@ -1,25 +1,13 @@
 #include "mail/MailMessage.h"
 
+#include "qso/LogEntry.h"
+
 #include <QCryptographicHash>
 #include <QLocale>
 
 namespace zavazo {
 
 namespace {
-
-QString shownDate(const QString& yyyymmdd)
-{
-    if (yyyymmdd.size() != 8)
-        return yyyymmdd;
-    return yyyymmdd.mid(6, 2) + u'/' + yyyymmdd.mid(4, 2) + u'/' + yyyymmdd.left(4);
-}
-
-QString shownTime(const QString& hhmm)
-{
-    if (hhmm.size() < 4)
-        return hhmm;
-    return hhmm.left(2) + u':' + hhmm.mid(2, 2);
-}
 
 bool isPrintableAscii(const QString& text)
 {
@@ -76,8 +64,8 @@ QString FillTemplate(const QString& text, const MailContact& contact)
     QString out = text;
     out.replace(QStringLiteral("{CALL}"), contact.call);
     out.replace(QStringLiteral("{MYCALL}"), contact.stationCall);
-    out.replace(QStringLiteral("{DATE}"), shownDate(contact.date));
-    out.replace(QStringLiteral("{TIME}"), shownTime(contact.time));
+    out.replace(QStringLiteral("{DATE}"), ShownLogDate(contact.date));
+    out.replace(QStringLiteral("{TIME}"), ShownLogTime(contact.time));
     out.replace(QStringLiteral("{BAND}"), contact.band);
     out.replace(QStringLiteral("{MODE}"), contact.mode);
     out.replace(QStringLiteral("{NAME}"), contact.name.isEmpty() ? contact.call : contact.name);

@@ -254,4 +254,18 @@ QString OwnershipWarning(const QString& logCall, const QString& designCall)
         + QStringLiteral(" y la QSL en el editor es de ") + designCall + u'!';
 }
 
+QString ShownLogDate(const QString& yyyymmdd)
+{
+    if (yyyymmdd.size() != 8)
+        return yyyymmdd;
+    return yyyymmdd.sliced(6, 2) + u'/' + yyyymmdd.sliced(4, 2) + u'/' + yyyymmdd.first(4);
+}
+
+QString ShownLogTime(const QString& hhmm)
+{
+    if (hhmm.size() < 4)
+        return hhmm;
+    return hhmm.first(2) + u':' + hhmm.sliced(2, 2);
+}
+
 } // namespace zavazo

@@ -151,6 +151,11 @@ private:
     qint64 m_blockBytes = 0;
 };
 
+// A log's date "20240315" as a person reads it, "15/03/2024", and its time "1215" or "121530"
+// as "12:15"; a text of another length as it stands.
+QString ShownLogDate(const QString& yyyymmdd);
+QString ShownLogTime(const QString& hhmm);
+
 // The message of a log whose contacts would take a LogEntries past `memoryLimit`.
 QString TooManyContactsMessage(const QString& path, qint64 memoryLimit);
 // The message of a log the machine has not the memory to read.
