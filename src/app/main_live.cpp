@@ -46,8 +46,9 @@ Escucha los QSOs que anotan los programas de log de la red y hace una QSL por QS
                 "off" apaga una escucha; 0 toma un puerto libre
   --multicast   se une a ese grupo en el puerto de WSJT-X, para escuchar junto a otro programa,
                 en la interfaz de --bind (por defecto la local, 127.0.0.1)
-  --rcvbuf      búfer de recepción que se pide al sistema para cada puerto (por defecto
-                4194304; el sistema da como mucho net.core.rmem_max); 0 deja el del sistema
+  --rcvbuf      búfer de recepción que se pide al sistema para cada puerto, repartido entre
+                sus 8 sockets (por defecto 4194304; el sistema da a cada uno como mucho
+                net.core.rmem_max); 0 deja el del sistema
   --verbose     muestra el tipo y el indicativo de cada datagrama
   --email       envía cada QSL por e-mail a la dirección que manda el log (EMAIL), con el
                 servidor de "Archivo > Correo ..." o el de --smtp; la contraseña se lee de

@@ -9,13 +9,13 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <ifaddrs.h>
+#include <linux/filter.h>
 #include <linux/sock_diag.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -34,8 +34,9 @@ namespace {
 
 // Datagrams read from one socket before the others get their turn.
 constexpr int kReadsPerWake = 512;
-// How long the reader keeps watching without sleeping once datagrams stop coming.
-constexpr std::chrono::milliseconds kWatchAfterBurst(5);
+// The sockets are read in turns until none holds anything, and what came is put in order
+// and queued; in a flood that never lets up, at least this often.
+constexpr std::size_t kArrivalsPerTurn = 4096;
 
 } // namespace
 
@@ -44,7 +45,8 @@ constexpr std::chrono::milliseconds kWatchAfterBurst(5);
 struct LiveListener::Batch {
     static constexpr int kSize = 16;
     static constexpr std::size_t kSlot = kMaxLiveDatagram + 1;
-    static constexpr std::size_t kControl = CMSG_SPACE(sizeof(std::uint32_t));
+    static constexpr std::size_t kControl
+        = CMSG_SPACE(sizeof(std::uint32_t)) + CMSG_SPACE(sizeof(timespec));
 
     Batch()
         : buffer(kSize * kSlot)
@@ -168,6 +170,19 @@ QString socketError(int error)
     }
 }
 
+// Has the system give each datagram to one of a port's `count` sockets at random (the
+// program runs in the kernel; any user may attach one to their own sockets).
+bool spreadAtRandom(int fd, int count)
+{
+    sock_filter code[] = {
+        { BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<std::uint32_t>(SKF_AD_OFF + SKF_AD_RANDOM) },
+        { BPF_ALU | BPF_MOD | BPF_K, 0, 0, static_cast<std::uint32_t>(count) },
+        { BPF_RET | BPF_A, 0, 0, 0 },
+    };
+    const sock_fprog program { static_cast<unsigned short>(std::size(code)), code };
+    return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0;
+}
+
 QString feedName(LiveFeed feed)
 {
     switch (feed) {
@@ -223,6 +238,7 @@ LiveListener::~LiveListener()
 bool LiveListener::start(const LiveListenOptions& options, QString* error)
 {
     stop();
+    m_receiveBuffer = 0;
     if (!CheckLiveListenOptions(options, error))
         return false;
     const std::pair<LiveFeed, int> feeds[] = {
@@ -257,9 +273,10 @@ bool LiveListener::open(
     std::optional<Address> group
         = multicast ? parseAddress(options.multicast, static_cast<quint16>(port)) : std::nullopt;
     const QString shown = multicast ? options.multicast : options.bind;
-    const auto fail = [&](const QString& what, int fd, int saved) {
+    std::vector<int> opened;
+    const auto fail = [&](const QString& what, int saved) {
         *error = what.arg(name, shown).arg(port) + socketError(saved);
-        if (fd >= 0)
+        for (const int fd : opened)
             ::close(fd);
         return false;
     };
@@ -271,36 +288,81 @@ bool LiveListener::open(
         interface = interfaceOf(*bind);
         if (interface < 0)
             return fail(
-                QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), -1, EADDRNOTAVAIL);
+                QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), EADDRNOTAVAIL);
         if (group->family == AF_INET6)
             reinterpret_cast<sockaddr_in6*>(&group->storage)->sin6_scope_id
                 = static_cast<std::uint32_t>(interface);
     }
-    const Address& address = group ? *group : *bind;
-    const int fd = ::socket(address.family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), -1, errno);
-    // Sharing the port is only for a multicast group; a second listener on a plain port
-    // would take half the datagrams, so binding it fails instead.
+    Address address = group ? *group : *bind;
     const int yes = 1;
     const int no = 0;
-    if (multicast)
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (address.family == AF_INET6)
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-    if (options.receiveBuffer > 0) {
-        ::setsockopt(
-            fd, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer, sizeof options.receiveBuffer);
+    // A plain port is heard on several sockets, each with the receive buffer the system
+    // grants one (Debian's 416 KB hold about 500 small datagrams), and the system spreads
+    // the datagrams over them at random: a burst waits for the reader in all of them. A
+    // multicast or broadcast datagram reaches each of them; read() keeps one copy.
+    const int count = multicast ? 1 : kSocketsPerPort;
+    const int askedEach = options.receiveBuffer / count;
+    if (count > 1) {
+        // Sockets that share a port take in whoever else asks to share it, so the port is
+        // first taken alone: if another program (or another listener of ours) has it, this
+        // fails as a single socket would. The free port the system picks for port 0 is
+        // then the group's.
+        const int probe = ::socket(address.family, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (probe < 0)
+            return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
+        if (address.family == AF_INET6)
+            ::setsockopt(probe, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        if (::bind(probe, reinterpret_cast<const sockaddr*>(&address.storage), address.length)
+            != 0) {
+            const int saved = errno;
+            ::close(probe);
+            return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), saved);
+        }
+        sockaddr_storage taken {};
+        socklen_t takenLength = sizeof taken;
+        if (::getsockname(probe, reinterpret_cast<sockaddr*>(&taken), &takenLength) == 0) {
+            const in_port_t takenPort = taken.ss_family == AF_INET6
+                ? reinterpret_cast<const sockaddr_in6*>(&taken)->sin6_port
+                : reinterpret_cast<const sockaddr_in*>(&taken)->sin_port;
+            if (address.family == AF_INET6)
+                reinterpret_cast<sockaddr_in6*>(&address.storage)->sin6_port = takenPort;
+            else
+                reinterpret_cast<sockaddr_in*>(&address.storage)->sin_port = takenPort;
+        }
+        ::close(probe);
     }
     int granted = 0;
-    socklen_t grantedLength = sizeof granted;
-    if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &grantedLength) == 0)
-        m_receiveBuffer = m_receiveBuffer == 0 ? granted : std::min(m_receiveBuffer, granted);
-    // Each datagram read says how many the system has dropped on this socket so far.
-    ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &yes, sizeof yes);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0)
-        return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), fd, errno);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(address.family, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
+        opened.push_back(fd);
+        // Sharing the port with other programs is only for a multicast group; a second
+        // listener on a plain port would take half the datagrams, so binding it fails
+        // instead (the probe above).
+        if (multicast)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        if (count > 1)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+        if (address.family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+        if (askedEach > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &askedEach, sizeof askedEach);
+        int each = 0;
+        socklen_t eachLength = sizeof each;
+        if (::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &each, &eachLength) == 0)
+            granted += each;
+        // Each datagram read says how many the system has dropped on this socket so far, and
+        // when it came, so that those of several sockets are served in the order they came.
+        ::setsockopt(fd, SOL_SOCKET, SO_RXQ_OVFL, &yes, sizeof yes);
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &yes, sizeof yes);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0)
+            return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
+        if (i == 0 && count > 1 && !spreadAtRandom(fd, count))
+            return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
+    }
     if (group) {
+        const int fd = opened.front();
         int joined = -1;
         if (group->family == AF_INET) {
             // Only the groups this socket joined, not those other programs joined elsewhere.
@@ -318,12 +380,13 @@ bool LiveListener::open(
             joined = ::setsockopt(fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &request, sizeof request);
         }
         if (joined != 0)
-            return fail(QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), fd, errno);
+            return fail(QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), errno);
     }
+    m_receiveBuffer = m_receiveBuffer == 0 ? granted : std::min(m_receiveBuffer, granted);
     sockaddr_storage bound {};
     socklen_t length = sizeof bound;
     int localPort = port;
-    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+    if (::getsockname(opened.front(), reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
         localPort = bound.ss_family == AF_INET6
             ? ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port)
             : ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
@@ -334,10 +397,12 @@ bool LiveListener::open(
                                    .arg(options.bind)
                              : QStringLiteral("%1 %2:%3").arg(name, options.bind).arg(localPort));
 
-    auto socket = std::make_unique<Socket>();
-    socket->feed = feed;
-    socket->fd = fd;
-    m_sockets.push_back(std::move(socket));
+    for (const int fd : opened) {
+        auto socket = std::make_unique<Socket>();
+        socket->feed = feed;
+        socket->fd = fd;
+        m_sockets.push_back(std::move(socket));
+    }
     return true;
 }
 
@@ -377,6 +442,7 @@ void LiveListener::read()
         waits.push_back({ socket->fd, POLLIN, 0 });
     waits.push_back({ m_wake, POLLIN, 0 });
     Batch batch;
+    std::vector<Arrival> arrivals;
     for (;;) {
         if (::poll(waits.data(), waits.size(), -1) < 0) {
             if (errno == EINTR)
@@ -385,21 +451,44 @@ void LiveListener::read()
         }
         if (waits.back().revents != 0 || m_stopping)
             return;
-        // A burst comes faster than a thread that went to sleep is woken once the card
-        // threads have the cores: after a datagram the sockets are watched without sleeping
-        // for a moment (a few milliseconds a burst, none while nothing comes).
-        auto idleSince = std::chrono::steady_clock::now();
-        while (!m_stopping) {
-            bool got = false;
+        // Whatever one socket holds came before what arrives at another once it is empty: a
+        // turn that finds every socket empty ends with all that came earlier read.
+        for (bool got = true; got && arrivals.size() < kArrivalsPerTurn;) {
+            got = false;
             for (std::size_t i = 0; i < m_sockets.size(); ++i)
-                got = receive(*m_sockets[i], batch) || got;
-            if (got) {
-                wakeServer();
-                idleSince = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - idleSince > kWatchAfterBurst) {
-                break;
-            }
+                got = receive(*m_sockets[i], i, batch, arrivals) || got;
         }
+        queue(arrivals);
+        arrivals.clear();
+        wakeServer();
+    }
+}
+
+void LiveListener::queue(std::vector<Arrival>& arrivals)
+{
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+        [](const Arrival& a, const Arrival& b) { return a.when < b.when; });
+    // A multicast or broadcast datagram reaches every socket of the port, as copies that
+    // came at the same instant on different sockets; one is kept.
+    const auto isCopy = [&](std::size_t i) {
+        for (std::size_t j = i; j-- > 0 && arrivals[j].when == arrivals[i].when;) {
+            if (arrivals[j].when >= 0 && arrivals[j].socket != arrivals[i].socket
+                && arrivals[j].feed == arrivals[i].feed && arrivals[j].bytes == arrivals[i].bytes)
+                return true;
+        }
+        return false;
+    };
+    std::lock_guard lock(m_queueMutex);
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        if (isCopy(i))
+            continue;
+        QByteArray& bytes = arrivals[i].bytes;
+        if (m_queue.size() >= kQueueBound || m_queuedBytes + bytes.size() > kQueueBytes) {
+            ++m_dropped;
+            continue;
+        }
+        m_queuedBytes += bytes.size();
+        m_queue.push_back({ arrivals[i].feed, bytes });
     }
 }
 
@@ -418,37 +507,35 @@ void LiveListener::wakeServer()
     }
 }
 
-bool LiveListener::receive(Socket& socket, Batch& batch)
+bool LiveListener::receive(
+    Socket& socket, std::size_t index, Batch& batch, std::vector<Arrival>& arrivals)
 {
     for (int read = 0; read < kReadsPerWake;) {
         const int count = ::recvmmsg(socket.fd, batch.headers.data(), Batch::kSize, 0, nullptr);
         if (count <= 0)
             return read > 0;
         read += count;
-        std::vector<QByteArray> datagrams;
-        datagrams.reserve(count);
         for (int i = 0; i < count; ++i) {
             msghdr& message = batch.headers[i].msg_hdr;
+            std::int64_t when = -1;
             for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
                  header = CMSG_NXTHDR(&message, header)) {
-                if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SO_RXQ_OVFL) {
+                if (header->cmsg_level != SOL_SOCKET)
+                    continue;
+                if (header->cmsg_type == SO_RXQ_OVFL) {
                     std::uint32_t drops = 0;
                     std::memcpy(&drops, CMSG_DATA(header), sizeof drops);
                     socket.systemDrops = drops;
+                } else if (header->cmsg_type == SCM_TIMESTAMPNS) {
+                    timespec stamp {};
+                    std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+                    when = std::int64_t(stamp.tv_sec) * 1'000'000'000 + stamp.tv_nsec;
                 }
             }
-            datagrams.emplace_back(batch.data(i), qsizetype(batch.headers[i].msg_len));
+            arrivals.push_back({ when, socket.feed, index,
+                QByteArray(batch.data(i), qsizetype(batch.headers[i].msg_len)) });
             // The next call reads into the same headers: what the system changed is reset.
             message.msg_controllen = Batch::kControl;
-        }
-        std::lock_guard lock(m_queueMutex);
-        for (QByteArray& bytes : datagrams) {
-            if (m_queue.size() >= kQueueBound || m_queuedBytes + bytes.size() > kQueueBytes) {
-                ++m_dropped;
-                continue;
-            }
-            m_queuedBytes += bytes.size();
-            m_queue.push_back({ socket.feed, std::move(bytes) });
         }
         if (count < Batch::kSize)
             return true;

@@ -32,8 +32,9 @@ struct LiveListenOptions {
     int wsjtx = 2237;
     int n1mm = 12060;
     int adif = 2333;
-    // The receive buffer asked of the system for each port, in bytes (it grants at most
-    // net.core.rmem_max); 0 leaves the system's default.
+    // The receive buffer asked of the system for each port, in bytes, shared by the port's
+    // sockets (the system grants each at most net.core.rmem_max); 0 leaves the system's
+    // default.
     int receiveBuffer = 4 * 1024 * 1024;
 };
 
@@ -44,7 +45,9 @@ bool CheckLiveListenOptions(const LiveListenOptions& options, QString* error);
 // Hears the loggers' UDP feeds and has the card maker make a card per logged contact, a few
 // contacts per turn of the event loop so that a signal (and the window) is served between
 // them. A thread of its own reads the sockets while cards are made, so that a burst waits in
-// our queue rather than overflowing the system's buffer; the queue is bounded in number and
+// our queue rather than overflowing the system's buffer, and a plain port is heard on several
+// sockets, so that a burst has the room of several buffers while that thread waits for a
+// core; datagrams are served in the order they came. The queue is bounded in number and
 // bytes, and what it cannot take is dropped and counted, as are the datagrams the system
 // itself dropped. The sockets are plain ones, so the core needs no network library.
 class LiveListener : public QObject {
@@ -62,6 +65,8 @@ public:
     // A logger announces one contact per datagram, or a handful; the rest of a larger one is
     // ignored and counted.
     static constexpr int kContactsPerDatagram = 100;
+    // Sockets that hear a plain port together (a multicast group has one).
+    static constexpr int kSocketsPerPort = 8;
 
     explicit LiveListener(LiveCardMaker& maker, QObject* parent = nullptr);
     ~LiveListener() override;
@@ -76,7 +81,8 @@ public:
     // "WSJT-X 127.0.0.1:2237", one per open feed, with the port really taken; a multicast
     // group with the address of the interface it is joined on.
     const QStringList& where() const { return m_where; }
-    // The receive buffer the system granted each socket (the smallest), in bytes.
+    // The receive buffer the system granted each port, in all its sockets (the smallest of
+    // the ports), in bytes.
     int receiveBuffer() const { return m_receiveBuffer; }
     int made() const { return m_made; }
     // Datagrams that carried no card (malformed, unknown, too large) and contacts beyond
@@ -117,14 +123,23 @@ private:
         LiveFeed feed;
         QByteArray bytes;
     };
+    // A datagram as read, with when the system received it (-1: not said).
+    struct Arrival {
+        std::int64_t when = -1;
+        LiveFeed feed;
+        std::size_t socket = 0;
+        QByteArray bytes;
+    };
     struct Batch;
 
     bool open(LiveFeed feed, const QString& name, int port, const LiveListenOptions& options,
         QString* error);
     // The reader thread: waits on every socket and queues what comes, until m_wake is written.
     void read();
-    // Reads what one socket holds into the queue; true when it held something.
-    bool receive(Socket& socket, Batch& batch);
+    // Reads what socket `index` holds; true when it held something.
+    bool receive(Socket& socket, std::size_t index, Batch& batch, std::vector<Arrival>& arrivals);
+    // Puts what a turn read in the order it came and queues it, one copy of each datagram.
+    void queue(std::vector<Arrival>& arrivals);
     void wakeServer();
     static long systemDropsOf(const Socket& socket);
     void schedule();

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+#include <signal.h>
+
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
 #include "files/FullDisk.h"
@@ -131,8 +133,8 @@ protected:
 
         // Port 0 takes a free port; the first line on standard error says which.
         const QRegularExpression ports(
-            QStringLiteral("WSJT-X %1:(\\d+)(?: en 127.0.0.1)? · N1MM 127.0.0.1:(\\d+) · "
-                           "ADIF 127.0.0.1:(\\d+)\n")
+            QStringLiteral("WSJT-X %1:(\\d+)(?: en 127.0.0.1)? · N1MM [0-9.]+:(\\d+) · "
+                           "ADIF [0-9.]+:(\\d+)\n")
                 .arg(QRegularExpression::escape(where)));
         const QDeadlineTimer deadline(10000);
         while (!m_err.contains('\n') && !deadline.hasExpired()) {
@@ -327,8 +329,8 @@ TEST_F(LiveProgram, TerminatedDuringABurst)
         EXPECT_FALSE(QImage(salida(name)).isNull()) << name.toStdString();
 }
 
-// A burst far faster than any logger, with the system's receive buffer of a Debian
-// machine as it comes: every datagram is a card or is counted in the closing summary.
+// A burst far faster than any logger, with a port's sockets sharing what one socket of a
+// Debian machine has by default: every datagram is a card or is counted in the closing summary.
 TEST_F(LiveProgram, FloodIsMadeOrCounted)
 {
     launch({ "--rcvbuf", "212992" });
@@ -345,6 +347,56 @@ TEST_F(LiveProgram, FloodIsMadeOrCounted)
     EXPECT_EQ(figures.ignored, 0);
     EXPECT_EQ(cards().size(), figures.made);
     EXPECT_EQ(QString::fromLocal8Bit(m_out).count('\n'), figures.made);
+}
+
+// A burst that comes while the program cannot run at all waits in the system's buffers:
+// with what a Debian machine grants each socket, 1200 contacts (more than one socket
+// holds) all become cards, in the order they were sent.
+TEST_F(LiveProgram, BurstWhileStoppedIsKeptInOrder)
+{
+    launch({ "--rcvbuf", QString::number(8 * 212992) });
+    constexpr int kSent = 1200;
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP), 0);
+    for (int i = 0; i < kSent; ++i)
+        send(m_adif, adifRecords(i, 1));
+    ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGCONT), 0);
+    waitForQuiet();
+    terminate();
+    const Summary figures = summary();
+    EXPECT_EQ(figures.made, kSent) << m_err.toStdString();
+    EXPECT_EQ(figures.lost, 0);
+    const QStringList printed = QString::fromLocal8Bit(m_out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(printed.size(), kSent);
+    for (int i = 0; i < kSent; ++i) {
+        const QString call = QStringLiteral("EA%1X%2_").arg(i % 10).arg(i);
+        ASSERT_TRUE(printed[i].contains(call)) << i << ": " << printed[i].toStdString();
+    }
+}
+
+// A port heard on several sockets is still one listener's: a second one is refused as by
+// any other program, and a broadcast datagram (which reaches each socket) is one contact.
+TEST_F(LiveProgram, APortIsOneListenersAndABroadcastOneContact)
+{
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZAVAZO_HOME", m_home.folder().root());
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(ZAVAZO_LIVE_EXE),
+        { "--wsjtx", "off", "--n1mm", "off", "--adif", QString::number(m_adif) });
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_NE(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().contains("el puerto ya lo usa otro programa"));
+
+    launch({ "--bind", "0.0.0.0" }, QStringLiteral("0.0.0.0"));
+    const QByteArray record = adifRecords(7, 1);
+    if (m_sender.writeDatagram(record, QHostAddress(QStringLiteral("127.255.255.255")), m_adif)
+        != record.size())
+        GTEST_SKIP() << "no broadcast on the loopback here";
+    send(m_adif, adifRecords(8, 1));
+    ASSERT_EQ(waitForCards(2).size(), 2) << m_err.toStdString();
+    terminate();
+    EXPECT_EQ(m_err.count("ADIF EA7X7"), 1) << m_err.toStdString();
+    EXPECT_EQ(summary().made, 2);
 }
 
 // A datagram carries at most 100 contacts; the rest are ignored and counted. A datagram of
