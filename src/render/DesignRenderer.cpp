@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -447,6 +448,62 @@ int DesignRenderer::FitFontSize(double targetTwips, const QString& face, bool bo
         result = kFitLimit + 1;
     m_surface.setFontSize(static_cast<float>(result));
     return result;
+}
+
+QByteArray DesignRenderer::MeasuredHeights()
+{
+    // Per font: its key's length and UTF-16 units, the number of heights and the heights.
+    HeightMemo& memo = heightMemo();
+    QMutexLocker lock(&memo.mutex);
+    QByteArray bytes;
+    const auto addCount = [&bytes](quint32 count) {
+        bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
+    };
+    for (auto it = memo.heights.cbegin(); it != memo.heights.cend(); ++it) {
+        addCount(static_cast<quint32>(it.key().size()));
+        bytes.append(reinterpret_cast<const char*>(it.key().utf16()), it.key().size() * 2);
+        addCount(static_cast<quint32>(it.value().size()));
+        bytes.append(reinterpret_cast<const char*>(it.value().data()),
+            qsizetype(it.value().size() * sizeof(double)));
+    }
+    return bytes;
+}
+
+bool DesignRenderer::MeasuredHeightsFrom(QByteArrayView bytes)
+{
+    QHash<QString, std::vector<double>> read;
+    qsizetype at = 0;
+    const auto count = [&](quint32* value) {
+        if (bytes.size() - at < qsizetype(sizeof *value))
+            return false;
+        std::memcpy(value, bytes.data() + at, sizeof *value);
+        at += sizeof *value;
+        return true;
+    };
+    while (at < bytes.size()) {
+        quint32 keyLength = 0;
+        quint32 heights = 0;
+        if (!count(&keyLength) || bytes.size() - at < qsizetype(keyLength) * 2)
+            return false;
+        QString key(qsizetype(keyLength), Qt::Uninitialized);
+        std::memcpy(key.data(), bytes.data() + at, qsizetype(keyLength) * 2);
+        at += qsizetype(keyLength) * 2;
+        if (!count(&heights) || heights > quint32(kFitLimit)
+            || bytes.size() - at < qsizetype(heights * sizeof(double)))
+            return false;
+        std::vector<double>& values = read[key];
+        values.resize(heights);
+        std::memcpy(values.data(), bytes.data() + at, heights * sizeof(double));
+        at += qsizetype(heights * sizeof(double));
+    }
+    HeightMemo& memo = heightMemo();
+    QMutexLocker lock(&memo.mutex);
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        std::vector<double>& known = memo.heights[it.key()];
+        if (it.value().size() > known.size())
+            known = std::move(it.value());
+    }
+    return true;
 }
 
 void DesignRenderer::printAt(const QString& text, double x, double y, bool onBoxColor)

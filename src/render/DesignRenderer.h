@@ -4,6 +4,8 @@
 #include "design/QsoRecord.h"
 #include "render/CardSurface.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QRectF>
 #include <QSizeF>
@@ -128,6 +130,13 @@ public:
     // leaves the surface's font at that size. Heights are remembered per face, bold, italic
     // and size, so only the first call for a font measures anything.
     int FitFontSize(double targetTwips, const QString& face, bool bold, bool italic);
+    // The heights measured so far in this process, as bytes for MeasuredHeightsFrom() of
+    // another process with the same fonts (a kept drawing carries them, so that a run that
+    // finds it measures nothing).
+    static QByteArray MeasuredHeights();
+    // Adds heights saved by MeasuredHeights() that this process has not measured yet; false,
+    // adding nothing, when `bytes` are not such heights.
+    static bool MeasuredHeightsFrom(QByteArrayView bytes);
 
     // The box grid of the current card, in twips: W / 20 and H / 20 - 30.
     double ColumnUnit() const;

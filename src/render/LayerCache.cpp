@@ -25,11 +25,13 @@ namespace zavazo {
 namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
-// intervals of a few MCUs).
-constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '3' };
+// intervals of a few MCUs; 04: the measured font heights, a check of four lanes).
+constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '4' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
 constexpr qint64 kMaxEntrySize = 1LL << 30;
+// Far more than any drawing measures (a few fonts of up to 500 sizes).
+constexpr qint64 kMaxHeightsSize = 1LL << 20;
 constexpr const char* kSuffix = ".capa";
 
 struct Header {
@@ -42,52 +44,62 @@ struct Header {
     qint32 firstRow;
     qint32 bytesPerLine;
     qint64 jpegSize;
+    qint64 heightsSize;
     qint64 rowsSize;
 };
 
-// A check over the whole entry, fast enough to run on every read (a few GB/s): a file cut
-// short, or one whose bytes were changed, does not pass for a drawing. Fed in pieces, it
-// gives what it gives for the pieces joined.
+// A check over the whole entry, fast enough to run on every read (four independent lanes of
+// 8 bytes, several GB/s): a file cut short, or one whose bytes were changed, does not pass
+// for a drawing. Fed in pieces, it gives what it gives for the pieces joined.
 class EntryCheck {
 public:
     void add(const void* bytes, qsizetype size)
     {
         auto data = static_cast<const uchar*>(bytes);
+        m_length += quint64(size);
         while (size > 0 && m_pending > 0) {
-            m_word[m_pending++] = *data++;
+            m_block[m_pending++] = *data++;
             --size;
-            if (m_pending == 8) {
-                mix(m_word);
+            if (m_pending == kBlock) {
+                mix(m_block);
                 m_pending = 0;
             }
         }
-        for (; size >= 8; data += 8, size -= 8)
+        for (; size >= kBlock; data += kBlock, size -= kBlock)
             mix(data);
         while (size-- > 0)
-            m_word[m_pending++] = *data++;
+            m_block[m_pending++] = *data++;
     }
 
     quint64 result() const
     {
-        quint64 hash = m_hash;
+        quint64 hash = m_length;
+        for (const quint64 lane : m_lanes)
+            hash = (hash ^ lane) * kPrime;
         for (int i = 0; i < m_pending; ++i)
-            hash = (hash ^ m_word[i]) * 0x100000001B3ULL;
-        return hash ^ quint64(m_words * 8 + m_pending);
+            hash = (hash ^ m_block[i]) * kPrime;
+        return hash ^ (hash >> 29);
     }
 
 private:
+    static constexpr int kLanes = 4;
+    static constexpr int kBlock = kLanes * 8;
+    static constexpr quint64 kPrime = 0x100000001B3ULL;
+
     void mix(const uchar* bytes)
     {
-        quint64 word;
-        std::memcpy(&word, bytes, 8);
-        m_hash = (m_hash ^ word) * 0x100000001B3ULL;
-        m_hash ^= m_hash >> 29;
-        ++m_words;
+        for (int i = 0; i < kLanes; ++i) {
+            quint64 word;
+            std::memcpy(&word, bytes + i * 8, 8);
+            m_lanes[i] = (m_lanes[i] ^ word) * kPrime;
+            m_lanes[i] ^= m_lanes[i] >> 29;
+        }
     }
 
-    quint64 m_hash = 0x9E3779B97F4A7C15ULL;
-    quint64 m_words = 0;
-    uchar m_word[8] = {};
+    quint64 m_lanes[kLanes] = { 0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+        0x27D4EB2F165667C5ULL };
+    quint64 m_length = 0;
+    uchar m_block[kBlock] = {};
     int m_pending = 0;
 };
 
@@ -182,9 +194,11 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         || std::memcmp(header.key, key.constData(), kKeySize) != 0 || header.width <= 0
         || header.height <= 0 || format != QImage::Format_RGB32 || header.firstRow < 0
         || header.firstRow >= header.height || header.firstRow % JpegEncoder::kMcuRowHeight != 0
-        || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0
+        || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0 || header.heightsSize < 0
+        || header.heightsSize > kMaxHeightsSize
         || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
-        || qint64(sizeof header) + header.jpegSize + header.rowsSize + qint64(sizeof stored)
+        || qint64(sizeof header) + header.jpegSize + header.heightsSize + header.rowsSize
+                + qint64(sizeof stored)
             != size)
         return nullptr;
 
@@ -203,16 +217,22 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     }
     setCardResolution(image);
     QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
+    QByteArray heights(header.heightsSize, Qt::Uninitialized);
     char* rows = reinterpret_cast<char*>(image.scanLine(header.firstRow));
     if (file.read(jpeg.data(), header.jpegSize) != header.jpegSize
+        || file.read(heights.data(), header.heightsSize) != header.heightsSize
         || file.read(rows, header.rowsSize) != header.rowsSize
         || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
         return nullptr;
     EntryCheck check;
     check.add(&header, sizeof header);
     check.add(jpeg.constData(), jpeg.size());
+    check.add(heights.constData(), heights.size());
     check.add(rows, header.rowsSize);
     if (check.result() != stored)
+        return nullptr;
+    // The font heights the drawing measured: the box is filled without measuring them again.
+    if (!DesignRenderer::MeasuredHeightsFrom(heights))
         return nullptr;
     auto drawn = std::make_shared<DrawnDesign>();
     drawn->layer = JpegLayer::fromEncoded(image, header.quality, std::move(jpeg));
@@ -243,13 +263,19 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     header.quality = drawn.layer->quality();
     header.firstRow = firstRow;
     header.bytesPerLine = int(image.bytesPerLine());
+    const QByteArray heights = DesignRenderer::MeasuredHeights();
+    if (heights.size() > kMaxHeightsSize)
+        return false;
     header.jpegSize = jpeg.size();
+    header.heightsSize = heights.size();
     header.rowsSize = qint64(image.height() - firstRow) * image.bytesPerLine();
 
     QByteArray entry;
-    entry.reserve(qsizetype(sizeof header + header.jpegSize + header.rowsSize + 8));
+    entry.reserve(
+        qsizetype(sizeof header + header.jpegSize + header.heightsSize + header.rowsSize + 8));
     entry.append(reinterpret_cast<const char*>(&header), sizeof header);
     entry.append(jpeg);
+    entry.append(heights);
     entry.append(reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);
     EntryCheck check;
     check.add(entry.constData(), entry.size());
