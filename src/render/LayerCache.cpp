@@ -17,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 namespace zavazo {
@@ -25,7 +27,8 @@ namespace zavazo {
 namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
-// intervals of a few MCUs; 04: the measured font heights, a check of four lanes).
+// intervals of a few MCUs; 04: the measured font heights, a check of four lanes, the rows
+// on a page of their own).
 constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '4' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
@@ -102,6 +105,56 @@ private:
     uchar m_block[kBlock] = {};
     int m_pending = 0;
 };
+
+constexpr qint64 kPage = 4096;
+
+// The rows start on a page of the file, so that they can be mapped.
+qint64 rowsOffset(const Header& header)
+{
+    const qint64 end = qint64(sizeof header) + header.jpegSize + header.heightsSize;
+    return (end + kPage - 1) / kPage * kPage;
+}
+
+// An image of the header's size whose rows from firstRow down are those of the file at
+// `offset` (copied on write), the rows above zero pages never touched.
+std::optional<QImage> mapRows(int fd, const Header& header, qint64 offset)
+{
+    const std::size_t bytesPerLine = std::size_t(header.bytesPerLine);
+    const std::size_t above = std::size_t(header.firstRow) * bytesPerLine;
+    // The image starts where its first kept row falls on a page.
+    const std::size_t shift = (kPage - above % kPage) % kPage;
+    const std::size_t length = shift + std::size_t(header.height) * bytesPerLine + kPage;
+    void* area
+        = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return std::nullopt;
+    uchar* start = static_cast<uchar*>(area) + shift;
+    if (::mmap(start + above, std::size_t(header.rowsSize), PROT_READ | PROT_WRITE,
+            MAP_PRIVATE | MAP_FIXED, fd, offset)
+        == MAP_FAILED) {
+        ::munmap(area, length);
+        return std::nullopt;
+    }
+    struct Mapping {
+        void* area;
+        std::size_t length;
+    };
+    auto* mapping = new Mapping { area, length };
+    QImage image(
+        start, header.width, header.height, header.bytesPerLine, QImage::Format_RGB32,
+        [](void* data) {
+            auto* mapping = static_cast<Mapping*>(data);
+            ::munmap(mapping->area, mapping->length);
+            delete mapping;
+        },
+        mapping);
+    if (image.isNull()) {
+        ::munmap(area, length);
+        delete mapping;
+        return std::nullopt;
+    }
+    return image;
+}
 
 void addFileStamp(QCryptographicHash& hash, const QString& path)
 {
@@ -197,48 +250,38 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0 || header.heightsSize < 0
         || header.heightsSize > kMaxHeightsSize
         || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
-        || qint64(sizeof header) + header.jpegSize + header.heightsSize + header.rowsSize
-                + qint64(sizeof stored)
-            != size)
+        || rowsOffset(header) + header.rowsSize + qint64(sizeof stored) != size)
         return nullptr;
 
-    // The kept rows are read straight into their place; the pages of the rows above stay
-    // untouched, and no card drawn from this image ever reads them.
-    const std::size_t bytes = std::size_t(header.height) * std::size_t(header.bytesPerLine);
-    void* buffer = std::calloc(bytes, 1);
-    if (!buffer)
-        return nullptr;
-    QImage image(
-        static_cast<uchar*>(buffer), header.width, header.height, header.bytesPerLine, format,
-        [](void* data) { std::free(data); }, buffer);
-    if (image.isNull()) {
-        std::free(buffer);
-        return nullptr;
-    }
-    setCardResolution(image);
     QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
     QByteArray heights(header.heightsSize, Qt::Uninitialized);
-    char* rows = reinterpret_cast<char*>(image.scanLine(header.firstRow));
     if (file.read(jpeg.data(), header.jpegSize) != header.jpegSize
         || file.read(heights.data(), header.heightsSize) != header.heightsSize
-        || file.read(rows, header.rowsSize) != header.rowsSize
+        || !file.seek(size - qint64(sizeof stored))
         || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
         return nullptr;
+    // The kept rows are mapped from the file in their place, not read: a card reads them
+    // from the system's cache of the file, and copies only those it draws on. The rows above
+    // are untouched memory that no card drawn from this image ever reads.
+    std::optional<QImage> image = mapRows(file.handle(), header, rowsOffset(header));
+    if (!image)
+        return nullptr;
+    setCardResolution(*image);
     EntryCheck check;
     check.add(&header, sizeof header);
     check.add(jpeg.constData(), jpeg.size());
     check.add(heights.constData(), heights.size());
-    check.add(rows, header.rowsSize);
+    check.add(image->constScanLine(header.firstRow), header.rowsSize);
     if (check.result() != stored)
         return nullptr;
     // The font heights the drawing measured: the box is filled without measuring them again.
     if (!DesignRenderer::MeasuredHeightsFrom(heights))
         return nullptr;
     auto drawn = std::make_shared<DrawnDesign>();
-    drawn->layer = JpegLayer::fromEncoded(image, header.quality, std::move(jpeg));
+    drawn->layer = JpegLayer::fromEncoded(*image, header.quality, std::move(jpeg));
     if (!drawn->layer)
         return nullptr;
-    drawn->image = std::move(image);
+    drawn->image = std::move(*image);
     drawn->firstKeptRow = header.firstRow;
     return drawn;
 }
@@ -270,16 +313,23 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     header.heightsSize = heights.size();
     header.rowsSize = qint64(image.height() - firstRow) * image.bytesPerLine();
 
+    const auto rows = QByteArrayView(
+        reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);
+    EntryCheck check;
+    check.add(&header, sizeof header);
+    check.add(jpeg.data(), jpeg.size());
+    check.add(heights.constData(), heights.size());
+    check.add(rows.data(), rows.size());
+    const quint64 sum = check.result();
+
     QByteArray entry;
-    entry.reserve(
-        qsizetype(sizeof header + header.jpegSize + header.heightsSize + header.rowsSize + 8));
+    entry.reserve(qsizetype(rowsOffset(header) + header.rowsSize + qint64(sizeof sum)));
     entry.append(reinterpret_cast<const char*>(&header), sizeof header);
     entry.append(jpeg);
     entry.append(heights);
-    entry.append(reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);
-    EntryCheck check;
-    check.add(entry.constData(), entry.size());
-    const quint64 sum = check.result();
+    // Zeros up to the page the rows start on, outside the check.
+    entry.append(QByteArray(rowsOffset(header) - entry.size(), '\0'));
+    entry.append(rows);
     entry.append(reinterpret_cast<const char*>(&sum), sizeof sum);
 
     if (!QDir().mkpath(m_folder))
