@@ -168,6 +168,9 @@ bool AtomicFileWriter::open(QString* error)
 {
     discard();
     m_status = 0;
+    m_gathered.clear();
+    m_written = 0;
+    m_started = 0;
     m_fd = createTemporary(QFileInfo(m_path).path(), &m_temporary);
     if (m_fd < 0) {
         m_status = errno;
@@ -181,9 +184,33 @@ bool AtomicFileWriter::write(QByteArrayView data)
 {
     if (m_status == 0 && m_fd < 0)
         m_status = EBADF;
-    if (m_status == 0)
+    if (m_status != 0)
+        return false;
+    if (m_gathered.size() + data.size() > kGathered)
+        flush();
+    if (m_status == 0 && data.size() >= kGathered) {
         m_status = writeAll(m_fd, data);
+        m_written += data.size();
+    } else if (m_status == 0) {
+        if (m_gathered.capacity() < kGathered)
+            m_gathered.reserve(kGathered);
+        m_gathered.append(data);
+    }
     return m_status == 0;
+}
+
+void AtomicFileWriter::flush()
+{
+    if (m_status == 0 && !m_gathered.isEmpty()) {
+        m_status = writeAll(m_fd, m_gathered);
+        m_written += m_gathered.size();
+    }
+    m_gathered.resize(0);
+    if (m_status == 0 && m_written - m_started >= kWrittenBehind) {
+        // Only a start: errors, if any, come back from the fsync at the end.
+        ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = m_written;
+    }
 }
 
 bool AtomicFileWriter::commit(SaveMode mode, QString* error)
@@ -193,6 +220,7 @@ bool AtomicFileWriter::commit(SaveMode mode, QString* error)
         discard();
         return fail(error, status);
     }
+    flush();
     const QByteArray target = QFile::encodeName(m_path);
     int status = finishTemporary(m_fd, target, m_status, mode);
     m_fd = -1;

@@ -34,8 +34,9 @@ public:
 
     // Creates the hidden file; false, with the reason in *error, when it cannot be made.
     bool open(QString* error = nullptr);
-    // Appends `data`. After the first failure nothing more is written and commit() fails
-    // with that failure's reason.
+    // Appends `data`, gathered into large writes (a caller may hand over a few bytes at a
+    // time). A failure shows here or at commit(); after it nothing more is written and
+    // commit() fails with its reason.
     bool write(QByteArrayView data);
     bool failed() const { return m_status != 0; }
     // Finishes the file and renames it into place; on failure the target is untouched and
@@ -43,10 +44,19 @@ public:
     bool commit(SaveMode mode, QString* error = nullptr);
 
 private:
+    static constexpr qsizetype kGathered = 1024 * 1024;
+    // The disk starts on what was written every this many bytes, so that commit() waits
+    // only for the last of them.
+    static constexpr qint64 kWrittenBehind = 16 * 1024 * 1024;
+
     void discard();
+    void flush();
 
     QString m_path;
     QByteArray m_temporary;
+    QByteArray m_gathered;
+    qint64 m_written = 0;
+    qint64 m_started = 0;
     int m_fd = -1;
     int m_status = 0;
 };
