@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace zavazo {
@@ -168,20 +169,89 @@ QString ResolveFontFamily(const QString& face)
     return face;
 }
 
+namespace {
+
+struct TraitsMemo {
+    QMutex mutex;
+    // Kept for the whole run: a family registered later (after the first look) is a new key.
+    QHash<QString, FontTraits> known;
+};
+
+TraitsMemo& traitsMemo()
+{
+    static TraitsMemo memo;
+    return memo;
+}
+
+} // namespace
+
 FontTraits TraitsOfFont(const QFont& font)
 {
-    // Kept for the whole run: a family registered later (after the first look) is a new key.
-    static QMutex mutex;
-    static QHash<QString, FontTraits> known;
     const QString key = font.family() + QChar(u'\0') + QChar(font.bold() ? u'b' : u'-')
         + QChar(font.italic() ? u'i' : u'-');
-    QMutexLocker lock(&mutex);
-    const auto found = known.constFind(key);
-    if (found != known.constEnd())
+    TraitsMemo& memo = traitsMemo();
+    QMutexLocker lock(&memo.mutex);
+    const auto found = memo.known.constFind(key);
+    if (found != memo.known.constEnd())
         return *found;
     const FontTraits traits = MeasureTraits(font);
-    known.insert(key, traits);
+    memo.known.insert(key, traits);
     return traits;
+}
+
+// Per font: its key's length and UTF-16 units, then thinBold and scalable as one byte each
+// and the cell's ascent and descent.
+QByteArray KnownFontTraits()
+{
+    TraitsMemo& memo = traitsMemo();
+    QMutexLocker lock(&memo.mutex);
+    QByteArray bytes;
+    for (auto it = memo.known.cbegin(); it != memo.known.cend(); ++it) {
+        const auto length = static_cast<quint32>(it.key().size());
+        bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
+        bytes.append(reinterpret_cast<const char*>(it.key().utf16()), it.key().size() * 2);
+        bytes.append(char(it->thinBold ? 1 : 0));
+        bytes.append(char(it->scalable ? 1 : 0));
+        bytes.append(reinterpret_cast<const char*>(&it->cellAscent), sizeof it->cellAscent);
+        bytes.append(reinterpret_cast<const char*>(&it->cellDescent), sizeof it->cellDescent);
+    }
+    return bytes;
+}
+
+bool KnownFontTraitsFrom(QByteArrayView bytes)
+{
+    constexpr qsizetype kValues = 2 + 2 * sizeof(double);
+    QHash<QString, FontTraits> read;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        quint32 length = 0;
+        if (bytes.size() - at < qsizetype(sizeof length))
+            return false;
+        std::memcpy(&length, bytes.data() + at, sizeof length);
+        at += sizeof length;
+        if (bytes.size() - at < qsizetype(length) * 2 + kValues)
+            return false;
+        QString key(qsizetype(length), Qt::Uninitialized);
+        std::memcpy(key.data(), bytes.data() + at, qsizetype(length) * 2);
+        at += qsizetype(length) * 2;
+        FontTraits traits;
+        if (quint8(bytes[at]) > 1 || quint8(bytes[at + 1]) > 1)
+            return false;
+        traits.thinBold = bytes[at] != 0;
+        traits.scalable = bytes[at + 1] != 0;
+        std::memcpy(&traits.cellAscent, bytes.data() + at + 2, sizeof traits.cellAscent);
+        std::memcpy(&traits.cellDescent, bytes.data() + at + 2 + sizeof traits.cellAscent,
+            sizeof traits.cellDescent);
+        at += kValues;
+        read.insert(key, traits);
+    }
+    TraitsMemo& memo = traitsMemo();
+    QMutexLocker lock(&memo.mutex);
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        if (!memo.known.contains(it.key()))
+            memo.known.insert(it.key(), *it);
+    }
+    return true;
 }
 
 } // namespace zavazo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFont>
 #include <QString>
 
@@ -33,5 +35,12 @@ struct FontTraits {
     double cellDescent = 0;
 };
 FontTraits TraitsOfFont(const QFont& font);
+// The traits found so far in this process, as bytes for KnownFontTraitsFrom() of another
+// process with the same fonts (a kept drawing carries them, so that a run that finds it
+// draws no samples).
+QByteArray KnownFontTraits();
+// Adds traits saved by KnownFontTraits() that this process has not found yet; false, adding
+// nothing, when `bytes` are not such traits.
+bool KnownFontTraitsFrom(QByteArrayView bytes);
 
 } // namespace zavazo

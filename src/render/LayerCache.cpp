@@ -4,6 +4,7 @@
 #include "design/QslDesign.h"
 #include "files/AtomicSave.h"
 #include "files/InputFile.h"
+#include "render/Fonts.h"
 #include "render/JpegEncoder.h"
 #include "render/Twips.h"
 
@@ -27,13 +28,13 @@ namespace zavazo {
 namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
-// intervals of a few MCUs; 04: the measured font heights, a check of four lanes, the rows
-// on a page of their own).
+// intervals of a few MCUs; 04: the measured font heights and traits, a check of four lanes,
+// the rows on a page of their own).
 constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '4' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
 constexpr qint64 kMaxEntrySize = 1LL << 30;
-// Far more than any drawing measures (a few fonts of up to 500 sizes).
+// Far more than any drawing measures (a few fonts of up to 500 sizes, their traits).
 constexpr qint64 kMaxHeightsSize = 1LL << 20;
 constexpr const char* kSuffix = ".capa";
 
@@ -48,6 +49,7 @@ struct Header {
     qint32 bytesPerLine;
     qint64 jpegSize;
     qint64 heightsSize;
+    qint64 traitsSize;
     qint64 rowsSize;
 };
 
@@ -111,7 +113,8 @@ constexpr qint64 kPage = 4096;
 // The rows start on a page of the file, so that they can be mapped.
 qint64 rowsOffset(const Header& header)
 {
-    const qint64 end = qint64(sizeof header) + header.jpegSize + header.heightsSize;
+    const qint64 end
+        = qint64(sizeof header) + header.jpegSize + header.heightsSize + header.traitsSize;
     return (end + kPage - 1) / kPage * kPage;
 }
 
@@ -248,15 +251,18 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         || header.height <= 0 || format != QImage::Format_RGB32 || header.firstRow < 0
         || header.firstRow >= header.height || header.firstRow % JpegEncoder::kMcuRowHeight != 0
         || header.bytesPerLine != header.width * 4 || header.jpegSize <= 0 || header.heightsSize < 0
-        || header.heightsSize > kMaxHeightsSize
+        || header.heightsSize > kMaxHeightsSize || header.traitsSize < 0
+        || header.traitsSize > kMaxHeightsSize
         || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
         || rowsOffset(header) + header.rowsSize + qint64(sizeof stored) != size)
         return nullptr;
 
     QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
     QByteArray heights(header.heightsSize, Qt::Uninitialized);
+    QByteArray traits(header.traitsSize, Qt::Uninitialized);
     if (file.read(jpeg.data(), header.jpegSize) != header.jpegSize
         || file.read(heights.data(), header.heightsSize) != header.heightsSize
+        || file.read(traits.data(), header.traitsSize) != header.traitsSize
         || !file.seek(size - qint64(sizeof stored))
         || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
         return nullptr;
@@ -271,11 +277,12 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     check.add(&header, sizeof header);
     check.add(jpeg.constData(), jpeg.size());
     check.add(heights.constData(), heights.size());
+    check.add(traits.constData(), traits.size());
     check.add(image->constScanLine(header.firstRow), header.rowsSize);
     if (check.result() != stored)
         return nullptr;
-    // The font heights the drawing measured: the box is filled without measuring them again.
-    if (!DesignRenderer::MeasuredHeightsFrom(heights))
+    // What the drawing measured of its fonts: the box is filled without measuring again.
+    if (!DesignRenderer::MeasuredHeightsFrom(heights) || !KnownFontTraitsFrom(traits))
         return nullptr;
     auto drawn = std::make_shared<DrawnDesign>();
     drawn->layer = JpegLayer::fromEncoded(*image, header.quality, std::move(jpeg));
@@ -307,10 +314,12 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     header.firstRow = firstRow;
     header.bytesPerLine = int(image.bytesPerLine());
     const QByteArray heights = DesignRenderer::MeasuredHeights();
-    if (heights.size() > kMaxHeightsSize)
+    const QByteArray traits = KnownFontTraits();
+    if (heights.size() > kMaxHeightsSize || traits.size() > kMaxHeightsSize)
         return false;
     header.jpegSize = jpeg.size();
     header.heightsSize = heights.size();
+    header.traitsSize = traits.size();
     header.rowsSize = qint64(image.height() - firstRow) * image.bytesPerLine();
 
     const auto rows = QByteArrayView(
@@ -319,6 +328,7 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     check.add(&header, sizeof header);
     check.add(jpeg.data(), jpeg.size());
     check.add(heights.constData(), heights.size());
+    check.add(traits.constData(), traits.size());
     check.add(rows.data(), rows.size());
     const quint64 sum = check.result();
 
@@ -327,6 +337,7 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     entry.append(reinterpret_cast<const char*>(&header), sizeof header);
     entry.append(jpeg);
     entry.append(heights);
+    entry.append(traits);
     // Zeros up to the page the rows start on, outside the check.
     entry.append(QByteArray(rowsOffset(header) - entry.size(), '\0'));
     entry.append(rows);
