@@ -16,6 +16,17 @@ TempProgramFolder::TempProgramFolder()
     m_folder.ensureFolders();
 }
 
+BoxOptions everyBoxOption()
+{
+    BoxOptions options;
+    options.contactsPerCard = BoxOptions::kMaxContactsPerCard;
+    options.pseTnx = true;
+    options.bandShown = BandShown::Both;
+    options.slashedZero = true;
+    options.qrCode = true;
+    return options;
+}
+
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);

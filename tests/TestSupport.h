@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "design/QslDesign.h"
 #include "files/ProgramFolder.h"
 
 namespace zavazo::test {
@@ -25,6 +26,10 @@ private:
     QTemporaryDir m_dir;
     ProgramFolder m_folder;
 };
+
+// Every box option away from the card the program always made: six contacts a card, PSE/TNX,
+// band and frequency, a slashed zero and the QR code.
+BoxOptions everyBoxOption();
 
 QByteArray readBytes(const QString& path);
 void writeBytes(const QString& path, const QByteArray& bytes);

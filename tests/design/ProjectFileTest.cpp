@@ -197,12 +197,7 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
     TempProgramFolder home;
     ScriptedPlatform platform;
     const QString path = projectFilePath(home.folder(), "OPCIONES.qsl");
-    BoxOptions options;
-    options.contactsPerCard = 6;
-    options.pseTnx = true;
-    options.bandShown = BandShown::Both;
-    options.slashedZero = true;
-    options.qrCode = true;
+    const BoxOptions options = everyBoxOption();
     QslDesign saved = exampleDesign();
     saved.setBoxOptions(options);
     ASSERT_TRUE(SaveProject(saved, path, platform));

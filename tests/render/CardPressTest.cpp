@@ -114,12 +114,7 @@ TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
     design.setImagePath(picture);
     design.item(ItemKind::Call).text = "EA4ZZZ";
     design.setBox(BoxScheme::Verde);
-    BoxOptions options;
-    options.contactsPerCard = 6;
-    options.pseTnx = true;
-    options.bandShown = BandShown::Both;
-    options.slashedZero = true;
-    options.qrCode = true;
+    const BoxOptions options = test::everyBoxOption();
     design.setBoxOptions(options);
     constexpr int kRows = 6;
     DesignRenderer renderer;

@@ -602,12 +602,7 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
                              .toStdString());
             QslDesign design = blankDesign(path, BoxScheme::Verde);
             design.item(ItemKind::Call).text = "EA4ZZZ";
-            BoxOptions options;
-            options.contactsPerCard = 6;
-            options.pseTnx = true;
-            options.bandShown = BandShown::Both;
-            options.slashedZero = true;
-            options.qrCode = true;
+            const BoxOptions options = test::everyBoxOption();
             design.setBoxOptions(options);
             DesignRenderer renderer;
             ASSERT_TRUE(renderer.RedrawDesign(design, false, rows).ok());
