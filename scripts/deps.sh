@@ -10,6 +10,8 @@ packages=(
   libturbojpeg0-dev libjpeg62-turbo-dev
   # The print-ready PDFs: cairo puts each card's JPEG into the PDF without re-encoding it.
   libcairo2-dev
+  # fontconfig's API: the headless programs start it themselves, a little faster than Qt does.
+  libfontconfig-dev
   # The QR code of a card (libqrencode), and the decoder its test reads it back with.
   libqrencode-dev zbar-tools
   fonts-wine fonts-dejavu-core fonts-open-sans

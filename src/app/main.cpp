@@ -16,6 +16,7 @@
 #include "platform/ConsolePlatform.h"
 #include "qso/ExternalRequest.h"
 #include "render/DesignRenderer.h"
+#include "render/Fonts.h"
 #include "render/LayerCache.h"
 
 namespace {
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     // A request never shows a window, so it never needs a display: a logging program on a
     // headless box or in a cron job gets its card all the same.
     zavazo::PrepareHeadlessRun();
+    zavazo::StartFontconfigWithFirstDrawing();
     RequestRun run = RunRequest(argc, argv, line.text);
     if (run.outcome != zavazo::RequestOutcome::Abandoned) {
         // Everything the request writes is closed by now; only the application is left.

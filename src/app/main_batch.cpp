@@ -337,6 +337,7 @@ int main(int argc, char** argv)
             folder, options.mail, entries, kind, cards, log.stationCall, perCard);
     }
 
+    zavazo::StartFontconfigWithFirstDrawing();
     zavazo::RegisterProgramFonts();
     zavazo::StartUp(folder);
     zavazo::ConsolePlatform platform;

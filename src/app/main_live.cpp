@@ -277,6 +277,7 @@ int main(int argc, char** argv)
         return kExitOk;
     }
 
+    zavazo::StartFontconfigWithFirstDrawing();
     zavazo::RegisterProgramFonts();
     const zavazo::AppContext context = zavazo::StartUp(zavazo::ProgramFolder::locate());
     if (!context.folderError.isEmpty())

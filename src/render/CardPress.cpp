@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
 #include "files/ProgramFolder.h"
+#include "render/Fonts.h"
 #include "render/LayerCache.h"
 
 #include <condition_variable>
@@ -61,6 +62,7 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
     QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
     QString* reason, const LayerCache* cache)
 {
+    StartFontconfigIfAsked();
     DesignRenderer::Result drawn;
     QString error;
     QByteArray key;

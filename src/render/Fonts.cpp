@@ -13,8 +13,12 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <mutex>
+
+#include <fontconfig/fontconfig.h>
 
 namespace zavazo {
 
@@ -136,6 +140,7 @@ void RegisterProgramFace(const ProgramFace& face)
             });
         }
     }
+    StartFontconfigIfAsked();
     for (const char* name : face.files) {
         if (name == nullptr)
             continue;
@@ -145,7 +150,43 @@ void RegisterProgramFace(const ProgramFace& face)
     }
 }
 
+std::atomic<bool> g_startFontconfig { false };
+
+// What fontconfig's own start does, less the descriptions: false leaves the start to it.
+bool StartFontconfigNow()
+{
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr)
+        return false;
+    // No name: FONTCONFIG_FILE, else the system's fonts.conf, with everything it includes.
+    bool ok = FcConfigParseAndLoad(config, nullptr, FcTrue) != FcFalse;
+    if (ok) {
+        // Without a cache folder fontconfig's start adds one of its own; that case is its.
+        FcStrList* caches = FcConfigGetCacheDirs(config);
+        ok = caches != nullptr && FcStrListNext(caches) != nullptr;
+        if (caches != nullptr)
+            FcStrListDone(caches);
+    }
+    ok = ok && FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    // The current configuration holds a reference of its own.
+    FcConfigDestroy(config);
+    return ok;
+}
+
 } // namespace
+
+void StartFontconfigWithFirstDrawing()
+{
+    g_startFontconfig = true;
+}
+
+void StartFontconfigIfAsked()
+{
+    if (!g_startFontconfig)
+        return;
+    static std::once_flag once;
+    std::call_once(once, [] { StartFontconfigNow(); });
+}
 
 void RegisterProgramFonts()
 {

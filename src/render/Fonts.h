@@ -7,6 +7,19 @@
 
 namespace zavazo {
 
+// fontconfig, when Qt starts it, also reads the description of every optional rule set the
+// system ships (conf.avail), for tools that list them; Qt never asks for those, and reading
+// them is a good part of a short run's font time. A program that has not yet asked Qt for any
+// font calls this once, before its first drawing: the first project it draws, or the first of
+// the program's own faces it registers, then starts fontconfig itself, with the system's
+// configuration, folders and caches and without those descriptions. The fonts found and how
+// they are drawn stay the same. A program that may already have used a font (the window)
+// must not call it: fontconfig would be started twice, the second time without the faces
+// registered the first.
+void StartFontconfigWithFirstDrawing();
+// Starts fontconfig as above when this program asked for it and it has not started yet.
+void StartFontconfigIfAsked();
+
 // Registers all the fonts the designs rely on that do not live in fontconfig's folders
 // ("Tahoma" and "Fixedsys" of Debian's fonts-wine), for a window whose font lists show them.
 // Call after the application object exists; later calls do nothing. Drawing needs no call:
