@@ -121,7 +121,9 @@ int main(int argc, char** argv)
     }
 
     // A project that could not be loaded is shown to the user who is there to see it; the
-    // window's application follows the request's.
+    // window's application follows the request's. fontconfig is settled before it: the
+    // window's widgets use fonts before any drawing would start it.
+    zavazo::StartFontconfigIfAsked();
     run.app.reset();
     if (!zavazo::PrepareWindowPlatform(platformAsked))
         return run.exitStatus;
