@@ -67,7 +67,7 @@ struct Options {
     zavazo::MailCommandOptions mail;
 };
 
-int usageError(const QString& message)
+int UsageError(const QString& message)
 {
     std::fprintf(stderr, "zavazo-live: %s\n\n%s", message.toUtf8().constData(), kUsage);
     return kExitUsage;
@@ -145,7 +145,7 @@ std::optional<Options> parse(const QStringList& args, QString* error)
 // The self-pipe: the handler only writes a byte; the event loop reads it between cards.
 int g_signalPipe[2] = { -1, -1 };
 
-void onSignal(int)
+void OnSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
     QString error;
     const auto parsed = parse(QGuiApplication::arguments(), &error);
     if (!parsed)
-        return usageError(error);
+        return UsageError(error);
     const Options& options = *parsed;
     if (options.help) {
         std::fputs(kUsage, stdout);
@@ -300,7 +300,7 @@ int main(int argc, char** argv)
         return kExitFailed;
     }
     struct sigaction action = {};
-    action.sa_handler = onSignal;
+    action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);

@@ -20,7 +20,7 @@ namespace zavazo {
 
 namespace {
 
-std::shared_ptr<const DrawnDesign> keepDrawing(
+std::shared_ptr<const DrawnDesign> KeepDrawing(
     const CardSurface& surface, bool keepLayer, QString warning, CardBox box)
 {
     auto drawn = std::make_shared<DrawnDesign>();
@@ -49,13 +49,13 @@ std::shared_ptr<const DrawnDesign> DrawDesign(const QslDesign& design, DesignRen
         *result = std::move(drawn);
     if (!ok)
         return nullptr;
-    return keepDrawing(renderer.surface(), keepLayer, std::move(warning), CardBoxFor(design, rows));
+    return KeepDrawing(renderer.surface(), keepLayer, std::move(warning), CardBoxFor(design, rows));
 }
 
 std::shared_ptr<const DrawnDesign> DrawnDesignOf(
     const DesignRenderer& renderer, QString warning, CardBox box)
 {
-    return keepDrawing(renderer.surface(), true, std::move(warning), std::move(box));
+    return KeepDrawing(renderer.surface(), true, std::move(warning), std::move(box));
 }
 
 std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const ProgramFolder& folder,
@@ -96,7 +96,7 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
         }
         return nullptr;
     }
-    std::shared_ptr<const DrawnDesign> made = keepDrawing(
+    std::shared_ptr<const DrawnDesign> made = KeepDrawing(
         renderer.surface(), keepLayer || !key.isEmpty(), drawn.warning, CardBoxFor(design));
     if (!key.isEmpty())
         cache->keep(key, *made);

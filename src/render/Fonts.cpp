@@ -218,7 +218,7 @@ struct TraitsMemo {
     QHash<QString, FontTraits> known;
 };
 
-TraitsMemo& traitsMemo()
+TraitsMemo& SharedTraitsMemo()
 {
     static TraitsMemo memo;
     return memo;
@@ -230,7 +230,7 @@ FontTraits TraitsOfFont(const QFont& font)
 {
     const QString key = font.family() + QChar(u'\0') + QChar(font.bold() ? u'b' : u'-')
         + QChar(font.italic() ? u'i' : u'-');
-    TraitsMemo& memo = traitsMemo();
+    TraitsMemo& memo = SharedTraitsMemo();
     QMutexLocker lock(&memo.mutex);
     const auto found = memo.known.constFind(key);
     if (found != memo.known.constEnd())
@@ -244,7 +244,7 @@ FontTraits TraitsOfFont(const QFont& font)
 // and the cell's ascent and descent.
 QByteArray KnownFontTraits()
 {
-    TraitsMemo& memo = traitsMemo();
+    TraitsMemo& memo = SharedTraitsMemo();
     QMutexLocker lock(&memo.mutex);
     QByteArray bytes;
     for (auto it = memo.known.cbegin(); it != memo.known.cend(); ++it) {
@@ -286,7 +286,7 @@ bool KnownFontTraitsFrom(QByteArrayView bytes)
         at += kValues;
         read.insert(key, traits);
     }
-    TraitsMemo& memo = traitsMemo();
+    TraitsMemo& memo = SharedTraitsMemo();
     QMutexLocker lock(&memo.mutex);
     for (auto it = read.cbegin(); it != read.cend(); ++it) {
         if (!memo.known.contains(it.key()))
