@@ -17,6 +17,7 @@
 #include "qso/BatchEngine.h"
 #include "qso/CardContact.h"
 #include "qso/ExternalRequest.h"
+#include "qso/LogFile.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegComment.h"
 #include "render/JpegOutput.h"
@@ -677,6 +678,33 @@ TEST_F(BatchCommand, MakesTheCardsWithTheWindowsChecks)
     EXPECT_EQ(yes.out, "Se hicieron 2 QSLs\n");
     EXPECT_EQ(QDir(m_home.path("otra")).entryList(QDir::Files),
         QStringList({ "EA1XYZ_P_20240106.jpg", "K1ABC_20240105.jpg" }));
+}
+
+// The command starts fontconfig itself, without what only configuration tools read; its
+// cards are those made here, where Qt started it.
+TEST_F(BatchCommand, ItsCardsAreThoseOfAProcessWhereQtStartedFontconfig)
+{
+    const Run made = run({ "--project", "MIO.QSL", "--adif", m_home.path("log.adi"), "--yes",
+        "--out", m_home.path("otra") });
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const LogFileRead read = ReadLogFile(LogKind::Adif, m_home.path("log.adi"));
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.entries.size(), 2U);
+    const DebugLog log(m_home.folder().debugLogFile());
+    ScriptedPlatform platform;
+    for (const LogEntry& entry : read.entries) {
+        const QString name = CardNameFor(LogKind::Adif, entry);
+        SCOPED_TRACE(name.toStdString());
+        QslDesign design;
+        DesignRenderer renderer;
+        const RequestResult here = GenerateRequestedQsl("N0CALL",
+            RecordFromEntry(LogKind::Adif, entry), m_home.folder(), design, renderer, platform,
+            log);
+        ASSERT_EQ(here.outcome, RequestOutcome::CardWritten) << here.reason.toStdString();
+        const QByteArray card = test::readBytes(here.cardPath);
+        ASSERT_FALSE(card.isEmpty());
+        EXPECT_EQ(test::readBytes(m_home.path("otra/" + name)), card);
+    }
 }
 
 // --pdf lays the cards out in the log's order, whatever the jobs, with the card files' own
