@@ -697,9 +697,9 @@ TEST_F(BatchCommand, ItsCardsAreThoseOfAProcessWhereQtStartedFontconfig)
         SCOPED_TRACE(name.toStdString());
         QslDesign design;
         DesignRenderer renderer;
-        const RequestResult here = GenerateRequestedQsl("N0CALL",
-            RecordFromEntry(LogKind::Adif, entry), m_home.folder(), design, renderer, platform,
-            log);
+        const RequestResult here
+            = GenerateRequestedQsl("N0CALL", RecordFromEntry(LogKind::Adif, entry), m_home.folder(),
+                design, renderer, platform, log);
         ASSERT_EQ(here.outcome, RequestOutcome::CardWritten) << here.reason.toStdString();
         const QByteArray card = test::readBytes(here.cardPath);
         ASSERT_FALSE(card.isEmpty());
