@@ -162,7 +162,9 @@ TEST(PdfOutput, PageSizesAndPageCountsOfEachLayout)
     }
 }
 
-// One image per card, as JPEG, at the card's pixel size, holding the card file's very bytes.
+// One image per card, as JPEG, at the card's pixel size, holding the card file's very bytes,
+// whether the cards share a sheet or each has a page (each card then read into the room of
+// the one before, larger or smaller).
 TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
 {
     QTemporaryDir dir;
@@ -174,27 +176,31 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
         files.append(dir.filePath(QStringLiteral("card%1.jpg").arg(i)));
         writeBytes(files.last(), cards[i]);
     }
-    const QString pdf = dir.filePath("qsls.pdf");
-    QString error;
-    ASSERT_TRUE(WriteCardsPdf(pdf, files, { PdfSheet::A4, false }, &error)) << error.toStdString();
+    for (const PdfSheet sheet : { PdfSheet::A4, PdfSheet::Card }) {
+        SCOPED_TRACE(int(sheet));
+        const QString name = sheet == PdfSheet::A4 ? QStringLiteral("a4") : QStringLiteral("card");
+        const QString pdf = dir.filePath(name + ".pdf");
+        QString error;
+        ASSERT_TRUE(WriteCardsPdf(pdf, files, { sheet, false }, &error)) << error.toStdString();
 
-    POPPLER(list, "pdfimages", { "-list", pdf });
-    QStringList rows = list.split('\n', Qt::SkipEmptyParts).mid(2);
-    ASSERT_EQ(rows.size(), cards.size()) << list.toStdString();
-    const QSize sizes[] = { { 1400, 900 }, { 1600, 1000 }, { 800, 800 }, { 1400, 900 } };
-    for (int i = 0; i < rows.size(); ++i) {
-        const QStringList columns = rows[i].simplified().split(' ');
-        ASSERT_GE(columns.size(), 9) << rows[i].toStdString();
-        EXPECT_EQ(columns[3].toInt(), sizes[i].width()) << rows[i].toStdString();
-        EXPECT_EQ(columns[4].toInt(), sizes[i].height()) << rows[i].toStdString();
-        EXPECT_EQ(columns[8], "jpeg") << rows[i].toStdString();
-    }
-    runTool("pdfimages", { "-j", pdf, dir.filePath("sacada") });
-    for (int i = 0; i < cards.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(
-            readBytes(dir.filePath(QStringLiteral("sacada-%1.jpg").arg(i, 3, 10, QChar('0')))),
-            cards[i]);
+        POPPLER(list, "pdfimages", { "-list", pdf });
+        QStringList rows = list.split('\n', Qt::SkipEmptyParts).mid(2);
+        ASSERT_EQ(rows.size(), cards.size()) << list.toStdString();
+        const QSize sizes[] = { { 1400, 900 }, { 1600, 1000 }, { 800, 800 }, { 1400, 900 } };
+        for (int i = 0; i < rows.size(); ++i) {
+            const QStringList columns = rows[i].simplified().split(' ');
+            ASSERT_GE(columns.size(), 9) << rows[i].toStdString();
+            EXPECT_EQ(columns[3].toInt(), sizes[i].width()) << rows[i].toStdString();
+            EXPECT_EQ(columns[4].toInt(), sizes[i].height()) << rows[i].toStdString();
+            EXPECT_EQ(columns[8], "jpeg") << rows[i].toStdString();
+        }
+        runTool("pdfimages", { "-j", pdf, dir.filePath(name) });
+        for (int i = 0; i < cards.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(
+                readBytes(dir.filePath(name + QStringLiteral("-%1.jpg").arg(i, 3, 10, QChar('0')))),
+                cards[i]);
+        }
     }
 }
 
