@@ -97,49 +97,29 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
     return true;
 }
 
-namespace {
-
-// Reads `file`, opened by OpenInputFile, into `bytes`, which has the size it held when it
-// was opened (never more than the limit, even if it grows while it is read).
-bool ReadOpened(QFile& file, const QString& path, QByteArray& bytes, QString* error)
+std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error)
 {
-    const qint64 expected = bytes.size();
+    QFile file;
+    if (!OpenInputFile(file, path, limit, error))
+        return std::nullopt;
+    // What the file held when it was opened, and never more than the limit, even if it
+    // grows while it is read.
+    const qint64 expected = std::min(file.size(), limit);
+    QByteArray bytes(expected, Qt::Uninitialized);
     qint64 done = 0;
     while (done < expected) {
         const qint64 got = file.read(bytes.data() + done, expected - done);
         if (got < 0) {
             if (error)
                 *error = refusal(path, FileErrorText(file));
-            return false;
+            return std::nullopt;
         }
         if (got == 0)
             break;
         done += got;
     }
     bytes.truncate(done);
-    return true;
-}
-
-} // namespace
-
-std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error)
-{
-    QFile file;
-    if (!OpenInputFile(file, path, limit, error))
-        return std::nullopt;
-    QByteArray bytes(std::min(file.size(), limit), Qt::Uninitialized);
-    if (!ReadOpened(file, path, bytes, error))
-        return std::nullopt;
     return bytes;
-}
-
-bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
-{
-    QFile file;
-    if (!OpenInputFile(file, path, limit, error))
-        return false;
-    bytes.resize(std::min(file.size(), limit));
-    return ReadOpened(file, path, bytes, error);
 }
 
 } // namespace zavazo

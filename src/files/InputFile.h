@@ -29,9 +29,6 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
 
 // The whole file as OpenInputFile allows it; empty optional with the reason otherwise.
 std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error);
-// The same into `bytes`, whose room is reused when it is large enough and not shared (many
-// files read one after another); false with the reason, `bytes` then unspecified.
-bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QString* error);
 
 // "3 GB", "256 MB", "12 KB", "900 bytes": a size as the messages show it.
 QString FileSizeText(qint64 bytes);

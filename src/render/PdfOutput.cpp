@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 namespace zavazo {
 
@@ -99,58 +98,6 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
         : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The cards' bytes come back here once cairo has written their page, and the next cards are
-// read into them. With a fresh buffer for every card the heap grew and shrank around each
-// page (a sheet's three cards were past glibc's threshold for giving memory back), and
-// every card's memory was faulted in and cleared again: a sheet of cards took 40 % longer
-// than a card a page.
-class CardBuffers {
-public:
-    struct Shelf;
-    struct Buffer {
-        QByteArray bytes;
-        std::shared_ptr<Shelf> shelf;
-    };
-    struct Shelf {
-        std::vector<Buffer*> free;
-        bool open = true;
-    };
-
-    CardBuffers() = default;
-    CardBuffers(const CardBuffers&) = delete;
-    CardBuffers& operator=(const CardBuffers&) = delete;
-    ~CardBuffers()
-    {
-        // A buffer cairo still held (none should be left by now) is freed when it comes back.
-        m_shelf->open = false;
-        for (Buffer* buffer : m_shelf->free)
-            delete buffer;
-        m_shelf->free.clear();
-    }
-
-    Buffer* take()
-    {
-        if (m_shelf->free.empty())
-            return new Buffer { {}, m_shelf };
-        Buffer* buffer = m_shelf->free.back();
-        m_shelf->free.pop_back();
-        return buffer;
-    }
-
-    // cairo's destroy function for a card's bytes.
-    static void giveBack(void* data)
-    {
-        auto* buffer = static_cast<Buffer*>(data);
-        if (buffer->shelf->open)
-            buffer->shelf->free.push_back(buffer);
-        else
-            delete buffer;
-    }
-
-private:
-    std::shared_ptr<Shelf> m_shelf = std::make_shared<Shelf>();
-};
-
 void drawMarks(cairo_t* cr, const PdfPageGeometry& page)
 {
     if (page.marks.isEmpty())
@@ -172,14 +119,11 @@ void showPage(cairo_t* cr, const PdfPageGeometry& page)
     cairo_show_page(cr);
 }
 
-// Draws one card from its JPEG bytes, which the PDF takes as they are. `card` goes to cairo,
-// which gives it back when its page is written; on failure it goes back at once.
-bool drawCard(
-    cairo_t* cr, const QRectF& place, double bleed, CardBuffers::Buffer* card, QString* error)
+// Draws one card from its JPEG bytes, which the PDF takes as they are.
+bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, QString* error)
 {
-    const std::optional<JpegSize> size = jpegSize(card->bytes);
+    const std::optional<JpegSize> size = jpegSize(jpeg);
     if (!size) {
-        CardBuffers::giveBack(card);
         *error = QStringLiteral("no es una imagen JPEG");
         return false;
     }
@@ -190,16 +134,17 @@ bool drawCard(
     // check that the image comes out at the card's size, where the card belongs.
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        CardBuffers::giveBack(card);
         *error = QString::fromUtf8(cairo_status_to_string(cairo_surface_status(image)));
         cairo_surface_destroy(image);
         return false;
     }
-    const cairo_status_t attached = cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
-        reinterpret_cast<const unsigned char*>(card->bytes.constData()),
-        static_cast<unsigned long>(card->bytes.size()), CardBuffers::giveBack, card);
+    auto* bytes = new QByteArray(std::move(jpeg));
+    const cairo_status_t attached = cairo_surface_set_mime_data(
+        image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(bytes->constData()),
+        static_cast<unsigned long>(bytes->size()),
+        [](void* data) { delete static_cast<QByteArray*>(data); }, bytes);
     if (attached != CAIRO_STATUS_SUCCESS) {
-        CardBuffers::giveBack(card);
+        delete bytes;
         cairo_surface_destroy(image);
         *error = QString::fromUtf8(cairo_status_to_string(attached));
         return false;
@@ -306,8 +251,6 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
     AtomicFileWriter file(path);
     if (!file.open(&reason))
         return failed(reason);
-    // Before cairo's objects, so that it outlives them.
-    CardBuffers buffers;
 
     const PdfPageGeometry page = PdfPageFor(layout);
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
@@ -321,13 +264,12 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
         const int place = index % int(page.places.size());
         if (place == 0 && index > 0)
             showPage(cr, page);
-        CardBuffers::Buffer* card = buffers.take();
+        QByteArray jpeg;
         QString why;
-        if (!source(index, &card->bytes, &why)) {
-            CardBuffers::giveBack(card);
+        if (!source(index, &jpeg, &why)) {
             reason = why;
             ok = false;
-        } else if (!drawCard(cr, page.places[place], page.bleed, card, &why)) {
+        } else if (!drawCard(cr, page.places[place], page.bleed, std::move(jpeg), &why)) {
             reason = QStringLiteral("QSL %1: %2").arg(index + 1).arg(why);
             ok = false;
         }
@@ -353,7 +295,11 @@ bool WriteCardsPdf(
     const QString& path, const QStringList& jpegFiles, const PdfLayout& layout, QString* error)
 {
     const auto read = [&](int index, QByteArray* jpeg, QString* why) {
-        return ReadInputFileInto(jpegFiles[index], kMaxPictureFileSize, *jpeg, why);
+        std::optional<QByteArray> bytes = ReadInputFile(jpegFiles[index], kMaxPictureFileSize, why);
+        if (!bytes)
+            return false;
+        *jpeg = std::move(*bytes);
+        return true;
     };
     return WriteCardsPdf(path, int(jpegFiles.size()), read, layout, error);
 }

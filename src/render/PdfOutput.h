@@ -53,7 +53,6 @@ QRectF PdfCardRect(const QRectF& place, QSize pixels, double bleed = 0);
 std::optional<PdfSheet> PdfSheetFromName(QStringView name);
 
 // The JPEG bytes of card `index` (from 0, in page order); false with the reason in Spanish.
-// `jpeg` may hold an earlier card's bytes: a source that reads files reads into its room.
 using PdfCardSource = std::function<bool(int index, QByteArray* jpeg, QString* error)>;
 
 // Writes a PDF of `count` cards laid out as `layout` says. Each card's JPEG bytes are
