@@ -20,6 +20,7 @@
 #include <cstring>
 #include <optional>
 
+#include <fontconfig/fontconfig.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -209,6 +210,30 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     addFileStamp(hash,
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/fonts"));
+    // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
+    // and where a user's own would be, which may not be there yet. A rule changed makes a new
+    // drawing; the kept one would give a card with its box drawn under the new rule and the
+    // rest under the old.
+    if (FcStrList* files = FcConfigGetConfigFiles(nullptr)) {
+        while (const FcChar8* file = FcStrListNext(files))
+            addFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
+        FcStrListDone(files);
+    }
+    const QString userConfig
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& path :
+        { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
+            userConfig + QStringLiteral("/fontconfig/conf.d"),
+            QDir::homePath() + QStringLiteral("/.fonts.conf"),
+            QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
+            QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
+        addFileStamp(hash, path);
+    for (const char* variable :
+        { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "QT_FONT_DPI" }) {
+        hash.addData(QByteArrayView(variable));
+        hash.addData(qgetenv(variable));
+        hash.addData(QByteArrayView("\0", 1));
+    }
     return hash.result();
 }
 

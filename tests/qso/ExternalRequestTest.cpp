@@ -104,6 +104,8 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVAZO_HOME", m_home.folder().root());
         env.insert("XDG_CACHE_HOME", m_home.path("cache"));
+        // The user's own fontconfig rules: none unless a test writes them.
+        env.insert("XDG_CONFIG_HOME", m_home.path("config"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         if (withDisplayVariables)
@@ -415,6 +417,30 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
     EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), kept);
     EXPECT_EQ(QFileInfo(m_home.path("cache/zavazo/" + kept[0])).lastModified(), keptAt)
         << "the entry was made again instead of used";
+}
+
+// A rule the user adds to fontconfig (here: no antialiasing) makes a new drawing: the kept
+// one would give a card with its box drawn under the rule and the rest without it.
+TEST_F(RequestProgram, AFontconfigRuleTheUserAddsMakesANewDrawing)
+{
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    const QByteArray before = test::readBytes(card);
+    ASSERT_FALSE(before.isEmpty());
+
+    ASSERT_TRUE(QDir().mkpath(m_home.path("config/fontconfig")));
+    test::writeBytes(m_home.path("config/fontconfig/fonts.conf"),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        "<fontconfig><match target=\"font\"><edit name=\"antialias\" mode=\"assign\">"
+        "<bool>false</bool></edit></match></fontconfig>\n");
+    const Run withRule = run({ kFull });
+    ASSERT_EQ(withRule.exitCode, 0) << withRule.err.toStdString();
+    const QByteArray fromCache = test::readBytes(card);
+    EXPECT_NE(fromCache, before) << "the rule changed nothing, so this test shows nothing";
+
+    ASSERT_TRUE(QDir(m_home.path("cache")).removeRecursively());
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_EQ(fromCache, test::readBytes(card));
 }
 
 // The request program registers only the faces its project names, when it draws them; its
