@@ -211,10 +211,13 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/fonts"));
     // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
-    // and where a user's own would be, which may not be there yet. A rule changed makes a new
-    // drawing; the kept one would give a card with its box drawn under the new rule and the
-    // rest under the old.
-    if (FcStrList* files = FcConfigGetConfigFiles(nullptr)) {
+    // and below, where a user's own would be, which may not be there yet. A rule changed
+    // makes a new drawing; the kept one would give a card with its box drawn under the new
+    // rule and the rest under the old. And each of its font folders: a font added or
+    // replaced (a package upgraded) changes only its own folder, as fontconfig itself sees it.
+    for (FcStrList* files : { FcConfigGetConfigFiles(nullptr), FcConfigGetFontDirs(nullptr) }) {
+        if (files == nullptr)
+            continue;
         while (const FcChar8* file = FcStrListNext(files))
             addFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
         FcStrListDone(files);

@@ -104,8 +104,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ZAVAZO_HOME", m_home.folder().root());
         env.insert("XDG_CACHE_HOME", m_home.path("cache"));
-        // The user's own fontconfig rules: none unless a test writes them.
+        // The user's own fontconfig rules and fonts: none unless a test writes them.
         env.insert("XDG_CONFIG_HOME", m_home.path("config"));
+        env.insert("XDG_DATA_HOME", m_home.path("data"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
         if (withDisplayVariables)
@@ -441,6 +442,25 @@ TEST_F(RequestProgram, AFontconfigRuleTheUserAddsMakesANewDrawing)
     ASSERT_TRUE(QDir(m_home.path("cache")).removeRecursively());
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     EXPECT_EQ(fromCache, test::readBytes(card));
+}
+
+// A font added in a subfolder of a font folder (a package installed or upgraded) makes a new
+// drawing: fontconfig now knows it, and a face of the design may be drawn with it.
+TEST_F(RequestProgram, AFontAddedInAFontSubfolderMakesANewDrawing)
+{
+    const QString font = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(font))
+        GTEST_SKIP() << "fonts-dejavu-core no está instalado";
+    ASSERT_TRUE(QDir().mkpath(m_home.path("data/fonts/nueva")));
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    const QStringList first = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    ASSERT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), first);
+
+    ASSERT_TRUE(QFile::copy(font, m_home.path("data/fonts/nueva/Nueva.ttf")));
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files).size(), 2);
 }
 
 // The request program registers only the faces its project names, when it draws them; its
