@@ -21,6 +21,7 @@
 #include <optional>
 
 #include <fontconfig/fontconfig.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -197,6 +198,18 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(QByteArrayView(ZAVAZO_VERSION));
     hash.addData(QByteArrayView(qVersion()));
+    // The program's own file and every library it has loaded (Qt, FreeType, HarfBuzz,
+    // fontconfig, libjpeg): one rebuilt or upgraded may draw or encode differently, and the
+    // kept drawing would then not match what the box is filled with.
+    addFileStamp(hash, QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
+                addFileStamp(*static_cast<QCryptographicHash*>(data),
+                    QFile::decodeName(info->dlpi_name));
+            return 0;
+        },
+        &hash);
     hash.addData(*project);
     addFileStamp(hash, QFileInfo(design.imagePath()).absoluteFilePath());
     // The fonts a drawing can use: the program's own files, and the folders where fonts are

@@ -98,7 +98,8 @@ protected:
         QString err;
     };
 
-    Run run(const QStringList& arguments, bool withDisplayVariables = false)
+    Run run(const QStringList& arguments, bool withDisplayVariables = false,
+        const QString& program = QStringLiteral(ZAVAZO_EXE))
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -114,7 +115,7 @@ protected:
         else
             env.remove("DISPLAY");
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ZAVAZO_EXE), arguments);
+        process.start(program, arguments);
         EXPECT_TRUE(process.waitForFinished(60000));
         return { process.exitCode(), QString::fromLocal8Bit(process.readAllStandardOutput()),
             QString::fromLocal8Bit(process.readAllStandardError()) };
@@ -460,6 +461,27 @@ TEST_F(RequestProgram, AFontAddedInAFontSubfolderMakesANewDrawing)
 
     ASSERT_TRUE(QFile::copy(font, m_home.path("data/fonts/nueva/Nueva.ttf")));
     ASSERT_EQ(run({ kFull }).exitCode, 0);
+    EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files).size(), 2);
+}
+
+// The program rebuilt or upgraded (its file changed) makes a new drawing, as does a library
+// it loads: either may draw or encode differently from the one that made the kept drawing.
+TEST_F(RequestProgram, AChangedProgramFileMakesANewDrawing)
+{
+    const QString program = m_home.path("zavazo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZAVAZO_EXE), program));
+    ASSERT_EQ(run({ kFull }, false, program).exitCode, 0);
+    const QStringList first = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(run({ kFull }, false, program).exitCode, 0);
+    ASSERT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), first);
+
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_EQ(run({ kFull }, false, program).exitCode, 0);
     EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files).size(), 2);
 }
 
