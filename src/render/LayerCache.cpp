@@ -205,8 +205,8 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
-                addFileStamp(*static_cast<QCryptographicHash*>(data),
-                    QFile::decodeName(info->dlpi_name));
+                addFileStamp(
+                    *static_cast<QCryptographicHash*>(data), QFile::decodeName(info->dlpi_name));
             return 0;
         },
         &hash);
@@ -237,15 +237,14 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     }
     const QString userConfig
         = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    for (const QString& path :
-        { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
-            userConfig + QStringLiteral("/fontconfig/conf.d"),
-            QDir::homePath() + QStringLiteral("/.fonts.conf"),
-            QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
-            QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
+    for (const QString& path : { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
+             userConfig + QStringLiteral("/fontconfig/conf.d"),
+             QDir::homePath() + QStringLiteral("/.fonts.conf"),
+             QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
+             QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
         addFileStamp(hash, path);
-    for (const char* variable :
-        { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "QT_FONT_DPI" }) {
+    for (const char* variable : { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
+             "QT_FONT_DPI", "QT_NO_SYNTHESIZED_BOLD", "QT_QPA_PLATFORM" }) {
         hash.addData(QByteArrayView(variable));
         hash.addData(qgetenv(variable));
         hash.addData(QByteArrayView("\0", 1));
