@@ -113,7 +113,7 @@ private:
 constexpr qint64 kPage = 4096;
 
 // The rows start on a page of the file, so that they can be mapped.
-qint64 rowsOffset(const Header& header)
+qint64 RowsOffset(const Header& header)
 {
     const qint64 end
         = qint64(sizeof header) + header.jpegSize + header.heightsSize + header.traitsSize;
@@ -122,7 +122,7 @@ qint64 rowsOffset(const Header& header)
 
 // An image of the header's size whose rows from firstRow down are those of the file at
 // `offset` (copied on write), the rows above zero pages never touched.
-std::optional<QImage> mapRows(int fd, const Header& header, qint64 offset)
+std::optional<QImage> MapRows(int fd, const Header& header, qint64 offset)
 {
     const std::size_t bytesPerLine = std::size_t(header.bytesPerLine);
     const std::size_t above = std::size_t(header.firstRow) * bytesPerLine;
@@ -161,7 +161,7 @@ std::optional<QImage> mapRows(int fd, const Header& header, qint64 offset)
     return image;
 }
 
-void addFileStamp(QCryptographicHash& hash, const QString& path)
+void AddFileStamp(QCryptographicHash& hash, const QString& path)
 {
     struct stat info { };
     hash.addData(path.toUtf8());
@@ -201,26 +201,26 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     // The program's own file and every library it has loaded (Qt, FreeType, HarfBuzz,
     // fontconfig, libjpeg): one rebuilt or upgraded may draw or encode differently, and the
     // kept drawing would then not match what the box is filled with.
-    addFileStamp(hash, QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    AddFileStamp(hash, QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, std::size_t, void* data) {
             if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/')
-                addFileStamp(
+                AddFileStamp(
                     *static_cast<QCryptographicHash*>(data), QFile::decodeName(info->dlpi_name));
             return 0;
         },
         &hash);
     hash.addData(*project);
-    addFileStamp(hash, QFileInfo(design.imagePath()).absoluteFilePath());
+    AddFileStamp(hash, QFileInfo(design.imagePath()).absoluteFilePath());
     // The fonts a drawing can use: the program's own files, and the folders where fonts are
     // installed (a font added or removed there changes the folder).
     for (const char* path :
         { "/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
             "/usr/share/wine/fonts/fixedsys.ttf", "/usr/share/fonts", "/usr/share/fonts/truetype",
             "/usr/local/share/fonts", "/etc/fonts/conf.d" })
-        addFileStamp(hash, QString::fromLatin1(path));
-    addFileStamp(hash, QDir::homePath() + QStringLiteral("/.fonts"));
-    addFileStamp(hash,
+        AddFileStamp(hash, QString::fromLatin1(path));
+    AddFileStamp(hash, QDir::homePath() + QStringLiteral("/.fonts"));
+    AddFileStamp(hash,
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/fonts"));
     // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
@@ -232,7 +232,7 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
         if (files == nullptr)
             continue;
         while (const FcChar8* file = FcStrListNext(files))
-            addFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
+            AddFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
         FcStrListDone(files);
     }
     const QString userConfig
@@ -242,7 +242,7 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
              QDir::homePath() + QStringLiteral("/.fonts.conf"),
              QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
              QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
-        addFileStamp(hash, path);
+        AddFileStamp(hash, path);
     for (const char* variable : { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
              "QT_FONT_DPI", "QT_NO_SYNTHESIZED_BOLD", "QT_QPA_PLATFORM" }) {
         hash.addData(QByteArrayView(variable));
@@ -294,7 +294,7 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         || header.heightsSize > kMaxHeightsSize || header.traitsSize < 0
         || header.traitsSize > kMaxHeightsSize
         || header.rowsSize != qint64(header.height - header.firstRow) * header.bytesPerLine
-        || rowsOffset(header) + header.rowsSize + qint64(sizeof stored) != size)
+        || RowsOffset(header) + header.rowsSize + qint64(sizeof stored) != size)
         return nullptr;
 
     QByteArray jpeg(header.jpegSize, Qt::Uninitialized);
@@ -309,7 +309,7 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     // The kept rows are mapped from the file in their place, not read: a card reads them
     // from the system's cache of the file, and copies only those it draws on. The rows above
     // are untouched memory that no card drawn from this image ever reads.
-    std::optional<QImage> image = mapRows(file.handle(), header, rowsOffset(header));
+    std::optional<QImage> image = MapRows(file.handle(), header, RowsOffset(header));
     if (!image)
         return nullptr;
     setCardResolution(*image);
@@ -373,13 +373,13 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     const quint64 sum = check.result();
 
     QByteArray entry;
-    entry.reserve(qsizetype(rowsOffset(header) + header.rowsSize + qint64(sizeof sum)));
+    entry.reserve(qsizetype(RowsOffset(header) + header.rowsSize + qint64(sizeof sum)));
     entry.append(reinterpret_cast<const char*>(&header), sizeof header);
     entry.append(jpeg);
     entry.append(heights);
     entry.append(traits);
     // Zeros up to the page the rows start on, outside the check.
-    entry.append(QByteArray(rowsOffset(header) - entry.size(), '\0'));
+    entry.append(QByteArray(RowsOffset(header) - entry.size(), '\0'));
     entry.append(rows);
     entry.append(reinterpret_cast<const char*>(&sum), sizeof sum);
 

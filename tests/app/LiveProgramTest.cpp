@@ -162,9 +162,9 @@ protected:
     }
 
     // The card paths printed so far, waiting until there are `count`.
-    QStringList waitForCards(int count)
+    QStringList waitForCards(int count, int waitMs = 10000)
     {
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(waitMs);
         while (!deadline.hasExpired()) {
             m_out += m_process.readAllStandardOutput();
             const QStringList lines = QString::fromLocal8Bit(m_out).split('\n', Qt::SkipEmptyParts);
@@ -360,7 +360,9 @@ TEST_F(LiveProgram, BurstWhileStoppedIsKeptInOrder)
     for (int i = 0; i < kSent; ++i)
         send(m_adif, adifRecords(i, 1));
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGCONT), 0);
-    waitForQuiet();
+    // Every card, however long a loaded machine takes to read the burst and draw the first:
+    // a pause of a second or two there is not an end.
+    waitForCards(kSent, 60000);
     terminate();
     const Summary figures = summary();
     EXPECT_EQ(figures.made, kSent) << m_err.toStdString();
