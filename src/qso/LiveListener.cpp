@@ -470,10 +470,13 @@ void LiveListener::queue(std::vector<Arrival>& arrivals)
         [](const Arrival& a, const Arrival& b) { return a.when < b.when; });
     // A multicast or broadcast datagram reaches every socket of the port, as copies that
     // came at the same instant on different sockets; one is kept.
+    // A datagram without its time (none should come) is never taken for a copy.
     const auto isCopy = [&](std::size_t i) {
+        if (arrivals[i].when < 0)
+            return false;
         for (std::size_t j = i; j-- > 0 && arrivals[j].when == arrivals[i].when;) {
-            if (arrivals[j].when >= 0 && arrivals[j].socket != arrivals[i].socket
-                && arrivals[j].feed == arrivals[i].feed && arrivals[j].bytes == arrivals[i].bytes)
+            if (arrivals[j].socket != arrivals[i].socket && arrivals[j].feed == arrivals[i].feed
+                && arrivals[j].bytes == arrivals[i].bytes)
                 return true;
         }
         return false;
