@@ -163,8 +163,7 @@ TEST(PdfOutput, PageSizesAndPageCountsOfEachLayout)
 }
 
 // One image per card, as JPEG, at the card's pixel size, holding the card file's very bytes,
-// whether the cards share a sheet or each has a page (each card then read into the room of
-// the one before, larger or smaller).
+// whether the cards share a sheet or each has a page.
 TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
 {
     QTemporaryDir dir;
@@ -307,23 +306,35 @@ TEST(PdfOutput, MarksStandOnTheCutLinesOutsideTheCards)
 TEST(PdfOutput, AFailureLeavesNoCutPdf)
 {
     const QList<QByteArray> cards(6, card({ 1400, 900 }, Qt::blue));
+    // Cards made in memory, and cards read from their files.
+    QTemporaryDir cardFolder;
+    ASSERT_TRUE(cardFolder.isValid());
+    QStringList cardFiles;
+    for (int i = 0; i < cards.size(); ++i) {
+        cardFiles.append(cardFolder.filePath(QStringLiteral("card%1.jpg").arg(i)));
+        writeBytes(cardFiles.last(), cards[i]);
+    }
     for (const auto kind : FullDisk::kinds()) {
-        SCOPED_TRACE(FullDisk::name(kind));
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        FullDisk disk(kind, dir.path());
-        if (!disk.available())
-            continue;
-        const QString pdf = disk.folder() + "/qsls.pdf";
-        writeBytes(pdf, "PDF viejo");
-        disk.fill(4096);
-        QString error;
-        const bool written = WriteCardsPdf(pdf, int(cards.size()), fromMemory(cards), {}, &error);
-        disk.release();
-        EXPECT_FALSE(written);
-        EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
-        EXPECT_EQ(readBytes(pdf), "PDF viejo");
-        EXPECT_EQ(disk.entries(), QStringList({ "qsls.pdf" }));
+        for (const bool inFiles : { false, true }) {
+            SCOPED_TRACE(std::string(FullDisk::name(kind)) + (inFiles ? ", files" : ", memory"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            FullDisk disk(kind, dir.path());
+            if (!disk.available())
+                continue;
+            const QString pdf = disk.folder() + "/qsls.pdf";
+            writeBytes(pdf, "PDF viejo");
+            disk.fill(4096);
+            QString error;
+            const bool written = inFiles
+                ? WriteCardsPdf(pdf, cardFiles, {}, &error)
+                : WriteCardsPdf(pdf, int(cards.size()), fromMemory(cards), {}, &error);
+            disk.release();
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
+            EXPECT_EQ(readBytes(pdf), "PDF viejo");
+            EXPECT_EQ(disk.entries(), QStringList({ "qsls.pdf" }));
+        }
     }
 
     QTemporaryDir dir;
