@@ -83,7 +83,7 @@ int finishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
             // Some file systems (NFS, a full thin volume) only report a failed write here.
             if (::fsync(fd) != 0)
                 status = errno;
-        } else {
+        } else if (mode == SaveMode::Deferred) {
             // Start writing the file out now, without waiting for it, so that the sync at
             // the end of the batch finds little left to do.
             ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

@@ -12,8 +12,10 @@ namespace zavazo {
 // card's name must not turn a card into an overwrite of some other file. Durable waits for
 // the disk before the rename (projects, settings, a single card); Deferred only starts the
 // write-out and leaves the wait to one SyncFolderToDisk afterwards, which spares every card
-// of a long batch a wait.
-enum class SaveMode { Durable, Deferred };
+// of a long batch a wait. Scratch is for a file read once soon after and then removed (the
+// cards of a PDF that keeps none): put into place whole, with nothing sent to the disk on its
+// account.
+enum class SaveMode { Durable, Deferred, Scratch };
 
 // Writes `data` as the whole content of `path`. On failure the old file is untouched, the
 // hidden file is gone and the result is false with the reason in *error, in Spanish for the

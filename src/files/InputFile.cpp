@@ -99,27 +99,39 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
 
 std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error)
 {
+    QByteArray bytes;
+    if (!ReadInputFileInto(path, limit, bytes, error))
+        return std::nullopt;
+    return bytes;
+}
+
+bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QString* error)
+{
     QFile file;
     if (!OpenInputFile(file, path, limit, error))
-        return std::nullopt;
+        return false;
     // What the file held when it was opened, and never more than the limit, even if it
     // grows while it is read.
     const qint64 expected = std::min(file.size(), limit);
-    QByteArray bytes(expected, Qt::Uninitialized);
+    // A buffer too small is replaced, not grown: growing would copy what it held.
+    if (bytes.capacity() < expected || !bytes.isDetached())
+        bytes = QByteArray(expected, Qt::Uninitialized);
+    else
+        bytes.resize(expected);
     qint64 done = 0;
     while (done < expected) {
         const qint64 got = file.read(bytes.data() + done, expected - done);
         if (got < 0) {
             if (error)
                 *error = refusal(path, FileErrorText(file));
-            return std::nullopt;
+            return false;
         }
         if (got == 0)
             break;
         done += got;
     }
     bytes.truncate(done);
-    return bytes;
+    return true;
 }
 
 } // namespace zavazo

@@ -29,6 +29,9 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
 
 // The whole file as OpenInputFile allows it; empty optional with the reason otherwise.
 std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QString* error);
+// The same into `bytes`, whose memory is used again when it is large enough (a run of files
+// read one after another). On failure `bytes` holds nothing worth keeping.
+bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QString* error);
 
 // "3 GB", "256 MB", "12 KB", "900 bytes": a size as the messages show it.
 QString FileSizeText(qint64 bytes);

@@ -259,7 +259,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     // A batch killed earlier may have left half-written hidden cards behind.
     RemoveLeftoverSaves(options.outputFolder);
     CardPress press(options.jobs);
-    press.setCardWrite(CardWrite::Deferred);
+    press.setCardWrite(options.scratchCards ? CardWrite::Scratch : CardWrite::Deferred);
 
     const QString designCall = design.item(ItemKind::Call).text;
     // Yes to the station-call question holds for the rest of the batch: a log that lacks the
@@ -333,7 +333,7 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
     std::sort(failures.begin(), failures.end());
     for (auto& failure : failures)
         result.failures.append(std::move(failure.second));
-    if (result.made > 0) {
+    if (result.made > 0 && !options.scratchCards) {
         QString error;
         if (!SyncFolderToDisk(options.outputFolder, &error)) {
             result.syncError = QStringLiteral("No se pudo asegurar en el disco la carpeta %1: %2")

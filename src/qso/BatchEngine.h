@@ -64,6 +64,9 @@ struct BatchOptions {
     std::function<void(int position, const QString& fileName)> progress;
     // Asked on the calling thread between cards; true makes the batch ask "Aborta el proceso?".
     std::function<bool()> abortRequested;
+    // The cards are read once into a PDF and removed: they are never waited for on the
+    // disk, and most never reach it.
+    bool scratchCards = false;
 };
 
 struct BatchResult {

@@ -20,6 +20,7 @@ PrintResult RunBatchToPdf(const QslDesign& design, DesignRenderer& renderer,
             return result;
         }
         options.outputFolder = cards->path();
+        options.scratchCards = true;
     }
     result.batch = RunBatch(design, renderer, entries, kind, platform, options);
     if (result.batch.stopped || result.batch.aborted || result.batch.cardPaths.isEmpty())

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace zavazo {
 
@@ -119,8 +120,41 @@ void showPage(cairo_t* cr, const PdfPageGeometry& page)
     cairo_show_page(cr);
 }
 
+// Buffers of cards cairo is done with, for the next cards to be read into. The cards of a
+// sheet are let go together, and their memory would go back to the system and be taken
+// again fresh for the next sheet: for a thousand cards, tens of thousands of page faults
+// that made A4 sheets a third slower than a card a page.
+struct SpareBuffers {
+    static constexpr std::size_t kKept = 8;
+    std::vector<QByteArray> buffers;
+
+    QByteArray take()
+    {
+        if (buffers.empty())
+            return {};
+        QByteArray buffer = std::move(buffers.back());
+        buffers.pop_back();
+        return buffer;
+    }
+};
+
+// A card's bytes while cairo holds them; handed back as a spare when cairo lets go, unless
+// the PDF is done by then or the bytes are shared with their source.
+struct HeldCard {
+    QByteArray bytes;
+    std::weak_ptr<SpareBuffers> spares;
+
+    ~HeldCard()
+    {
+        const std::shared_ptr<SpareBuffers> alive = spares.lock();
+        if (alive && bytes.isDetached() && alive->buffers.size() < SpareBuffers::kKept)
+            alive->buffers.push_back(std::move(bytes));
+    }
+};
+
 // Draws one card from its JPEG bytes, which the PDF takes as they are.
-bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, QString* error)
+bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg,
+    const std::shared_ptr<SpareBuffers>& spares, QString* error)
 {
     const std::optional<JpegSize> size = jpegSize(jpeg);
     if (!size) {
@@ -138,13 +172,13 @@ bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg, Q
         cairo_surface_destroy(image);
         return false;
     }
-    auto* bytes = new QByteArray(std::move(jpeg));
-    const cairo_status_t attached = cairo_surface_set_mime_data(
-        image, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(bytes->constData()),
-        static_cast<unsigned long>(bytes->size()),
-        [](void* data) { delete static_cast<QByteArray*>(data); }, bytes);
+    auto* held = new HeldCard { std::move(jpeg), spares };
+    const cairo_status_t attached = cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
+        reinterpret_cast<const unsigned char*>(held->bytes.constData()),
+        static_cast<unsigned long>(held->bytes.size()),
+        [](void* data) { delete static_cast<HeldCard*>(data); }, held);
     if (attached != CAIRO_STATUS_SUCCESS) {
-        delete bytes;
+        delete held;
         cairo_surface_destroy(image);
         *error = QString::fromUtf8(cairo_status_to_string(attached));
         return false;
@@ -259,17 +293,18 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
     cairo_t* cr = cairo_create(pdf);
     cairo_scale(cr, kPointsPerMm, kPointsPerMm);
 
+    const auto spares = std::make_shared<SpareBuffers>();
     bool ok = true;
     for (int index = 0; index < count && ok; ++index) {
         const int place = index % int(page.places.size());
         if (place == 0 && index > 0)
             showPage(cr, page);
-        QByteArray jpeg;
+        QByteArray jpeg = spares->take();
         QString why;
         if (!source(index, &jpeg, &why)) {
             reason = why;
             ok = false;
-        } else if (!drawCard(cr, page.places[place], page.bleed, std::move(jpeg), &why)) {
+        } else if (!drawCard(cr, page.places[place], page.bleed, std::move(jpeg), spares, &why)) {
             reason = QStringLiteral("QSL %1: %2").arg(index + 1).arg(why);
             ok = false;
         }
@@ -295,11 +330,7 @@ bool WriteCardsPdf(
     const QString& path, const QStringList& jpegFiles, const PdfLayout& layout, QString* error)
 {
     const auto read = [&](int index, QByteArray* jpeg, QString* why) {
-        std::optional<QByteArray> bytes = ReadInputFile(jpegFiles[index], kMaxPictureFileSize, why);
-        if (!bytes)
-            return false;
-        *jpeg = std::move(*bytes);
-        return true;
+        return ReadInputFileInto(jpegFiles[index], kMaxPictureFileSize, *jpeg, why);
     };
     return WriteCardsPdf(path, int(jpegFiles.size()), read, layout, error);
 }

@@ -53,6 +53,7 @@ QRectF PdfCardRect(const QRectF& place, QSize pixels, double bleed = 0);
 std::optional<PdfSheet> PdfSheetFromName(QStringView name);
 
 // The JPEG bytes of card `index` (from 0, in page order); false with the reason in Spanish.
+// `jpeg` may come holding a buffer of an earlier card, to be read into or replaced.
 using PdfCardSource = std::function<bool(int index, QByteArray* jpeg, QString* error)>;
 
 // Writes a PDF of `count` cards laid out as `layout` says. Each card's JPEG bytes are

@@ -19,11 +19,19 @@ using namespace zavazo::test;
 
 namespace {
 
-const SaveMode kModes[] = { SaveMode::Durable, SaveMode::Deferred };
+const SaveMode kModes[] = { SaveMode::Durable, SaveMode::Deferred, SaveMode::Scratch };
 
 const char* modeName(SaveMode mode)
 {
-    return mode == SaveMode::Durable ? "durable" : "deferred";
+    switch (mode) {
+    case SaveMode::Durable:
+        return "durable";
+    case SaveMode::Deferred:
+        return "deferred";
+    case SaveMode::Scratch:
+        break;
+    }
+    return "scratch";
 }
 
 // A process id that no process has now.

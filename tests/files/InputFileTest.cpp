@@ -59,6 +59,32 @@ TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
     }
 }
 
+// A file read into a buffer kept from an earlier one holds exactly the new file's bytes,
+// whether the buffer was larger or smaller; a buffer shared with someone else is never
+// written through.
+TEST(InputFile, ReadsIntoABufferOfAnEarlierFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray shortFile = "corto";
+    const QByteArray longFile(300 * 1024, 'L');
+    test::writeBytes(dir.filePath("corto.jpg"), shortFile);
+    test::writeBytes(dir.filePath("largo.jpg"), longFile);
+
+    QByteArray buffer;
+    QString error;
+    for (const QByteArray& expected : { longFile, shortFile, longFile, shortFile }) {
+        const QString name = expected == shortFile ? "corto.jpg" : "largo.jpg";
+        ASSERT_TRUE(ReadInputFileInto(dir.filePath(name), 1 << 20, buffer, &error))
+            << error.toStdString();
+        EXPECT_EQ(buffer, expected);
+    }
+    const QByteArray shared = buffer;
+    ASSERT_TRUE(ReadInputFileInto(dir.filePath("largo.jpg"), 1 << 20, buffer, &error));
+    EXPECT_EQ(buffer, longFile);
+    EXPECT_EQ(shared, shortFile);
+}
+
 TEST(InputFile, SizesAsTheMessagesShowThem)
 {
     const struct {

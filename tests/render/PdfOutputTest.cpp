@@ -163,7 +163,8 @@ TEST(PdfOutput, PageSizesAndPageCountsOfEachLayout)
 }
 
 // One image per card, as JPEG, at the card's pixel size, holding the card file's very bytes,
-// whether the cards share a sheet or each has a page.
+// whether the cards share a sheet or each has a page (each card then read into the buffer
+// of a card before it, larger or smaller).
 TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
 {
     QTemporaryDir dir;
