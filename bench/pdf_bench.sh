@@ -24,20 +24,22 @@ printf '%d cards of 1600 x 1000, %s in all\n' "${#cards_made[@]}" "$(du -sh "$wo
 cat "${cards_made[@]}" >/dev/null   # warm the page cache
 
 rounds=${ROUNDS:-5}
+# Each step starts with the disk idle (sync, not timed): otherwise a step pays for the
+# write-back of the step before it, and the order of the steps decides the figures.
 for ((r = 0; r < rounds; r++)); do
-  t=$(now_ns); cat "${cards_made[@]}" >/dev/null; echo "cat $(ms_since "$t")" >>"$work/rounds"
+  sync; t=$(now_ns); cat "${cards_made[@]}" >/dev/null; echo "cat $(ms_since "$t")" >>"$work/rounds"
   # The same bytes into one file, waited for on the disk as the PDF is.
-  rm -f "$work/copy"
+  rm -f "$work/copy"; sync
   t=$(now_ns); cat "${cards_made[@]}" >"$work/copy"; sync "$work/copy"
   echo "copy $(ms_since "$t")" >>"$work/rounds"
   for sheet in card a4; do
-    t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
+    sync; t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
     echo "pdf_$sheet $(ms_since "$t")" >>"$work/rounds"
   done
-  rm -rf "$work/out"
+  rm -rf "$work/out"; sync
   t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --out "$work/out" >/dev/null
   echo "batch $(ms_since "$t")" >>"$work/rounds"
-  t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --pdf "$work/log.pdf" --pdf-only >/dev/null
+  sync; t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --pdf "$work/log.pdf" --pdf-only >/dev/null
   echo "batch_pdf $(ms_since "$t")" >>"$work/rounds"
 done
 printf 'PDF sizes: card %s, a4 %s (cards %s)\n' "$(du -h "$work/card.pdf" | cut -f1)" \
