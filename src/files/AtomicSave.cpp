@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zavazo {
@@ -95,9 +96,42 @@ int finishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
     return status;
 }
 
-int writeTemporary(int fd, const QByteArray& target, QByteArrayView data, SaveMode mode)
+// writeAll for pieces written one after another, in as few calls as the system allows.
+int writeAll(int fd, std::span<const QByteArrayView> pieces)
 {
-    return finishTemporary(fd, target, writeAll(fd, data), mode);
+    constexpr std::size_t kMostPieces = 16;
+    while (!pieces.empty()) {
+        iovec vectors[kMostPieces];
+        std::size_t count = 0;
+        for (; count < pieces.size() && count < kMostPieces; ++count) {
+            vectors[count].iov_base = const_cast<char*>(pieces[count].data());
+            vectors[count].iov_len = std::size_t(pieces[count].size());
+        }
+        const ssize_t written = ::writev(fd, vectors, int(count));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        // What is left: the pieces not reached, the first of them cut where the write ended.
+        std::size_t left = std::size_t(written);
+        std::size_t whole = 0;
+        while (whole < count && left >= vectors[whole].iov_len)
+            left -= vectors[whole++].iov_len;
+        if (whole == count) {
+            pieces = pieces.subspan(count);
+            continue;
+        }
+        if (written == 0)
+            return EIO;
+        // A short write: the rest of the piece it cut goes piece by piece, so that a failure
+        // reports its reason (EFBIG, ENOSPC) instead of passing for success.
+        const int status = writeAll(fd, pieces[whole].sliced(qsizetype(left)));
+        if (status != 0)
+            return status;
+        pieces = pieces.subspan(whole + 1);
+    }
+    return 0;
 }
 
 void syncFolder(const QString& folder)
@@ -125,13 +159,19 @@ bool processEnded(const QStringView pid)
 
 bool SaveFileAtomically(const QString& path, QByteArrayView data, SaveMode mode, QString* error)
 {
+    return SaveFileAtomically(path, std::span<const QByteArrayView>(&data, 1), mode, error);
+}
+
+bool SaveFileAtomically(
+    const QString& path, std::span<const QByteArrayView> pieces, SaveMode mode, QString* error)
+{
     const QString folder = QFileInfo(path).path();
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
     const int fd = createTemporary(folder, &temporary);
     if (fd < 0)
         return fail(error, errno);
-    int status = writeTemporary(fd, target, data, mode);
+    int status = finishTemporary(fd, target, writeAll(fd, pieces), mode);
     // rename() replaces a link at the target rather than the file it points to.
     if (status == 0 && std::rename(temporary.constData(), target.constData()) != 0)
         status = errno;

@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <span>
+
 namespace zavazo {
 
 // How a file reaches the disk. Both write a hidden file beside the target and rename the
@@ -22,6 +24,10 @@ enum class SaveMode { Durable, Deferred, Scratch };
 // usual ones ("No queda espacio en el disco").
 bool SaveFileAtomically(
     const QString& path, QByteArrayView data, SaveMode mode, QString* error = nullptr);
+// The same for a file made of `pieces` one after another, written as they are (a card and
+// the comment that goes inside it) without first being put together in memory.
+bool SaveFileAtomically(const QString& path, std::span<const QByteArrayView> pieces, SaveMode mode,
+    QString* error = nullptr);
 
 // A file written piece by piece and put into place whole, the way SaveFileAtomically puts
 // one: the pieces go to a hidden file beside `path`, commit() renames it into place, and a

@@ -38,23 +38,31 @@ qsizetype JpegCommentOffset(QByteArrayView jpeg)
     return end <= jpeg.size() ? end : -1;
 }
 
+QByteArray JpegCommentSegment(QByteArrayView comment)
+{
+    if (comment.size() > kMaxJpegComment)
+        return {};
+    const qsizetype length = comment.size() + 2;
+    QByteArray segment(2 + length, Qt::Uninitialized);
+    segment[0] = char(kMarker);
+    segment[1] = char(kCom);
+    segment[2] = char(length >> 8);
+    segment[3] = char(length & 0xFF);
+    std::memcpy(segment.data() + 4, comment.data(), std::size_t(comment.size()));
+    return segment;
+}
+
 bool InsertJpegComment(QByteArrayView jpeg, QByteArrayView comment, QByteArray* out)
 {
     const qsizetype at = JpegCommentOffset(jpeg);
-    if (at < 0 || comment.size() > kMaxJpegComment)
+    const QByteArray segment = JpegCommentSegment(comment);
+    if (at < 0 || segment.isEmpty())
         return false;
-    const qsizetype length = comment.size() + 2;
-    out->resize(jpeg.size() + 2 + length);
+    out->resize(jpeg.size() + segment.size());
     char* to = out->data();
     std::memcpy(to, jpeg.data(), std::size_t(at));
-    to += at;
-    *to++ = char(kMarker);
-    *to++ = char(kCom);
-    *to++ = char(length >> 8);
-    *to++ = char(length & 0xFF);
-    std::memcpy(to, comment.data(), std::size_t(comment.size()));
-    to += comment.size();
-    std::memcpy(to, jpeg.data() + at, std::size_t(jpeg.size() - at));
+    std::memcpy(to + at, segment.constData(), std::size_t(segment.size()));
+    std::memcpy(to + at + segment.size(), jpeg.data() + at, std::size_t(jpeg.size() - at));
     return true;
 }
 

@@ -18,6 +18,9 @@ qsizetype JpegCommentOffset(QByteArrayView jpeg);
 // the caller, so that its memory serves card after card). False when `jpeg` is not a JPEG
 // or `comment` is longer than a segment holds.
 bool InsertJpegComment(QByteArrayView jpeg, QByteArrayView comment, QByteArray* out);
+// The comment segment InsertJpegComment puts in (marker, length, text); empty when `comment`
+// is longer than a segment holds.
+QByteArray JpegCommentSegment(QByteArrayView comment);
 
 // The comments of the JPEG file at `path` that begin with `prefix`, in file order. Only the
 // marker segments before the image data are read, never the image itself, and only from a

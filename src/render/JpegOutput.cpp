@@ -28,16 +28,22 @@ QByteArrayView encode(const QImage& card, int quality, QString* error)
 bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
     QString* error, QByteArrayView comment)
 {
+    bool written = false;
     if (!jpeg.isEmpty() && !comment.isEmpty()) {
-        thread_local QByteArray withComment;
-        if (!InsertJpegComment(jpeg, comment, &withComment)) {
+        // Written around the comment as it is: a copy of the whole card with the comment in
+        // it would cost a card's worth of memory traffic for a few dozen bytes.
+        const qsizetype at = JpegCommentOffset(jpeg);
+        const QByteArray segment = JpegCommentSegment(comment);
+        if (at < 0 || segment.isEmpty()) {
             if (error)
                 *error = QStringLiteral("el comentario no cabe en la QSL");
             return false;
         }
-        jpeg = withComment;
+        const QByteArrayView pieces[] = { jpeg.first(at), segment, jpeg.sliced(at) };
+        written = SaveFileAtomically(path, pieces, mode, &reason);
+    } else {
+        written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
     }
-    const bool written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
     if (!written && error)
         *error = reason;
     return written;

@@ -83,6 +83,48 @@ TEST(AtomicSave, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
     }
 }
 
+// A file given in pieces is their bytes one after another: many pieces (more than one
+// system call takes), empty ones among them, and on a full disk a failure with its reason
+// and the old file kept, wherever in the pieces the disk runs out.
+TEST(AtomicSave, PiecesMakeOneFile)
+{
+    QByteArrayList parts;
+    for (int i = 0; i < 40; ++i)
+        parts.append(i % 7 == 3 ? QByteArray() : QByteArray(1000 + 37 * i, char('a' + i % 26)));
+    parts.append(QByteArray(3 << 20, 'z'));
+    QList<QByteArrayView> pieces;
+    for (const QByteArray& part : parts)
+        pieces.append(part);
+    const QByteArray whole = parts.join();
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString error;
+    ASSERT_TRUE(SaveFileAtomically(dir.filePath("piezas.jpg"), pieces, SaveMode::Durable, &error))
+        << error.toStdString();
+    EXPECT_EQ(readBytes(dir.filePath("piezas.jpg")), whole);
+
+    for (const auto kind : FullDisk::kinds()) {
+        for (const int room : { 256, 20000, 1 << 20 }) {
+            SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + std::to_string(room));
+            QTemporaryDir full;
+            ASSERT_TRUE(full.isValid());
+            FullDisk disk(kind, full.path());
+            if (!disk.available())
+                continue;
+            const QString path = disk.folder() + "/viejo.jpg";
+            writeBytes(path, "contenido viejo");
+            disk.fill(room);
+            const bool saved = SaveFileAtomically(path, pieces, SaveMode::Deferred, &error);
+            disk.release();
+            EXPECT_FALSE(saved);
+            EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
+            EXPECT_EQ(readBytes(path), "contenido viejo");
+            EXPECT_EQ(disk.entries(), QStringList({ "viejo.jpg" }));
+        }
+    }
+}
+
 // A link planted under the target's name is replaced; the file it points to is untouched,
 // also when it points nowhere.
 TEST(AtomicSave, ReplacesALinkInsteadOfWritingThroughIt)
