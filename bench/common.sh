@@ -60,6 +60,10 @@ for i in range(n):
 PY
 }
 
-now_ns() { date +%s%N; }
+# The clock, read without starting a program: `date` in the measured span added 2-3 ms to
+# every figure, and made a short run look shorter beside another. now_ns still runs in a
+# subshell ($(...)); around a short program, take the time with stamp instead.
+now_ns() { local t=$EPOCHREALTIME; echo "${t/./}000"; }
+stamp() { local t=$EPOCHREALTIME; printf -v "$1" '%s' "${t/./}"; } # stamp VAR: µs into VAR
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }

@@ -32,15 +32,15 @@ run_case() {
   local argument=$request
   [[ $case == rejected ]] && argument=sin-header
   [[ $case == cold ]] && rm -rf "$cache"
-  t0=$(now_ns)
+  stamp t0
   if [[ $case == peer ]]; then
     /usr/bin/python3 "$shared/bench/peer_pil.py" "$work/inputs/bg_$size.jpg" \
       "$work/inputs/badge.png" "$work/one.tsv" "$work/peer" >/dev/null
   else
     ZAVAZO_HOME=$home XDG_CACHE_HOME=$cache "$build/src/zavazo" "$argument" >/dev/null 2>&1 || true
   fi
-  t1=$(now_ns)
-  echo $(( (t1 - t0) / 1000 ))
+  stamp t1
+  echo $(( t1 - t0 ))
 }
 
 # peak_kb BUILD SIZE CACHE(warm|none) → peak resident size of one request (KB)
@@ -86,11 +86,11 @@ make_adif "$cards" "$work/log.adi"
 batch_ms() { # batch_ms BUILD → wall ms of the whole run
   local t0 t1
   rm -rf "$work/out"
-  t0=$(now_ns)
+  stamp t0
   ZAVAZO_HOME="$work/home_1600x1000" "$1/src/zavazo-batch" --project BENCH.QSL \
     --adif "$work/log.adi" --jobs 2 --out "$work/out" >/dev/null 2>&1
-  t1=$(now_ns)
-  echo $(( (t1 - t0) / 1000 ))
+  stamp t1
+  echo $(( t1 - t0 ))
 }
 batch_ms "$after" >/dev/null
 : >"$work/batch"

@@ -16,8 +16,8 @@ request='DEZEV$de=N0CALL$para=EA1XYZ/P$fecha=05/03/2024$hora=09:07$modo=SSB$band
 time_runs() { # time_runs ARGS... → median ms over $runs runs (after 3 warm-ups)
   for i in 1 2 3; do "$build/src/zavazo" "$@" >/dev/null 2>&1 || true; done
   for ((i = 0; i < runs; i++)); do
-    local t0 t1; t0=$(now_ns); "$build/src/zavazo" "$@" >/dev/null 2>&1 || true; t1=$(now_ns)
-    echo $(( (t1 - t0) / 1000 ))
+    local t0 t1; stamp t0; "$build/src/zavazo" "$@" >/dev/null 2>&1 || true; stamp t1
+    echo $(( t1 - t0 ))
   done | median | awk '{printf "%.1f", $1 / 1000}'
 }
 
