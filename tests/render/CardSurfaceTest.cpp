@@ -517,9 +517,9 @@ TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
 }
 
 // A card from a kept drawing (restored from its first kept row) copies that drawing's rows
-// an MCU row at a time, when something is drawn on one or read from it: the drawn rows the
-// splicer reads are whole, rows nothing touched cost no memory, and the whole image is the
-// drawing's from the first kept row down.
+// an MCU row at a time, when something is drawn on one: the drawn rows the splicer reads are
+// whole, rows nothing drew on cost no memory (a pixel read there comes from the drawing
+// itself), and the whole image is the drawing's from the first kept row down.
 TEST(CardSurface, AKeptDrawingsRowsAreCopiedWhereTheCardIsDrawnOn)
 {
     const QImage base = gradientBackground(60, 96); // six MCU rows, the first two not kept
@@ -534,7 +534,7 @@ TEST(CardSurface, AKeptDrawingsRowsAreCopiedWhereTheCardIsDrawnOn)
     const QImage& drawn = surface.drawnImage();
     for (int y = 0; y < base.height(); ++y) {
         SCOPED_TRACE(y);
-        EXPECT_EQ(rgb(drawn.pixel(0, y)), y >= 48 && y < 80 ? rgb(base.pixel(0, y)) : 0u);
+        EXPECT_EQ(rgb(drawn.pixel(0, y)), y >= 48 && y < 64 ? rgb(base.pixel(0, y)) : 0u);
     }
     const QImage whole = surface.image();
     for (int y = 0; y < base.height(); ++y) {
