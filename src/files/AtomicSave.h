@@ -7,7 +7,7 @@
 
 namespace zavazo {
 
-// How a file reaches the disk. Both write a hidden file beside the target and rename the
+// How a file reaches the disk. Each writes a hidden file beside the target and renames the
 // whole file into place, so a crash or a full disk leaves the old file or the new one, never
 // half of one, and a file that is replaced keeps its permissions. A symbolic link at the
 // target is replaced by the file, never written through: a link planted in "Salida" under a
