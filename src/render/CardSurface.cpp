@@ -524,8 +524,8 @@ std::int32_t CardSurface::readPixel(double x, double y) const
     // A row not yet taken from a restored card is read where it is: a look is no reason to
     // copy its MCU row.
     constexpr int kMcu = JpegEncoder::kMcuRowHeight;
-    const bool pending = !m_pending.isNull() && py >= m_pendingFirst
-        && !m_taken[std::size_t(py / kMcu)];
+    const bool pending
+        = !m_pending.isNull() && py >= m_pendingFirst && !m_taken[std::size_t(py / kMcu)];
     const QImage& rows = pending ? m_pending : m_image;
     const auto* line = reinterpret_cast<const QRgb*>(rows.constScanLine(py));
     return colorRefFromRgb(line[px]);

@@ -173,7 +173,8 @@ bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg,
         return false;
     }
     auto* held = new HeldCard { std::move(jpeg), spares };
-    const cairo_status_t attached = cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_JPEG,
+    const cairo_status_t attached = cairo_surface_set_mime_data(
+        image, CAIRO_MIME_TYPE_JPEG,
         reinterpret_cast<const unsigned char*>(held->bytes.constData()),
         static_cast<unsigned long>(held->bytes.size()),
         [](void* data) { delete static_cast<HeldCard*>(data); }, held);
