@@ -18,5 +18,11 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# LeakSanitizer as Debian 12 ships it (GCC 12) can crash at exit ("Tracer caught signal 11",
+# a DTLS entry with a nonsense address) while scanning the thread-local variables of a
+# library loaded with dlopen, the window's: whether it does depends only on how many bytes
+# of them that library has (48 crashed, 80 did not). A larger reserve of static TLS for
+# loaded libraries keeps the scan working whatever their size; the program is not changed.
+export GLIBC_TUNABLES="glibc.rtld.optional_static_tls=16384"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 </dev/null
