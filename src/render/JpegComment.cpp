@@ -52,20 +52,6 @@ QByteArray JpegCommentSegment(QByteArrayView comment)
     return segment;
 }
 
-bool InsertJpegComment(QByteArrayView jpeg, QByteArrayView comment, QByteArray* out)
-{
-    const qsizetype at = JpegCommentOffset(jpeg);
-    const QByteArray segment = JpegCommentSegment(comment);
-    if (at < 0 || segment.isEmpty())
-        return false;
-    out->resize(jpeg.size() + segment.size());
-    char* to = out->data();
-    std::memcpy(to, jpeg.data(), std::size_t(at));
-    std::memcpy(to + at, segment.constData(), std::size_t(segment.size()));
-    std::memcpy(to + at + segment.size(), jpeg.data() + at, std::size_t(jpeg.size() - at));
-    return true;
-}
-
 QByteArrayList ReadJpegComments(const QString& path, QByteArrayView prefix)
 {
     QByteArrayList comments;

@@ -14,12 +14,8 @@ inline constexpr qsizetype kMaxJpegComment = 0xFFFF - 2;
 // segment, which must stay first. -1 when `jpeg` does not begin as a JPEG.
 qsizetype JpegCommentOffset(QByteArrayView jpeg);
 
-// `jpeg` with a comment segment holding `comment` at JpegCommentOffset, into `out` (kept by
-// the caller, so that its memory serves card after card). False when `jpeg` is not a JPEG
-// or `comment` is longer than a segment holds.
-bool InsertJpegComment(QByteArrayView jpeg, QByteArrayView comment, QByteArray* out);
-// The comment segment InsertJpegComment puts in (marker, length, text); empty when `comment`
-// is longer than a segment holds.
+// The comment segment (marker, length, text) that goes into a card at JpegCommentOffset;
+// empty when `comment` is longer than a segment holds.
 QByteArray JpegCommentSegment(QByteArrayView comment);
 
 // The comments of the JPEG file at `path` that begin with `prefix`, in file order. Only the

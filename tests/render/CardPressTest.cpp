@@ -174,8 +174,10 @@ TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
                 JpegEncoder encoder;
                 const QByteArrayView jpeg = encoder.encode(full.surface().image(), kCardJpegQuality,
                     nullptr, 0, -1, JpegEncoder::Restarts::Intervals);
-                QByteArray whole;
-                ASSERT_TRUE(InsertJpegComment(jpeg, all[card].comment, &whole));
+                const qsizetype at = JpegCommentOffset(jpeg);
+                ASSERT_GT(at, 0);
+                const QByteArray whole = jpeg.first(at).toByteArray()
+                    + JpegCommentSegment(all[card].comment) + jpeg.sliced(at).toByteArray();
                 EXPECT_EQ(test::readBytes(all[card].path), whole);
             }
             ++made;
