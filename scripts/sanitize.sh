@@ -15,14 +15,15 @@ cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 # Leaks are looked for everywhere, ours under Qt's event loop included; only the one-time
 # caches of a few system libraries that never call our code are suppressed (lsan.supp).
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# intercept_tls_get_addr=0: LeakSanitizer as Debian 12 ships it (GCC 12) guesses the size of
+# each block of thread-locals that glibc allocates for a library loaded with dlopen (the
+# window's). When the block happens to start 16 bytes into a page it reads a "header" that is
+# not there and crashes at exit ("Tracer caught signal 11"); whether it does depends on how
+# many allocations came before, so it moves with paths, fonts and the machine. Without the
+# guess the blocks are still scanned: glibc's dynamic linker allocates them, and LeakSanitizer
+# takes its allocations as reachable, so what a thread-local holds is never called a leak.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizer/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# LeakSanitizer as Debian 12 ships it (GCC 12) can crash at exit ("Tracer caught signal 11",
-# a DTLS entry with a nonsense address) while scanning the thread-local variables of a
-# library loaded with dlopen, the window's: whether it does depends only on how many bytes
-# of them that library has (48 crashed, 80 did not). A larger reserve of static TLS for
-# loaded libraries keeps the scan working whatever their size; the program is not changed.
-export GLIBC_TUNABLES="glibc.rtld.optional_static_tls=16384"
 cd "$build"
 ctest --output-on-failure --parallel "$(nproc)" --timeout 900 </dev/null
