@@ -112,6 +112,11 @@ int main(int argc, char** argv)
     // headless box or in a cron job gets its card all the same.
     zavazo::PrepareHeadlessRun();
     zavazo::StartFontconfigWithFirstDrawing();
+    // A request with all its data will draw: fontconfig starts beside the application and the
+    // project's reading. One that is rejected never starts it.
+    const zavazo::ExternalRequest parsed = zavazo::ParseExternalRequest(line.text);
+    if (parsed.hasHeader && parsed.complete())
+        zavazo::StartFontconfigInBackground();
     RequestRun run = RunRequest(argc, argv, line.text);
     if (run.outcome != zavazo::RequestOutcome::Abandoned) {
         // Everything the request writes is closed by now; only the application is left.

@@ -62,7 +62,9 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
     QslDesign& design, DesignRenderer& renderer, Platform& platform, bool keepLayer,
     QString* reason, const LayerCache* cache)
 {
-    StartFontconfigIfAsked();
+    // The project and a kept drawing are read while fontconfig starts; both wait for it before
+    // a font is used (LayerCache::find, and here before drawing).
+    StartFontconfigInBackground();
     DesignRenderer::Result drawn;
     QString error;
     QByteArray key;
@@ -77,6 +79,7 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
                 if (kept)
                     return;
             }
+            StartFontconfigIfAsked();
             drawn = renderer.RedrawDesign(loadedDesign);
         },
         &error);

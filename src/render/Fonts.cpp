@@ -19,6 +19,8 @@
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
+#include <sched.h>
 
 namespace zavazo {
 
@@ -180,12 +182,56 @@ void StartFontconfigWithFirstDrawing()
     g_startFontconfig = true;
 }
 
+namespace {
+
+std::once_flag g_fontconfigStarted;
+
+void StartFontconfigOnce()
+{
+    std::call_once(g_fontconfigStarted, [] { StartFontconfigNow(); });
+}
+
+} // namespace
+
 void StartFontconfigIfAsked()
 {
     if (!g_startFontconfig)
         return;
-    static std::once_flag once;
-    std::call_once(once, [] { StartFontconfigNow(); });
+    // A start under way on its thread is waited for here.
+    StartFontconfigOnce();
+}
+
+void StartFontconfigInBackground()
+{
+    if (!g_startFontconfig)
+        return;
+    static std::once_flag spawned;
+    std::call_once(spawned, [] {
+        pthread_attr_t attributes;
+        if (::pthread_attr_init(&attributes) != 0)
+            return;
+        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        // The start is only worth a thread on another core: some schedulers first put a new
+        // thread on its creator's core, where it would only take turns with it.
+        cpu_set_t cores;
+        const int here = ::sched_getcpu();
+        if (here >= 0 && ::sched_getaffinity(0, sizeof cores, &cores) == 0
+            && CPU_ISSET(here, &cores) && CPU_COUNT(&cores) > 1) {
+            CPU_CLR(here, &cores);
+            ::pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores);
+        }
+        // Whoever asks for fontconfig next waits in call_once until this start is done; the
+        // thread itself needs no joining. Without a thread the start is made when asked for.
+        pthread_t thread;
+        ::pthread_create(
+            &thread, &attributes,
+            [](void*) -> void* {
+                StartFontconfigOnce();
+                return nullptr;
+            },
+            nullptr);
+        ::pthread_attr_destroy(&attributes);
+    });
 }
 
 void RegisterProgramFonts()

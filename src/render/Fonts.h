@@ -17,8 +17,13 @@ namespace zavazo {
 // must not call it: fontconfig would be started twice, the second time without the faces
 // registered the first.
 void StartFontconfigWithFirstDrawing();
-// Starts fontconfig as above when this program asked for it and it has not started yet.
+// Starts fontconfig as above when this program asked for it and it has not started yet; when
+// it is starting on its own thread (below), waits for it.
 void StartFontconfigIfAsked();
+// The same start on a thread of its own, for a caller with files to read meanwhile (a
+// project, a kept drawing). Nothing may use a font, nor ask fontconfig anything, before
+// StartFontconfigIfAsked() has been called after it.
+void StartFontconfigInBackground();
 
 // Registers all the fonts the designs rely on that do not live in fontconfig's folders
 // ("Tahoma" and "Fixedsys" of Debian's fonts-wine), for a window whose font lists show them.

@@ -31,8 +31,8 @@ namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
 // intervals of a few MCUs; 04: the measured font heights and traits, a check of four lanes,
-// the rows on a page of their own).
-constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '4' };
+// the rows on a page of their own; 05: fontconfig's part of the key in an entry of its own).
+constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '5' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
 constexpr qint64 kMaxEntrySize = 1LL << 30;
@@ -43,6 +43,7 @@ constexpr const char* kSuffix = ".capa";
 struct Header {
     char magic[8];
     char key[kKeySize];
+    char fontsKey[kKeySize];
     qint32 width;
     qint32 height;
     qint32 format;
@@ -223,26 +224,6 @@ QByteArray LayerCache::keyFor(const QString& projectPath, const QslDesign& desig
     AddFileStamp(hash,
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
             + QStringLiteral("/fonts"));
-    // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
-    // and below, where a user's own would be, which may not be there yet. A rule changed
-    // makes a new drawing; the kept one would give a card with its box drawn under the new
-    // rule and the rest under the old. And each of its font folders: a font added or
-    // replaced (a package upgraded) changes only its own folder, as fontconfig itself sees it.
-    for (FcStrList* files : { FcConfigGetConfigFiles(nullptr), FcConfigGetFontDirs(nullptr) }) {
-        if (files == nullptr)
-            continue;
-        while (const FcChar8* file = FcStrListNext(files))
-            AddFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
-        FcStrListDone(files);
-    }
-    const QString userConfig
-        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    for (const QString& path : { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
-             userConfig + QStringLiteral("/fontconfig/conf.d"),
-             QDir::homePath() + QStringLiteral("/.fonts.conf"),
-             QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
-             QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
-        AddFileStamp(hash, path);
     for (const char* variable : { "FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT",
              "QT_FONT_DPI", "QT_NO_SYNTHESIZED_BOLD", "QT_QPA_PLATFORM" }) {
         hash.addData(QByteArrayView(variable));
@@ -270,6 +251,33 @@ int LayerCache::firstBoxRow(int height, int rows)
 QString LayerCache::pathFor(const QByteArray& key) const
 {
     return m_folder + u'/' + QString::fromLatin1(key.toHex()) + QString::fromLatin1(kSuffix);
+}
+
+QByteArray LayerCache::fontsKey()
+{
+    StartFontconfigIfAsked();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
+    // and below, where a user's own would be, which may not be there yet. A rule changed
+    // makes a new drawing; the kept one would give a card with its box drawn under the new
+    // rule and the rest under the old. And each of its font folders: a font added or
+    // replaced (a package upgraded) changes only its own folder, as fontconfig itself sees it.
+    for (FcStrList* files : { FcConfigGetConfigFiles(nullptr), FcConfigGetFontDirs(nullptr) }) {
+        if (files == nullptr)
+            continue;
+        while (const FcChar8* file = FcStrListNext(files))
+            AddFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
+        FcStrListDone(files);
+    }
+    const QString userConfig
+        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    for (const QString& path : { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
+             userConfig + QStringLiteral("/fontconfig/conf.d"),
+             QDir::homePath() + QStringLiteral("/.fonts.conf"),
+             QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
+             QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
+        AddFileStamp(hash, path);
+    return hash.result();
 }
 
 std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
@@ -321,6 +329,9 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     check.add(image->constScanLine(header.firstRow), header.rowsSize);
     if (check.result() != stored)
         return nullptr;
+    // fontconfig's part is looked at last: its start may still be under way meanwhile.
+    if (std::memcmp(header.fontsKey, fontsKey().constData(), kKeySize) != 0)
+        return nullptr;
     // What the drawing measured of its fonts: the box is filled without measuring again.
     if (!DesignRenderer::MeasuredHeightsFrom(heights) || !KnownFontTraitsFrom(traits))
         return nullptr;
@@ -347,6 +358,8 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     Header header {};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     std::memcpy(header.key, key.constData(), kKeySize);
+    const QByteArray fonts = fontsKey();
+    std::memcpy(header.fontsKey, fonts.constData(), kKeySize);
     header.width = image.width();
     header.height = image.height();
     header.format = image.format();

@@ -459,9 +459,15 @@ TEST_F(RequestProgram, AFontAddedInAFontSubfolderMakesANewDrawing)
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     ASSERT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), first);
 
+    const QByteArray kept = test::readBytes(m_home.path("cache/zavazo/" + first[0]));
+
     ASSERT_TRUE(QFile::copy(font, m_home.path("data/fonts/nueva/Nueva.ttf")));
     ASSERT_EQ(run({ kFull }).exitCode, 0);
-    EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files).size(), 2);
+    // The drawing for the fonts as they are now replaces the other.
+    const QStringList now = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_NE(test::readBytes(m_home.path("cache/zavazo/" + now[0])), kept)
+        << "the kept drawing was used";
 }
 
 // The program rebuilt or upgraded (its file changed) makes a new drawing, as does a library
