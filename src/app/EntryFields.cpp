@@ -107,7 +107,7 @@ QChar FilterEntryChar(EntryField field, QChar typed)
 
 EntryEdit FilterEntryEdit(EntryField field, const QString& before, const QString& after, int cursor)
 {
-    return filterTypedEdit(before, after, cursor, EntryFieldMaxLength(field),
+    return FilterTypedEdit(before, after, cursor, EntryFieldMaxLength(field),
         [field](QChar c) { return FilterEntryChar(field, c); });
 }
 

@@ -429,7 +429,7 @@ bool MainWindow::confirmQuit()
     // The next start opens the project left open now.
     m_settings.lastProject = m_document.projectName().isEmpty()
         ? QString()
-        : QFileInfo(projectFilePath(m_folder, m_document.projectName())).absoluteFilePath();
+        : QFileInfo(ProjectFilePath(m_folder, m_document.projectName())).absoluteFilePath();
     QString error;
     // The remembered folders are a convenience: failing to keep them does not hold the
     // user in the program.

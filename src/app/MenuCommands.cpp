@@ -15,7 +15,7 @@ void ShowHelp(const ProgramFolder& folder, const QStringList& dataFolders, Platf
 {
     QStringList candidates { folder.helpFile() };
     for (const QString& data : dataFolders)
-        candidates.append(data + u'/' + fileNamePart(folder.helpFile()));
+        candidates.append(data + u'/' + FileNamePart(folder.helpFile()));
     for (const QString& path : candidates) {
         if (QFileInfo(path).isFile()) {
             platform.openWithDesktop(path);

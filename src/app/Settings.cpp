@@ -29,7 +29,7 @@ void ReadSettings(const QString& path, Settings& settings)
     const auto bytes = ReadInputFile(path, kMaxProjectFileSize, nullptr);
     if (!bytes)
         return;
-    for (const QString& line : splitLines(decodeText(*bytes))) {
+    for (const QString& line : SplitLines(DecodeText(*bytes))) {
         takeKey(line, kAdifKey, settings.lastAdifFolder);
         takeKey(line, kCabrilloKey, settings.lastCabrilloFolder);
         takeKey(line, kImageKey, settings.lastImageFolder);
@@ -50,8 +50,8 @@ bool WriteSettings(const QString& path, const Settings& settings, QString* error
     if (settings.lastProject)
         lines.append(kProjectKey + *settings.lastProject);
     lines.append(kFitKey + (settings.fitWholeCard ? u'1' : u'0'));
-    const QString text = joinCrLf(lines);
-    return SaveFileAtomically(path, encodeTextFile(text), SaveMode::Durable, error);
+    const QString text = JoinCrLf(lines);
+    return SaveFileAtomically(path, EncodeTextFile(text), SaveMode::Durable, error);
 }
 
 } // namespace zavazo

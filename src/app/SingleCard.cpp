@@ -29,7 +29,7 @@ bool MakeCardFromForm(const QImage& card, const QString& pendingCall, const Prog
         if (!chosen.accepted || chosen.fullPath.isEmpty())
             return false;
         path = chosen.fullPath;
-        name = chosen.fileName.isEmpty() ? fileNamePart(path) : chosen.fileName;
+        name = chosen.fileName.isEmpty() ? FileNamePart(path) : chosen.fileName;
         // The dialog sets no extension of its own, and a card named "EA1ABC" would open as
         // nothing on most desktops.
         if (!path.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive)

@@ -53,7 +53,7 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZA VAZo"));
     RegisterProgramFonts();
-    installSpanishTranslations(app);
+    InstallSpanishTranslations(app);
 
     AppContext context = StartUp(ProgramFolder::locate());
     if (!context.folderError.isEmpty())

@@ -64,7 +64,7 @@ double ReadLeadingNumberWithExponent(QStringView text)
     return readLeading(text, true);
 }
 
-std::optional<float> readDesignNumber(const QString& text)
+std::optional<float> ReadDesignNumber(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
@@ -79,7 +79,7 @@ std::optional<float> readDesignNumber(const QString& text)
     return value;
 }
 
-QString writeDesignNumber(double value)
+QString WriteDesignNumber(double value)
 {
     return QString::number(value, 'g', 10);
 }

@@ -22,11 +22,11 @@ double ReadLeadingNumberWithExponent(QStringView text);
 // the text the editor or the file gave them; both "." and "," are taken as the decimal
 // separator, so a design reads the same whatever the machine's locale. Nothing for an empty,
 // non-numeric, infinite or out-of-range text.
-std::optional<float> readDesignNumber(const QString& text);
+std::optional<float> ReadDesignNumber(const QString& text);
 
 // A position as the editor writes it into the design: up to ten significant digits, "." as
 // the decimal separator and no grouping, whatever the locale ("4000", "1562.5", "-412.5").
-QString writeDesignNumber(double value);
+QString WriteDesignNumber(double value);
 
 // A count and its noun as a person reads them: the singular for one, the plural otherwise
 // ("1 QSL", "0 QSLs", "2 QSLs").

@@ -105,7 +105,7 @@ QStringList projectLines(const QslDesign& design)
         lines << italicKey + flag(item.italic);
     }
     if (design.box() != BoxScheme::None)
-        lines << kBoxKey + boxSchemeWord(design.box());
+        lines << kBoxKey + BoxSchemeWord(design.box());
     // Only what differs from the card the program always made, so that a project that uses
     // none of it is saved as it always was.
     const BoxOptions& options = design.boxOptions();
@@ -154,7 +154,7 @@ bool writeLines(const QString& path, const QStringList& lines, Platform& platfor
     const QString& failureText, QString* error)
 {
     QString reason;
-    if (SaveFileAtomically(path, encodeTextFile(joinCrLf(lines)), SaveMode::Durable, &reason))
+    if (SaveFileAtomically(path, EncodeTextFile(JoinCrLf(lines)), SaveMode::Durable, &reason))
         return true;
     if (error)
         *error = reason;
@@ -174,7 +174,7 @@ QString adaptPicture(const QString& path, const ProgramFolder& folder)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return path;
-    const QString name = fileNamePart(path);
+    const QString name = FileNamePart(path);
     if (name.isEmpty())
         return path;
     const QString local = folder.backgroundsFolder() + u'/' + name;
@@ -270,7 +270,7 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
         }
         readItemFields(design, line);
         if (line.contains(kBoxKey)) {
-            const BoxScheme scheme = boxSchemeFromWord(QString(line).remove(kBoxKey));
+            const BoxScheme scheme = BoxSchemeFromWord(QString(line).remove(kBoxKey));
             if (scheme != BoxScheme::None)
                 design.setBox(scheme);
         }
@@ -286,7 +286,7 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
 
 } // namespace
 
-QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
+QString ProjectFilePath(const ProgramFolder& folder, const QString& projectName)
 {
     // A project loaded by a request is named by its whole path.
     if (projectName.startsWith(u'/'))
@@ -297,7 +297,7 @@ QString projectFilePath(const ProgramFolder& folder, const QString& projectName)
 std::optional<QString> ProjectStationCall(const QByteArray& projectBytes)
 {
     const QString key = QStringLiteral("SuCall=");
-    for (const QString& line : splitLines(decodeText(projectBytes))) {
+    for (const QString& line : SplitLines(DecodeText(projectBytes))) {
         if (line.contains(key))
             return QString(line).remove(key);
     }
@@ -396,7 +396,7 @@ LoadResult ReadProjectFile(QslDesign& design, const QString& path, const Program
     const auto bytes = ReadInputFile(path, kMaxProjectFileSize, error);
     if (!bytes)
         return LoadResult::Unreadable;
-    return readProjectLines(design, splitLines(decodeText(*bytes)), folder, platform, options);
+    return readProjectLines(design, SplitLines(DecodeText(*bytes)), folder, platform, options);
 }
 
 LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
@@ -407,7 +407,7 @@ LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFold
     if (!bytes)
         return LoadResult::Unreadable;
     const LoadResult result = readProjectLines(
-        design, splitLines(decodeText(*bytes)), folder, platform, ProjectReadOptions { path, {} });
+        design, SplitLines(DecodeText(*bytes)), folder, platform, ProjectReadOptions { path, {} });
     if (result == LoadResult::Loaded && redraw)
         redraw(design);
     return result;

@@ -14,7 +14,7 @@
 namespace zavazo {
 
 // Project files ("*.QSL" in "MisQSLs"): one "Key=value" line per field, CR LF, Windows-1252
-// when every character fits and UTF-8 with a byte order mark otherwise (encodeTextFile). The
+// when every character fits and UTF-8 with a byte order mark otherwise (EncodeTextFile). The
 // layout is the one earlier versions of the program wrote, byte for byte, so projects move
 // between them both ways.
 
@@ -23,7 +23,7 @@ using RedrawHook = std::function<void(QslDesign&)>;
 
 // The file of a project: a name in the projects folder, or a whole path as it stands (the
 // name a project loaded by a request goes by).
-QString projectFilePath(const ProgramFolder& folder, const QString& projectName);
+QString ProjectFilePath(const ProgramFolder& folder, const QString& projectName);
 
 // The project files of the projects folder ("*.QSL" in any letter case), sorted by name
 // without regard to case, as the project dialogs list them.

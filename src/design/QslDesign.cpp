@@ -24,7 +24,7 @@ constexpr std::array<SchemeWord, 6> kSchemeWords = { {
 
 } // namespace
 
-QString boxSchemeWord(BoxScheme scheme)
+QString BoxSchemeWord(BoxScheme scheme)
 {
     for (const auto& entry : kSchemeWords) {
         if (entry.scheme == scheme)
@@ -33,7 +33,7 @@ QString boxSchemeWord(BoxScheme scheme)
     return {};
 }
 
-BoxScheme boxSchemeFromWord(const QString& word)
+BoxScheme BoxSchemeFromWord(const QString& word)
 {
     for (const auto& entry : kSchemeWords) {
         if (word == QStringView(entry.word))
@@ -42,7 +42,7 @@ BoxScheme boxSchemeFromWord(const QString& word)
     return BoxScheme::None;
 }
 
-TextItem defaultTextItem(ItemKind kind)
+TextItem DefaultTextItem(ItemKind kind)
 {
     const QString tahoma = QStringLiteral("Tahoma");
     switch (kind) {
@@ -65,7 +65,7 @@ TextItem defaultTextItem(ItemKind kind)
 QslDesign::QslDesign()
 {
     for (ItemKind kind : kItemKinds)
-        item(kind) = defaultTextItem(kind);
+        item(kind) = DefaultTextItem(kind);
 }
 
 void QslDesign::setBoxOptions(const BoxOptions& options)
@@ -78,14 +78,14 @@ void QslDesign::setBoxOptions(const BoxOptions& options)
 void QslDesign::setImagePath(const QString& path)
 {
     m_imagePath = path;
-    m_imageName = fileNamePart(path).left(kMaxImageNameLength);
+    m_imageName = FileNamePart(path).left(kMaxImageNameLength);
 }
 
 void ResetDesign(QslDesign& design)
 {
     design.setImagePath(QString());
     for (ItemKind kind : kItemKinds) {
-        const TextItem defaults = defaultTextItem(kind);
+        const TextItem defaults = DefaultTextItem(kind);
         TextItem& item = design.item(kind);
         item.text.clear();
         item.fontName = defaults.fontName;

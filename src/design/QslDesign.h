@@ -14,9 +14,9 @@ inline constexpr std::array<ItemKind, 4> kItemKinds
 enum class BoxScheme { None, Verde, Azul, Amarillo, Celeste, Rojo, Negro };
 
 // The word a scheme is stored as ("" for None), and the scheme a stored word names.
-QString boxSchemeWord(BoxScheme scheme);
+QString BoxSchemeWord(BoxScheme scheme);
 // None unless `word` is exactly one of the six words.
-BoxScheme boxSchemeFromWord(const QString& word);
+BoxScheme BoxSchemeFromWord(const QString& word);
 
 // One placed text. Positions and size stay the text the editor or the file gave them;
 // they become numbers only where they are drawn. Colours are references 0x00BBGGRR.
@@ -90,7 +90,7 @@ private:
 };
 
 // The default text item of each kind, as the design starts.
-TextItem defaultTextItem(ItemKind kind);
+TextItem DefaultTextItem(ItemKind kind);
 
 // Puts the default design back: ImagePath, ImageName, the four texts and every style field,
 // Y of Call and both positions of Nombres and Domicilio. X of Call, the position of Otro

@@ -32,7 +32,7 @@ constexpr double kMaxFitFactor = 1.3;
 
 QString shownName(const QString& path)
 {
-    return fileNamePart(path).left(1000);
+    return FileNamePart(path).left(1000);
 }
 
 QString sizeText(const BackgroundMeasure& m)
@@ -251,7 +251,7 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
         return false;
 
     const QString title
-        = chosen.fileName.isEmpty() ? fileNamePart(chosen.fullPath) : chosen.fileName;
+        = chosen.fileName.isEmpty() ? FileNamePart(chosen.fullPath) : chosen.fileName;
     const QString name = shownName(chosen.fullPath);
 
     // The chosen file is checked where it lies; only a picture that passed (or its fitted

@@ -17,7 +17,7 @@ QChar callSignChar(QChar c)
 
 } // namespace
 
-FilteredEdit filterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
+FilteredEdit FilterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
     const std::function<QChar(QChar)>& filter)
 {
     const qsizetype m = before.size();
@@ -48,9 +48,9 @@ FilteredEdit filterTypedEdit(const QString& before, const QString& after, int cu
         static_cast<int>(prefix + inserted.size()) };
 }
 
-FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int cursor)
+FilteredEdit FilterCallSignEdit(const QString& before, const QString& after, int cursor)
 {
-    return filterTypedEdit(before, after, cursor, kMaxTypedCallLength, callSignChar);
+    return FilterTypedEdit(before, after, cursor, kMaxTypedCallLength, callSignChar);
 }
 
 } // namespace zavazo

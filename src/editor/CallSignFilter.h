@@ -23,11 +23,11 @@ inline constexpr int kMaxTypedCallLength = 12;
 // of it and `cursor` where the caret was left. Each inserted character goes through
 // `filter` (a null QChar drops it) and no more is kept than leaves the text within
 // `maxLength`; what was there stays as it was, so deleting is always possible.
-FilteredEdit filterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
+FilteredEdit FilterTypedEdit(const QString& before, const QString& after, int cursor, int maxLength,
     const std::function<QChar(QChar)>& filter);
 
 // `before` is the box's text before the edit, `after` what the edit made of it and
 // `cursor` where the caret was left (just after whatever was typed or pasted).
-FilteredEdit filterCallSignEdit(const QString& before, const QString& after, int cursor);
+FilteredEdit FilterCallSignEdit(const QString& before, const QString& after, int cursor);
 
 } // namespace zavazo

@@ -132,7 +132,7 @@ protected:
     {
         const QPointF local = toCard(event->position());
         if (inside(m_card.size(), local))
-            emit m_view.pointerMoved(QPointF(pixelsToTwips(local.x()), pixelsToTwips(local.y())));
+            emit m_view.pointerMoved(QPointF(PixelsToTwips(local.x()), PixelsToTwips(local.y())));
         QWidget::mouseMoveEvent(event);
     }
 
@@ -240,7 +240,7 @@ std::optional<QPointF> CardView::twipsAt(const QPointF& globalPos) const
     const QPointF onCard = m_canvas->toCard(m_canvas->mapFromGlobal(globalPos));
     if (!inside(m_canvas->card().size(), onCard))
         return std::nullopt;
-    return QPointF(pixelsToTwips(onCard.x()), pixelsToTwips(onCard.y()));
+    return QPointF(PixelsToTwips(onCard.x()), PixelsToTwips(onCard.y()));
 }
 
 void CardView::resizeEvent(QResizeEvent* event)

@@ -255,7 +255,7 @@ void DragController::moveTo(const QPointF& globalPos)
             = m_renderer.measureText(m_document.design().item(item)).value_or(QSizeF());
         corner = CentredTextPosition(*twips, size);
     }
-    m_document.dragItemTo(writeDesignNumber(corner.x()), writeDesignNumber(corner.y()));
+    m_document.dragItemTo(WriteDesignNumber(corner.x()), WriteDesignNumber(corner.y()));
 }
 
 void DragController::finish()

@@ -4,7 +4,7 @@
 
 namespace zavazo {
 
-QString itemCaption(ItemKind kind)
+QString ItemCaption(ItemKind kind)
 {
     switch (kind) {
     case ItemKind::Call:
@@ -23,14 +23,14 @@ QString DesignEditCommand::describe(EditKind kind, ItemKind item)
 {
     switch (kind) {
     case EditKind::Text:
-        return QStringLiteral("escribir ") + itemCaption(item);
+        return QStringLiteral("escribir ") + ItemCaption(item);
     case EditKind::Move:
     case EditKind::Drag:
-        return QStringLiteral("mover ") + itemCaption(item);
+        return QStringLiteral("mover ") + ItemCaption(item);
     case EditKind::Font:
-        return QStringLiteral("fuente de ") + itemCaption(item);
+        return QStringLiteral("fuente de ") + ItemCaption(item);
     case EditKind::Color:
-        return QStringLiteral("color de ") + itemCaption(item);
+        return QStringLiteral("color de ") + ItemCaption(item);
     case EditKind::Box:
         return QStringLiteral("colores de la caja");
     case EditKind::BoxOptions:

@@ -14,7 +14,7 @@ enum class EditKind { Text, Move, Drag, Font, Color, Box, BoxOptions, Background
 
 // The caption of an item's frame ("Señal Distintiva", "Nombre y Apellido", ...), which
 // the undo entries name.
-QString itemCaption(ItemKind kind);
+QString ItemCaption(ItemKind kind);
 
 // One user action on the design: the design before and after it. Undo and redo put the
 // whole design back, so every field comes back exactly as it was, whatever the edit was.

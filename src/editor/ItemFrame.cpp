@@ -86,7 +86,7 @@ Control* named(Control* control, const char* name, const QString& accessibleName
 } // namespace
 
 ItemFrame::ItemFrame(ItemKind item, DesignDocument& document, Platform& platform, QWidget* parent)
-    : QGroupBox(itemCaption(item), parent)
+    : QGroupBox(ItemCaption(item), parent)
     , m_item(item)
     , m_document(document)
     , m_platform(platform)
@@ -185,7 +185,7 @@ void ItemFrame::refresh()
     m_italic->setChecked(shown.italic == 1);
 
     // A style sheet is re-applied at some cost, and refresh runs on every move of a drag.
-    const QColor face = QColor::fromRgb(rgbFromColorRef(shown.color));
+    const QColor face = QColor::fromRgb(RgbFromColorRef(shown.color));
     if (m_colorButton->property("faceColor").value<QColor>() == face
         && !m_colorButton->styleSheet().isEmpty())
         return;
@@ -256,7 +256,7 @@ void ItemFrame::onTextChanged(const QString& text)
         return;
     QString accepted = text;
     if (m_item == ItemKind::Call) {
-        const FilteredEdit filtered = filterCallSignEdit(
+        const FilteredEdit filtered = FilterCallSignEdit(
             m_document.design().item(m_item).text, text, m_text->cursorPosition());
         if (filtered.text != text) {
             m_refreshing = true;
@@ -279,13 +279,13 @@ void ItemFrame::nudge(double dx, double dy)
         const double moved = ReadLeadingNumberWithExponent(x) + dx;
         if (!std::isfinite(moved))
             return;
-        x = writeDesignNumber(moved);
+        x = WriteDesignNumber(moved);
     }
     if (dy != 0) {
         const double moved = ReadLeadingNumberWithExponent(y) + dy;
         if (!std::isfinite(moved))
             return;
-        y = writeDesignNumber(moved);
+        y = WriteDesignNumber(moved);
     }
     m_document.moveItem(m_item, x, y);
 }

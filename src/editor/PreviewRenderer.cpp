@@ -62,7 +62,7 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
             // The design stays as it is; only the card stands in for the picture.
             m_placeholder = true;
             (void)m_renderer.RedrawDesign(design,
-                placeholderPicture(missingPictureText(fileNamePart(path), failure)), swl, rows);
+                placeholderPicture(missingPictureText(FileNamePart(path), failure)), swl, rows);
             return { failure, {} };
         }
         m_background = std::move(background);

@@ -192,7 +192,7 @@ void OpenProjectDialog::deleteSelected()
     }
     if (m_platform.ask(QStringLiteral("¿Elimina la QSL ") + name + u'?') != Answer::Yes)
         return;
-    const QString path = projectFilePath(m_folder, name);
+    const QString path = ProjectFilePath(m_folder, name);
     QFile file(path);
     if (!file.remove())
         m_platform.error(QStringLiteral("No se pudo eliminar ") + path + QStringLiteral(": ")

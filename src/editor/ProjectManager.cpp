@@ -23,7 +23,7 @@ ProjectManager::ProjectManager(DesignDocument& document, Platform& platform,
 
 QString ProjectManager::currentProjectPath() const
 {
-    return projectFilePath(m_folder, m_document.projectName());
+    return ProjectFilePath(m_folder, m_document.projectName());
 }
 
 void ProjectManager::removeSkeleton()
@@ -45,7 +45,7 @@ bool ProjectManager::saveDesign()
             return false;
         if (!SaveProject(m_document.design(), path, m_platform))
             return false;
-        m_document.setProjectName(fileNamePart(path).left(QslDesign::kMaxImageNameLength));
+        m_document.setProjectName(FileNamePart(path).left(QslDesign::kMaxImageNameLength));
     } else if (!SaveProject(m_document.design(), currentProjectPath(), m_platform)) {
         return false;
     }
@@ -88,7 +88,7 @@ void ProjectManager::NewProject()
     QslDesign design = m_document.design();
     ResetDesign(design);
     design.setBox(BoxScheme::Verde);
-    m_document.load(design, fileNamePart(path).left(QslDesign::kMaxImageNameLength));
+    m_document.load(design, FileNamePart(path).left(QslDesign::kMaxImageNameLength));
     m_document.setPendingNew(true);
     ChooseBackground(m_document, m_platform, m_folder, m_lastImageFolder);
 }
@@ -117,7 +117,7 @@ bool ProjectManager::OpenProjectFile(const QString& name)
     };
     QString error;
     const LoadResult result = ReadProjectFile(
-        design, projectFilePath(m_folder, name), m_folder, m_platform, options, &error);
+        design, ProjectFilePath(m_folder, name), m_folder, m_platform, options, &error);
     m_platform.setBusyPointer(false);
     if (result == LoadResult::Unreadable) {
         m_platform.error(

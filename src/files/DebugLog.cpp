@@ -12,7 +12,7 @@ bool WriteDebugLog(const QString& logPath, const QString& message, const QDateTi
     // The literal "/" and ":" are kept whatever the regional settings say.
     const QString entry = now.toString(QStringLiteral("dd'/'MM'/'yy hh':'mm")) + u' ' + message
         + QStringLiteral("\r\n");
-    QByteArray bytes = encodeText(entry);
+    QByteArray bytes = EncodeText(entry);
 
     QFile file(logPath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append))

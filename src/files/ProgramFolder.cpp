@@ -71,7 +71,7 @@ bool ProgramFolder::ensureFolders(QString* error) const
     return true;
 }
 
-QString fileNamePart(const QString& path)
+QString FileNamePart(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);

@@ -59,6 +59,6 @@ private:
 
 // The file-name part of a path: what follows the last "/" or "\", so that paths written
 // on Windows give their file name here too.
-QString fileNamePart(const QString& path);
+QString FileNamePart(const QString& path);
 
 } // namespace zavazo

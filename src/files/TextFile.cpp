@@ -53,7 +53,7 @@ constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes)
+bool IsValidUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = p + bytes.size();
@@ -89,7 +89,7 @@ bool isValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-QString fromWindows1252(QByteArrayView bytes)
+QString FromWindows1252(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
@@ -103,7 +103,7 @@ QString fromWindows1252(QByteArrayView bytes)
     return text;
 }
 
-std::optional<QByteArray> toWindows1252(QStringView text)
+std::optional<QByteArray> ToWindows1252(QStringView text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,38 +127,38 @@ std::optional<QByteArray> toWindows1252(QStringView text)
     return bytes;
 }
 
-QString decodeText(QByteArrayView bytes)
+QString DecodeText(QByteArrayView bytes)
 {
     if (bytes.startsWith(kUtf8Mark)) {
         // Only the first mark is the mark: a text that starts with the character keeps it.
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
         return utf8(bytes.sliced(kUtf8Mark.size()));
     }
-    if (isValidUtf8(bytes))
+    if (IsValidUtf8(bytes))
         return QString::fromUtf8(bytes);
-    return fromWindows1252(bytes);
+    return FromWindows1252(bytes);
 }
 
-QByteArray encodeText(QStringView text)
+QByteArray EncodeText(QStringView text)
 {
-    if (auto single = toWindows1252(text))
+    if (auto single = ToWindows1252(text))
         return *single;
     return text.toUtf8();
 }
 
-QByteArray encodeTextFile(QStringView text)
+QByteArray EncodeTextFile(QStringView text)
 {
     // ASCII is valid UTF-8 too, but reads back the same either way; so do Windows-1252 bytes
     // that are not valid UTF-8. A text that starts with the mark character must carry a mark
     // of its own, or reading would take its first character for the mark.
-    auto single = toWindows1252(text);
+    auto single = ToWindows1252(text);
     if (single && !single->startsWith(kUtf8Mark)
-        && (!isValidUtf8(*single) || QString::fromUtf8(*single) == text))
+        && (!IsValidUtf8(*single) || QString::fromUtf8(*single) == text))
         return *single;
     return kUtf8Mark.toByteArray() + text.toUtf8();
 }
 
-QStringList splitLines(const QString& text)
+QStringList SplitLines(const QString& text)
 {
     QStringList lines;
     qsizetype start = 0;
@@ -177,7 +177,7 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-QString joinCrLf(const QStringList& lines)
+QString JoinCrLf(const QStringList& lines)
 {
     QString text;
     for (const auto& line : lines) {

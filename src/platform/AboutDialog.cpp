@@ -24,7 +24,7 @@ QFrame* separator(QWidget* parent)
 
 } // namespace
 
-QPixmap aboutEmblem(int size)
+QPixmap AboutEmblem(int size)
 {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
@@ -78,7 +78,7 @@ AboutDialog::AboutDialog(const AboutBox& about, QWidget* parent)
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("picIcon"));
-    m_picture->setPixmap(aboutEmblem(64));
+    m_picture->setPixmap(AboutEmblem(64));
     m_picture->setFixedSize(64, 64);
 
     m_title = new QLabel(about.title, this);

@@ -12,7 +12,7 @@ namespace zavazo {
 
 // The program's emblem for the about box: a lattice mast sending out radio waves, drawn
 // here so the program carries no picture file for it.
-QPixmap aboutEmblem(int size);
+QPixmap AboutEmblem(int size);
 
 // The about box (frmAbout): emblem, title, version, description between two rules, and
 // one "Aceptar" button that closes it.

@@ -49,7 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const AspectSketchLayout layout = aspectSketchLayout(size());
+        const AspectSketchLayout layout = LayOutAspectSketch(size());
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
 
@@ -74,7 +74,7 @@ protected:
 
 } // namespace
 
-AspectSketchLayout aspectSketchLayout(QSize area)
+AspectSketchLayout LayOutAspectSketch(QSize area)
 {
     // A QSL card is 14 by 9: leave room for the arrow and name under it and to its right.
     constexpr int kMargin = 8;

@@ -16,7 +16,7 @@ struct AspectSketchLayout {
     QRect widthLabel; // "ancho", under the long horizontal side
     QRect heightLabel; // "alto", beside the vertical side
 };
-AspectSketchLayout aspectSketchLayout(QSize area);
+AspectSketchLayout LayOutAspectSketch(QSize area);
 
 // The modal window "Aviso Relación Ancho/Alto" (Form7): a sketch of a landscape card with
 // its sides named, and the message. With `offerFit` it offers the way out: "Ajustar"

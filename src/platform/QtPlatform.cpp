@@ -19,7 +19,7 @@
 
 namespace zavazo {
 
-QMessageBox::Icon iconFor(MessageIcon icon)
+QMessageBox::Icon IconFor(MessageIcon icon)
 {
     switch (icon) {
     case MessageIcon::None:
@@ -36,7 +36,7 @@ QMessageBox::Icon iconFor(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons standardButtonsFor(MessageButtons buttons)
+QMessageBox::StandardButtons StandardButtonsFor(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok:
@@ -52,7 +52,7 @@ QMessageBox::StandardButtons standardButtonsFor(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
-QMessageBox::StandardButton standardButtonFor(Answer answer)
+QMessageBox::StandardButton StandardButtonFor(Answer answer)
 {
     switch (answer) {
     case Answer::Ok:
@@ -69,10 +69,10 @@ QMessageBox::StandardButton standardButtonFor(Answer answer)
     return QMessageBox::Ok;
 }
 
-QMessageBox::StandardButton defaultButtonFor(const MessageBox& box)
+QMessageBox::StandardButton DefaultButtonFor(const MessageBox& box)
 {
-    const QMessageBox::StandardButtons available = standardButtonsFor(box.buttons);
-    const QMessageBox::StandardButton wanted = standardButtonFor(box.defaultButton);
+    const QMessageBox::StandardButtons available = StandardButtonsFor(box.buttons);
+    const QMessageBox::StandardButton wanted = StandardButtonFor(box.defaultButton);
     if (available.testFlag(wanted))
         return wanted;
     if (box.buttons == MessageButtons::Ok || box.buttons == MessageButtons::FitCancel)
@@ -80,7 +80,7 @@ QMessageBox::StandardButton defaultButtonFor(const MessageBox& box)
     return QMessageBox::Yes;
 }
 
-QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons)
+QMessageBox::StandardButton EscapeButtonFor(MessageButtons buttons)
 {
     switch (buttons) {
     case MessageButtons::Ok:
@@ -94,7 +94,7 @@ QMessageBox::StandardButton escapeButtonFor(MessageButtons buttons)
     return QMessageBox::Ok;
 }
 
-Answer answerFor(QMessageBox::StandardButton button)
+Answer AnswerFor(QMessageBox::StandardButton button)
 {
     switch (button) {
     case QMessageBox::Ok:
@@ -108,7 +108,7 @@ Answer answerFor(QMessageBox::StandardButton button)
     }
 }
 
-std::unique_ptr<QMessageBox> buildMessageBox(
+std::unique_ptr<QMessageBox> BuildMessageBox(
     const MessageBox& box, QWidget* parent, const QString& title)
 {
     auto messageBox = std::make_unique<QMessageBox>(parent);
@@ -116,10 +116,10 @@ std::unique_ptr<QMessageBox> buildMessageBox(
     // Messages quote file names and log lines; none of them is markup.
     messageBox->setTextFormat(Qt::PlainText);
     messageBox->setText(box.text);
-    messageBox->setIcon(iconFor(box.icon));
-    messageBox->setStandardButtons(standardButtonsFor(box.buttons));
-    messageBox->setDefaultButton(defaultButtonFor(box));
-    messageBox->setEscapeButton(escapeButtonFor(box.buttons));
+    messageBox->setIcon(IconFor(box.icon));
+    messageBox->setStandardButtons(StandardButtonsFor(box.buttons));
+    messageBox->setDefaultButton(DefaultButtonFor(box));
+    messageBox->setEscapeButton(EscapeButtonFor(box.buttons));
     if (box.buttons == MessageButtons::FitCancel) {
         messageBox->button(QMessageBox::Ok)->setText(QStringLiteral("Ajustar"));
         messageBox->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
@@ -127,7 +127,7 @@ std::unique_ptr<QMessageBox> buildMessageBox(
     return messageBox;
 }
 
-QStringList qtNameFilters(const QString& filter)
+QStringList QtNameFilters(const QString& filter)
 {
     QStringList filters;
     if (filter.trimmed().isEmpty())
@@ -153,7 +153,7 @@ QStringList qtNameFilters(const QString& filter)
     return filters;
 }
 
-std::unique_ptr<QFileDialog> buildFileDialog(
+std::unique_ptr<QFileDialog> BuildFileDialog(
     const FileDialogRequest& request, QFileDialog::AcceptMode mode, QWidget* parent)
 {
     auto dialog = std::make_unique<QFileDialog>(parent);
@@ -169,7 +169,7 @@ std::unique_ptr<QFileDialog> buildFileDialog(
     // Windows matched "FONDO.JPG" under "*.jpg"; users keep files named either way.
     dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
 
-    const QStringList filters = qtNameFilters(request.filter);
+    const QStringList filters = QtNameFilters(request.filter);
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
 
@@ -197,7 +197,7 @@ std::unique_ptr<QFileDialog> buildFileDialog(
     return dialog;
 }
 
-FileDialogResult fileDialogResult(const QFileDialog& dialog)
+FileDialogResult ResultOfFileDialog(const QFileDialog& dialog)
 {
     FileDialogResult result;
     if (dialog.selectedFiles().isEmpty())
@@ -217,7 +217,7 @@ FileDialogResult fileDialogResult(const QFileDialog& dialog)
     return result;
 }
 
-QFont qtFontFor(const FontChoice& choice)
+QFont QtFontFor(const FontChoice& choice)
 {
     QFont font;
     if (!choice.family.isEmpty())
@@ -229,13 +229,13 @@ QFont qtFontFor(const FontChoice& choice)
     return font;
 }
 
-QFont fontDialogStart(const FontChoice& choice)
+QFont FontDialogStart(const FontChoice& choice)
 {
     // The dialog finds its style by name and, where the family has no style of that name
     // (DejaVu calls its upright "Book"), opens on the first it lists, an oblique one: OK
     // would then turn the text italic. So the style is named: the family's own with the
     // same bold and italic, the plainest of those (nearest to 400 or 700, shortest name).
-    QFont font = qtFontFor(choice);
+    QFont font = QtFontFor(choice);
     const int wantedWeight = choice.bold ? QFont::Bold : QFont::Normal;
     QString best;
     int bestScore = 0;
@@ -254,18 +254,18 @@ QFont fontDialogStart(const FontChoice& choice)
     return font;
 }
 
-FontChoice fontChoiceFor(const QFont& font)
+FontChoice FontChoiceFor(const QFont& font)
 {
     return { font.family(), font.pointSizeF(), font.bold(), font.italic() };
 }
 
-QColor colorFromReference(std::int32_t reference)
+QColor ColorFromReference(std::int32_t reference)
 {
     const auto bits = static_cast<std::uint32_t>(reference);
     return QColor(int(bits & 0xFF), int((bits >> 8) & 0xFF), int((bits >> 16) & 0xFF));
 }
 
-std::int32_t referenceFromColor(const QColor& color)
+std::int32_t ReferenceFromColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
     return std::int32_t(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
@@ -286,21 +286,21 @@ QtPlatform::~QtPlatform()
 
 Answer QtPlatform::showMessage(const MessageBox& box)
 {
-    const auto messageBox = buildMessageBox(box, m_owner, m_title);
+    const auto messageBox = BuildMessageBox(box, m_owner, m_title);
     messageBox->exec();
     QAbstractButton* clicked = messageBox->clickedButton();
     const Answer answer
-        = answerFor(clicked ? messageBox->standardButton(clicked) : escapeButtonFor(box.buttons));
+        = AnswerFor(clicked ? messageBox->standardButton(clicked) : EscapeButtonFor(box.buttons));
     return box.buttons == MessageButtons::FitCancel && answer == Answer::Ok ? Answer::Fit : answer;
 }
 
 FileDialogResult QtPlatform::runFileDialog(
     const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
-    const auto dialog = buildFileDialog(request, mode, m_owner);
+    const auto dialog = BuildFileDialog(request, mode, m_owner);
     if (dialog->exec() != QDialog::Accepted)
         return {};
-    return fileDialogResult(*dialog);
+    return ResultOfFileDialog(*dialog);
 }
 
 FileDialogResult QtPlatform::openFile(const FileDialogRequest& request)
@@ -315,20 +315,20 @@ FileDialogResult QtPlatform::saveFile(const FileDialogRequest& request)
 
 std::optional<FontChoice> QtPlatform::chooseFont(const FontChoice& initial)
 {
-    QFontDialog dialog(fontDialogStart(initial), m_owner);
+    QFontDialog dialog(FontDialogStart(initial), m_owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return fontChoiceFor(dialog.selectedFont());
+    return FontChoiceFor(dialog.selectedFont());
 }
 
 std::optional<std::int32_t> QtPlatform::chooseColor(std::int32_t initial)
 {
-    QColorDialog dialog(colorFromReference(initial), m_owner);
+    QColorDialog dialog(ColorFromReference(initial), m_owner);
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return referenceFromColor(dialog.selectedColor());
+    return ReferenceFromColor(dialog.selectedColor());
 }
 
 QString DesktopOpenFailure(const QString& path, bool openerFound)

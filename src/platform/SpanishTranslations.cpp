@@ -13,7 +13,7 @@ const QString kTranslatorName = QStringLiteral("zavazo-qtbase-es");
 
 } // namespace
 
-bool installSpanishTranslations(QCoreApplication& app)
+bool InstallSpanishTranslations(QCoreApplication& app)
 {
     if (app.findChild<QTranslator*>(kTranslatorName, Qt::FindDirectChildrenOnly))
         return true;

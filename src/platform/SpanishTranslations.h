@@ -9,6 +9,6 @@ namespace zavazo {
 // Number formatting is left alone: the program writes positions with ".".
 // Returns false when the catalogue is not installed; Qt's texts then stay in English.
 // Calling it again once installed does nothing and returns true.
-bool installSpanishTranslations(QCoreApplication& app);
+bool InstallSpanishTranslations(QCoreApplication& app);
 
 } // namespace zavazo

@@ -371,7 +371,7 @@ public:
                     const QByteArrayView value
                         = boundedValue(m_bytes.sliced(start, span.end - start), &repaired);
                     // An address and a name keep their letters as the logger wrote them.
-                    const QString text = decodeText(value);
+                    const QString text = DecodeText(value);
                     const bool asWritten = tag == Tag::Email || tag == Tag::Name;
                     m_record.set(tag, asWritten ? text : text.toUpper());
                 }

@@ -252,7 +252,7 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
     const bool marked = bytes.startsWith(kUtf8Mark);
     if (marked)
         bytes = bytes.sliced(kUtf8Mark.size());
-    const bool utf8 = marked || isValidUtf8(bytes);
+    const bool utf8 = marked || IsValidUtf8(bytes);
     const qsizetype n = bytes.size();
     qsizetype start = 0;
     for (int number = 1; start < n; ++number) {
@@ -269,7 +269,7 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
                 raw.chop(1);
         }
         start = next;
-        const QString text = utf8 ? QString::fromUtf8(raw) : fromWindows1252(raw);
+        const QString text = utf8 ? QString::fromUtf8(raw) : FromWindows1252(raw);
         // Every value of the log is upper case, as the cards print them.
         const QString upper = text.toUpper();
         const QStringView line = skipBlanks(upper);

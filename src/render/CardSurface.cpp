@@ -57,7 +57,7 @@ const QPaintDevice* measuringDevice()
 {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
-        setCardResolution(image);
+        SetCardResolution(image);
         return image;
     }();
     return &device;
@@ -79,7 +79,7 @@ QImage toCardImage(QImage picture)
     } else {
         card = picture.convertToFormat(QImage::Format_RGB32);
     }
-    setCardResolution(card);
+    SetCardResolution(card);
     return card;
 }
 
@@ -93,10 +93,10 @@ struct PixelRect {
 
 PixelRect pixelRect(double x1, double y1, double x2, double y2)
 {
-    const int px1 = twipsToPixel(x1);
-    const int px2 = twipsToPixel(x2);
-    const int py1 = twipsToPixel(y1);
-    const int py2 = twipsToPixel(y2);
+    const int px1 = TwipsToPixel(x1);
+    const int px2 = TwipsToPixel(x2);
+    const int py1 = TwipsToPixel(y1);
+    const int py2 = TwipsToPixel(y2);
     return { std::min(px1, px2), std::min(py1, py2), std::max(px1, px2), std::max(py1, py2) };
 }
 
@@ -215,13 +215,13 @@ void reportFailure(QString* error, int* errorNumber, int number, const QString& 
 
 } // namespace
 
-QRgb rgbFromColorRef(std::int32_t colorRef)
+QRgb RgbFromColorRef(std::int32_t colorRef)
 {
     const auto ref = static_cast<std::uint32_t>(colorRef);
     return qRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
 }
 
-std::int32_t colorRefFromRgb(QRgb rgb)
+std::int32_t ColorRefFromRgb(QRgb rgb)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(qRed(rgb))
         | static_cast<std::uint32_t>(qGreen(rgb)) << 8
@@ -359,7 +359,7 @@ void CardSurface::restoreCard(const QImage& card, int firstRow)
     QImage rows(
         static_cast<uchar*>(buffer), card.width(), card.height(), lineBytes, card.format(),
         [](void* data) { std::free(data); }, buffer);
-    setCardResolution(rows);
+    SetCardResolution(rows);
     forgetPendingRows();
     m_image = std::move(rows);
     m_sourceKey = card.cacheKey();
@@ -507,18 +507,18 @@ const CardSurface::TextCell& CardSurface::cell() const
 
 double CardSurface::textWidth(const QString& text) const
 {
-    return pixelsToTwips(metrics().horizontalAdvance(text));
+    return PixelsToTwips(metrics().horizontalAdvance(text));
 }
 
 double CardSurface::textHeight(const QString&) const
 {
-    return pixelsToTwips(cell().height);
+    return PixelsToTwips(cell().height);
 }
 
 std::int32_t CardSurface::readPixel(double x, double y) const
 {
-    const int px = twipsToPixel(x);
-    const int py = twipsToPixel(y);
+    const int px = TwipsToPixel(x);
+    const int py = TwipsToPixel(y);
     if (px < 0 || py < 0 || px >= m_image.width() || py >= m_image.height())
         return -1;
     // A row not yet taken from a restored card is read where it is: a look is no reason to
@@ -528,14 +528,14 @@ std::int32_t CardSurface::readPixel(double x, double y) const
         = !m_pending.isNull() && py >= m_pendingFirst && !m_taken[std::size_t(py / kMcu)];
     const QImage& rows = pending ? m_pending : m_image;
     const auto* line = reinterpret_cast<const QRgb*>(rows.constScanLine(py));
-    return colorRefFromRgb(line[px]);
+    return ColorRefFromRgb(line[px]);
 }
 
 void CardSurface::setPixel(double x, double y)
 {
-    const int px = twipsToPixel(x);
-    const int py = twipsToPixel(y);
-    fillPixels(px, py, px, py, rgbFromColorRef(m_drawColor));
+    const int px = TwipsToPixel(x);
+    const int py = TwipsToPixel(y);
+    fillPixels(px, py, px, py, RgbFromColorRef(m_drawColor));
     m_x = x;
     m_y = y;
 }
@@ -558,14 +558,14 @@ void CardSurface::fillPixels(int left, int top, int right, int bottom, QRgb rgb)
 void CardSurface::fillRectangle(double x1, double y1, double x2, double y2, std::int32_t colorRef)
 {
     const PixelRect r = pixelRect(x1, y1, x2, y2);
-    fillPixels(r.left, r.top, r.right, r.bottom, rgbFromColorRef(colorRef));
+    fillPixels(r.left, r.top, r.right, r.bottom, RgbFromColorRef(colorRef));
 }
 
 void CardSurface::outlineRectangle(
     double x1, double y1, double x2, double y2, std::int32_t colorRef)
 {
     const PixelRect r = pixelRect(x1, y1, x2, y2);
-    const QRgb rgb = rgbFromColorRef(colorRef);
+    const QRgb rgb = RgbFromColorRef(colorRef);
     const int before = m_lineWidth / 2;
     const int after = m_lineWidth - 1 - before;
     fillPixels(r.left - before, r.top - before, r.right + after, r.top + after, rgb);
@@ -579,10 +579,10 @@ void CardSurface::paintPicture(
 {
     if (picture.isNull() || m_image.isNull())
         return;
-    const int left = twipsToPixel(x);
-    const int top = twipsToPixel(y);
-    const int w = twipsToPixel(x + width) - left;
-    const int h = twipsToPixel(y + height) - top;
+    const int left = TwipsToPixel(x);
+    const int top = TwipsToPixel(y);
+    const int w = TwipsToPixel(x + width) - left;
+    const int h = TwipsToPixel(y + height) - top;
     if (w <= 0 || h <= 0)
         return;
     markDrawn(QRect(left, top, w, h));
@@ -599,7 +599,7 @@ void CardSurface::printText(const QString& text)
 {
     if (!text.isEmpty() && !m_image.isNull()) {
         const TextCell& textCell = cell();
-        const QPoint baseline(twipsToPixel(m_x), twipsToPixel(m_y) + textCell.ascent);
+        const QPoint baseline(TwipsToPixel(m_x), TwipsToPixel(m_y) + textCell.ascent);
         const int stroke = int(std::ceil(textCell.boldStroke)) + (textCell.strikeTwice ? 1 : 0);
         // The glyphs' own bounding box, which reaches past the cell where they do (accents
         // on capitals, italics, overhangs) and covers every pixel the text paints; a few
@@ -613,7 +613,7 @@ void CardSurface::printText(const QString& text)
         } else {
             QPainter painter(&m_image);
             painter.setFont(m_font);
-            painter.setPen(QColor::fromRgb(rgbFromColorRef(m_drawColor)));
+            painter.setPen(QColor::fromRgb(RgbFromColorRef(m_drawColor)));
             painter.drawText(baseline, text);
             // Bitmaps have no outline to thicken: struck again a pixel to the right.
             if (textCell.strikeTwice)
@@ -644,7 +644,7 @@ void CardSurface::drawThickened(const QRect& area, QPoint baseline, const QStrin
         painter.setPen(Qt::black);
         painter.drawText(baseline - drawn.topLeft(), text);
     }
-    const QRgb rgb = rgbFromColorRef(m_drawColor);
+    const QRgb rgb = RgbFromColorRef(m_drawColor);
     const int red = qRed(rgb);
     const int green = qGreen(rgb);
     const int blue = qBlue(rgb);
@@ -679,12 +679,12 @@ void CardSurface::drawThickened(const QRect& area, QPoint baseline, const QStrin
 
 double CardSurface::widthTwips() const
 {
-    return pixelsToTwips(m_image.width());
+    return PixelsToTwips(m_image.width());
 }
 
 double CardSurface::heightTwips() const
 {
-    return pixelsToTwips(m_image.height());
+    return PixelsToTwips(m_image.height());
 }
 
 } // namespace zavazo

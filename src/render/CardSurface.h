@@ -14,8 +14,8 @@
 namespace zavazo {
 
 // Colour references are 0x00BBGGRR (red in the low byte), as designs store them.
-QRgb rgbFromColorRef(std::int32_t colorRef);
-std::int32_t colorRefFromRgb(QRgb rgb);
+QRgb RgbFromColorRef(std::int32_t colorRef);
+std::int32_t ColorRefFromRgb(QRgb rgb);
 
 // The card as the renderer draws it: a picture of the background's own pixel size with the
 // drawing operations the design, the box and the data fill need, all positions in twips.

@@ -72,7 +72,7 @@ QImage drawBadge()
     constexpr int kWidth = 2733;
     constexpr int kHeight = 774;
     QImage badge(kWidth, kHeight, QImage::Format_RGB32);
-    setCardResolution(badge);
+    SetCardResolution(badge);
     QPainter painter(&badge);
     painter.setRenderHint(QPainter::Antialiasing);
 
@@ -350,7 +350,7 @@ DesignRenderer::Result DesignRenderer::redraw(
 std::optional<DesignRenderer::Failure> DesignRenderer::setItemFont(const TextItem& item)
 {
     m_surface.setFontFace(item.fontName);
-    const std::optional<float> size = readDesignNumber(item.fontSize);
+    const std::optional<float> size = ReadDesignNumber(item.fontSize);
     if (!size)
         return typeMismatch();
     if (!(*size > 0.0f && *size <= kMaxFontSize))
@@ -380,8 +380,8 @@ std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(
         if (auto failure = setItemFont(item))
             return failure;
 
-        const std::optional<float> x = readDesignNumber(item.x);
-        const std::optional<float> y = readDesignNumber(item.y);
+        const std::optional<float> x = ReadDesignNumber(item.x);
+        const std::optional<float> y = ReadDesignNumber(item.y);
         if (!x || !y)
             return typeMismatch();
         // Moving the text position by setting a pixel in the colour it already has leaves
@@ -611,8 +611,8 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
 
     const double badgeX = X(16.2);
     const double badgeY = Below(18.2);
-    const int badgeWidth = twipsToPixel(badgeX + kBadgeWidth) - twipsToPixel(badgeX);
-    const int badgeHeight = twipsToPixel(badgeY + kBadgeHeight) - twipsToPixel(badgeY);
+    const int badgeWidth = TwipsToPixel(badgeX + kBadgeWidth) - TwipsToPixel(badgeX);
+    const int badgeHeight = TwipsToPixel(badgeY + kBadgeHeight) - TwipsToPixel(badgeY);
     s.paintPicture(scaledBadge(badgeWidth, badgeHeight), badgeX, badgeY, kBadgeWidth, kBadgeHeight);
     s.outlineRectangle(badgeX, badgeY, badgeX + kBadgeWidth, badgeY + kBadgeHeight, m_boxColor);
     s.setLineWidth(1);
@@ -878,10 +878,10 @@ void DesignRenderer::drawQrCode(const QString& text, const Grid& g)
             }
         }
     }
-    const int leftPixel = twipsToPixel(left);
-    const int topPixel = twipsToPixel(top);
-    s.paintPicture(image, pixelsToTwips(leftPixel), pixelsToTwips(topPixel), pixelsToTwips(pixels),
-        pixelsToTwips(pixels));
+    const int leftPixel = TwipsToPixel(left);
+    const int topPixel = TwipsToPixel(top);
+    s.paintPicture(image, PixelsToTwips(leftPixel), PixelsToTwips(topPixel), PixelsToTwips(pixels),
+        PixelsToTwips(pixels));
 }
 
 const QImage& DesignRenderer::badgePicture()

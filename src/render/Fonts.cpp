@@ -42,7 +42,7 @@ double SampleInk(QFont font)
 {
     font.setPixelSize(48);
     QImage sample(400, 80, QImage::Format_RGB32);
-    setCardResolution(sample);
+    SetCardResolution(sample);
     sample.fill(Qt::white);
     {
         QPainter painter(&sample);

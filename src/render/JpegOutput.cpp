@@ -106,9 +106,9 @@ QImage RefreshThumbnail(const QImage& card)
 {
     if (card.isNull())
         return {};
-    QImage thumbnail = card.scaled(twipsToPixel(kThumbnailWidth), twipsToPixel(kThumbnailHeight),
+    QImage thumbnail = card.scaled(TwipsToPixel(kThumbnailWidth), TwipsToPixel(kThumbnailHeight),
         Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    setCardResolution(thumbnail);
+    SetCardResolution(thumbnail);
     return thumbnail;
 }
 

@@ -239,9 +239,9 @@ int LayerCache::firstBoxRow(int height, int rows)
     // above as a box of several rows is moved up; a margin of one row unit and two MCU rows
     // above takes taller glyphs. A card that draws above it anyway is made from a full
     // drawing (CardJob::outsideKept).
-    const double rowUnit = pixelsToTwips(height) / 20 - 30;
+    const double rowUnit = PixelsToTwips(height) / 20 - 30;
     const double shift
-        = rows > 1 ? 14.9 * rowUnit - DesignRenderer::BoxTop(pixelsToTwips(height), rows) : 0.0;
+        = rows > 1 ? 14.9 * rowUnit - DesignRenderer::BoxTop(PixelsToTwips(height), rows) : 0.0;
     const int top = static_cast<int>(std::floor((14 * rowUnit - shift) / TPP))
         - 2 * JpegEncoder::kMcuRowHeight;
     const int first = std::max(0, top) / JpegEncoder::kMcuRowHeight * JpegEncoder::kMcuRowHeight;
@@ -320,7 +320,7 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     std::optional<QImage> image = MapRows(file.handle(), header, RowsOffset(header));
     if (!image)
         return nullptr;
-    setCardResolution(*image);
+    SetCardResolution(*image);
     EntryCheck check;
     check.add(&header, sizeof header);
     check.add(jpeg.constData(), jpeg.size());

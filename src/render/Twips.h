@@ -18,7 +18,7 @@ inline constexpr int kDotsPerMeter96 = 3780;
 // (floor(t / TPP + 0.5)), the same rule for negative positions, so that a shape never moves
 // by one pixel depending on the side of the edge it lies on. Positions far outside any
 // card are clamped, which keeps the conversion defined for every finite number.
-inline int twipsToPixel(double twips)
+inline int TwipsToPixel(double twips)
 {
     if (std::isnan(twips))
         return 0;
@@ -27,12 +27,12 @@ inline int twipsToPixel(double twips)
     return static_cast<int>(std::floor(pixels + 0.5));
 }
 
-inline double pixelsToTwips(double pixels)
+inline double PixelsToTwips(double pixels)
 {
     return pixels * TPP;
 }
 
-inline void setCardResolution(QImage& image)
+inline void SetCardResolution(QImage& image)
 {
     image.setDotsPerMeterX(kDotsPerMeter96);
     image.setDotsPerMeterY(kDotsPerMeter96);

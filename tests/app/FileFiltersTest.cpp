@@ -66,7 +66,7 @@ TEST(FileFilters, EachDialogListsTheFilesHamsHaveInAnyLetterCase)
         FileDialogRequest request = platform.fileRequests()[i];
         request.initialFolder = dir.path();
         request.proposedName.clear();
-        const auto dialog = buildFileDialog(request, c.mode, nullptr);
+        const auto dialog = BuildFileDialog(request, c.mode, nullptr);
         EXPECT_EQ(listedNames(*dialog, c.listed.size()), c.listed);
     }
 }

@@ -172,7 +172,7 @@ TEST_P(FullDiskSaves, Request)
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("No se pudo guardar la QSL " + card + ": " + m_disk->reason()))
         << err.toStdString();
-    const QString log = decodeText(readBytes(folder.debugLogFile()));
+    const QString log = DecodeText(readBytes(folder.debugLogFile()));
     EXPECT_FALSE(log.contains("QSL guardada en")) << log.toStdString();
     EXPECT_TRUE(log.contains("No se pudo guardar la QSL en: " + onDisk(card))) << log.toStdString();
     EXPECT_TRUE(log.contains(m_disk->reason())) << log.toStdString();

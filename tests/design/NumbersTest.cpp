@@ -88,7 +88,7 @@ TEST(ReadDesignNumber, ReadsEitherDecimalSeparatorAndRejectsWhatIsNoNumber)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(readDesignNumber(QString::fromUtf8(c.text)), c.value);
+        EXPECT_EQ(ReadDesignNumber(QString::fromUtf8(c.text)), c.value);
     }
 }
 
@@ -96,10 +96,10 @@ TEST(WriteDesignNumber, WritesPlainNumbersWhateverTheLocale)
 {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German));
-    EXPECT_EQ(writeDesignNumber(4000), "4000");
-    EXPECT_EQ(writeDesignNumber(1562.5), "1562.5");
-    EXPECT_EQ(writeDesignNumber(-412.5), "-412.5");
-    EXPECT_EQ(writeDesignNumber(123456789), "123456789");
-    EXPECT_EQ(readDesignNumber(writeDesignNumber(-7.5)), -7.5f);
+    EXPECT_EQ(WriteDesignNumber(4000), "4000");
+    EXPECT_EQ(WriteDesignNumber(1562.5), "1562.5");
+    EXPECT_EQ(WriteDesignNumber(-412.5), "-412.5");
+    EXPECT_EQ(WriteDesignNumber(123456789), "123456789");
+    EXPECT_EQ(ReadDesignNumber(WriteDesignNumber(-7.5)), -7.5f);
     QLocale::setDefault(previous);
 }

@@ -121,7 +121,7 @@ struct Loaded {
 void load(Loaded& out, const TempProgramFolder& home, const QByteArray& bytes,
     const QslDesign& start = QslDesign())
 {
-    const QString path = projectFilePath(home.folder(), "PRUEBA.qsl");
+    const QString path = ProjectFilePath(home.folder(), "PRUEBA.qsl");
     writeBytes(path, bytes);
     out.design = start;
     out.result = LoadProject(
@@ -134,7 +134,7 @@ TEST(ProjectFile, WritesTheExampleByteForByte)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
-    const QString path = projectFilePath(home.folder(), "N0CALL.qsl");
+    const QString path = ProjectFilePath(home.folder(), "N0CALL.qsl");
     EXPECT_EQ(path, home.folder().projectsFolder() + "/N0CALL.qsl");
 
     const QslDesign design = exampleDesign();
@@ -154,7 +154,7 @@ TEST(ProjectFile, WritesTheSkeleton)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
-    const QString path = projectFilePath(home.folder(), "NUEVA.qsl");
+    const QString path = ProjectFilePath(home.folder(), "NUEVA.qsl");
     writeBytes(path, "contenido anterior que es mas largo que nada\r\n");
     ASSERT_TRUE(WriteSkeletonProject(path, platform));
     EXPECT_EQ(readBytes(path), kSkeletonFile);
@@ -164,12 +164,12 @@ TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
 {
     for (BoxScheme scheme : { BoxScheme::None, BoxScheme::Verde, BoxScheme::Azul,
              BoxScheme::Amarillo, BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro }) {
-        SCOPED_TRACE(boxSchemeWord(scheme).toStdString());
+        SCOPED_TRACE(BoxSchemeWord(scheme).toStdString());
         TempProgramFolder home;
         ScriptedPlatform platform;
         QslDesign saved = unusualDesign();
         saved.setBox(scheme);
-        const QString path = projectFilePath(home.folder(), "RONDA.qsl");
+        const QString path = ProjectFilePath(home.folder(), "RONDA.qsl");
         ASSERT_TRUE(SaveProject(saved, path, platform));
 
         // Loaded over the defaults; a design without a box keeps the scheme it had.
@@ -196,7 +196,7 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
-    const QString path = projectFilePath(home.folder(), "OPCIONES.qsl");
+    const QString path = ProjectFilePath(home.folder(), "OPCIONES.qsl");
     const BoxOptions options = everyBoxOption();
     QslDesign saved = exampleDesign();
     saved.setBoxOptions(options);
@@ -269,7 +269,7 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         ScriptedPlatform platform;
         QslDesign design = exampleDesign();
         design.item(ItemKind::Nombres).text = c.text;
-        const QString path = projectFilePath(home.folder(), "ENC.qsl");
+        const QString path = ProjectFilePath(home.folder(), "ENC.qsl");
         ASSERT_TRUE(SaveProject(design, path, platform));
         const QByteArray bytes = readBytes(path);
         EXPECT_TRUE(bytes.contains(c.line)) << bytes.toStdString();
@@ -333,7 +333,7 @@ TEST(ProjectFile, SkeletonStopsAtItsFirstLine)
     load(loaded, home, kSkeletonFile + "SuCall=NO\r\nCaja=Rojo\r\n", start);
 
     EXPECT_EQ(loaded.result, LoadResult::NoPicture);
-    const QString path = projectFilePath(home.folder(), "PRUEBA.qsl");
+    const QString path = ProjectFilePath(home.folder(), "PRUEBA.qsl");
     ASSERT_EQ(loaded.platform.messages().size(), 1u);
     EXPECT_EQ(loaded.platform.messages()[0].text,
         QString::fromUtf8("No se encuentra la imagen del proyecto ") + path);
@@ -532,7 +532,7 @@ TEST(ProjectFile, MissingPictureIsLookedUpInFondos)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         Loaded loaded;
-        load(loaded, home, encodeText(QString("Imagen=" + c.line + "\r\n")));
+        load(loaded, home, EncodeText(QString("Imagen=" + c.line + "\r\n")));
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design.imagePath(), c.path);
     }
@@ -550,7 +550,7 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
 
     ScriptedPlatform platform;
     const QslDesign start = unusualDesign();
-    for (const QString& path : { projectFilePath(home.folder(), "FALTA.qsl"),
+    for (const QString& path : { ProjectFilePath(home.folder(), "FALTA.qsl"),
              home.folder().projectsFolder(), pipe, device, big }) {
         SCOPED_TRACE(path.toStdString());
         const QString name = QFileInfo(path).fileName();
@@ -619,7 +619,7 @@ TEST(ProjectFile, FailedSaveIsShownAndReported)
 
     // After a cancelled New there is no project name: the path is the projects folder itself.
     platform.clear();
-    EXPECT_FALSE(SaveProject(exampleDesign(), projectFilePath(home.folder(), ""), platform));
+    EXPECT_FALSE(SaveProject(exampleDesign(), ProjectFilePath(home.folder(), ""), platform));
     EXPECT_EQ(platform.messages().size(), 1u);
     EXPECT_TRUE(QFileInfo(home.folder().projectsFolder()).isDir());
 
@@ -641,9 +641,9 @@ TEST(ProjectFile, LineBreaksInsideValuesCannotAddLines)
     QslDesign design = exampleDesign();
     design.item(ItemKind::Otro).text = "uno\r\nImagen=\ndos\rtres";
     design.item(ItemKind::Call).fontName = "Ta\nhoma";
-    const QString path = projectFilePath(home.folder(), "SALTO.qsl");
+    const QString path = ProjectFilePath(home.folder(), "SALTO.qsl");
     ASSERT_TRUE(SaveProject(design, path, platform));
-    const QStringList lines = splitLines(decodeText(readBytes(path)));
+    const QStringList lines = SplitLines(DecodeText(readBytes(path)));
     ASSERT_EQ(lines.size(), 37);
     EXPECT_EQ(lines[4], "FuenteCall=Ta homa");
     EXPECT_EQ(lines[28], "SuOtro=uno  Imagen= dos tres");
@@ -656,7 +656,7 @@ TEST(ProjectFile, OpenChecksOnlyTheFinalPictureOnce)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
-    const QString path = projectFilePath(home.folder(), "ABRIR.qsl");
+    const QString path = ProjectFilePath(home.folder(), "ABRIR.qsl");
     QByteArray repeated;
     for (int i = 0; i < 20000; ++i)
         repeated += i % 2 ? "Imagen=/b.jpg\r\nSuCall=X\r\n" : "Imagen=/a.jpg\r\n";

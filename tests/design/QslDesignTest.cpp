@@ -37,7 +37,7 @@ TEST(QslDesign, ResetLeavesCallXOtroPositionAndBoxAlone)
     for (ItemKind kind : kItemKinds) {
         SCOPED_TRACE(static_cast<int>(kind));
         const TextItem& item = design.item(kind);
-        const TextItem defaults = defaultTextItem(kind);
+        const TextItem defaults = DefaultTextItem(kind);
         EXPECT_EQ(item.text, QString());
         EXPECT_EQ(item.fontName, defaults.fontName);
         EXPECT_EQ(item.fontSize, defaults.fontSize);
@@ -84,8 +84,8 @@ TEST(QslDesign, SchemeWords)
 {
     for (BoxScheme scheme : { BoxScheme::Verde, BoxScheme::Azul, BoxScheme::Amarillo,
              BoxScheme::Celeste, BoxScheme::Rojo, BoxScheme::Negro })
-        EXPECT_EQ(boxSchemeFromWord(boxSchemeWord(scheme)), scheme);
-    EXPECT_EQ(boxSchemeWord(BoxScheme::None), QString());
-    EXPECT_EQ(boxSchemeFromWord("verde"), BoxScheme::None);
-    EXPECT_EQ(boxSchemeFromWord("Verde "), BoxScheme::None);
+        EXPECT_EQ(BoxSchemeFromWord(BoxSchemeWord(scheme)), scheme);
+    EXPECT_EQ(BoxSchemeWord(BoxScheme::None), QString());
+    EXPECT_EQ(BoxSchemeFromWord("verde"), BoxScheme::None);
+    EXPECT_EQ(BoxSchemeFromWord("Verde "), BoxScheme::None);
 }

@@ -109,7 +109,7 @@ protected:
 
     QString projectText() const
     {
-        return decodeText(readBytes(projectFilePath(m_home.folder(), "FARO.QSL")));
+        return DecodeText(readBytes(ProjectFilePath(m_home.folder(), "FARO.QSL")));
     }
 
     TempProgramFolder m_home;
@@ -213,7 +213,7 @@ TEST_F(Background, AnAcceptedPictureIsCopiedAndAdoptedAsOneUnsavedStep)
     // An edit like the others: one step, not saved, the project file left to "Guardar QSL".
     EXPECT_FALSE(m_document.isSaved());
     EXPECT_EQ(m_document.undoStack().count(), 1);
-    EXPECT_FALSE(QFileInfo::exists(projectFilePath(m_home.folder(), "FARO.QSL")));
+    EXPECT_FALSE(QFileInfo::exists(ProjectFilePath(m_home.folder(), "FARO.QSL")));
     m_document.undo();
     EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
     EXPECT_TRUE(m_document.isSaved());
@@ -446,7 +446,7 @@ TEST_F(Background, DecliningTheFitOrATooSmallPictureKeepsTheOldOne)
 // word, with the name and the dialog's folder pointing at a picture the design did not use.
 TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
 {
-    const QString project = projectFilePath(m_home.folder(), "FARO.QSL");
+    const QString project = ProjectFilePath(m_home.folder(), "FARO.QSL");
     const QslDesign before = m_document.design();
 
     const QString notAPicture = m_home.path("fotos/texto.jpg");

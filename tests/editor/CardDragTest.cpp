@@ -79,8 +79,8 @@ TEST(CentredTextPosition, PutsTheTextCellsCentreOnThePointer)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CentredTextPosition(c.pointer, c.text), c.corner);
-    EXPECT_EQ(writeDesignNumber(3992.5), "3992.5");
-    EXPECT_EQ(writeDesignNumber(4000), "4000");
+    EXPECT_EQ(WriteDesignNumber(3992.5), "3992.5");
+    EXPECT_EQ(WriteDesignNumber(4000), "4000");
 }
 
 // Fitted to the window the card is shown smaller, but the pointer still says where on the
@@ -334,8 +334,8 @@ TEST_F(CardTextDrag, MovesTheTextWithThePointerKeepingThePointPressed)
     // The text moved as far as the pointer did, without jumping to centre on it.
     EXPECT_EQ(renderer.textRect(ItemKind::Nombres).topLeft(),
         drawn.topLeft() + QPointF(by.x() * 15, by.y() * 15));
-    EXPECT_EQ(item(ItemKind::Nombres).x, writeDesignNumber(drawn.x() + by.x() * 15));
-    EXPECT_EQ(item(ItemKind::Nombres).y, writeDesignNumber(drawn.y() + by.y() * 15));
+    EXPECT_EQ(item(ItemKind::Nombres).x, WriteDesignNumber(drawn.x() + by.x() * 15));
+    EXPECT_EQ(item(ItemKind::Nombres).y, WriteDesignNumber(drawn.y() + by.y() * 15));
     // One undo step for the whole drag.
     EXPECT_EQ(steps(), 1);
     EXPECT_FALSE(document.isSaved());

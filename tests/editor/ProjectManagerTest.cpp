@@ -62,8 +62,8 @@ protected:
         ASSERT_TRUE(image.save(file, "JPEG", 50));
     }
 
-    QString path(const QString& name) const { return projectFilePath(m_home.folder(), name); }
-    QString text(const QString& name) const { return decodeText(readBytes(path(name))); }
+    QString path(const QString& name) const { return ProjectFilePath(m_home.folder(), name); }
+    QString text(const QString& name) const { return DecodeText(readBytes(path(name))); }
 
     TempProgramFolder m_home;
     ScriptedPlatform m_platform;

@@ -29,17 +29,17 @@ TEST(TextFile, Windows1252AndUtf8BothWays)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(encodeText(c.text), c.bytes);
-        EXPECT_EQ(decodeText(c.bytes), c.text);
+        EXPECT_EQ(EncodeText(c.text), c.bytes);
+        EXPECT_EQ(DecodeText(c.bytes), c.text);
     }
 }
 
 TEST(TextFile, SplitsEveryLineEnd)
 {
-    EXPECT_EQ(splitLines("a\r\nb\nc\rd"), QStringList({ "a", "b", "c", "d" }));
-    EXPECT_EQ(splitLines("a\r\n\r\nb\r\n"), QStringList({ "a", "", "b" }));
-    EXPECT_EQ(splitLines(""), QStringList());
-    EXPECT_EQ(joinCrLf({ "a", "", "b" }), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), QStringList({ "a", "b", "c", "d" }));
+    EXPECT_EQ(SplitLines("a\r\n\r\nb\r\n"), QStringList({ "a", "", "b" }));
+    EXPECT_EQ(SplitLines(""), QStringList());
+    EXPECT_EQ(JoinCrLf({ "a", "", "b" }), "a\r\n\r\nb\r\n");
 }
 
 TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
@@ -80,12 +80,12 @@ TEST(TextFile, WholeFilesReadBackAsWritten)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(encodeTextFile(c.text), c.bytes);
-        EXPECT_EQ(decodeText(encodeTextFile(c.text)), c.text);
+        EXPECT_EQ(EncodeTextFile(c.text), c.bytes);
+        EXPECT_EQ(DecodeText(EncodeTextFile(c.text)), c.text);
     }
     // Files from elsewhere read as before: Windows-1252 from the earlier program, UTF-8 with
     // or without a mark from other programs and from earlier versions of this one.
-    EXPECT_EQ(decodeText("Im\xE1gen"), QString::fromUtf8("Imágen"));
-    EXPECT_EQ(decodeText(QString::fromUtf8("Иван").toUtf8()), QString::fromUtf8("Иван"));
-    EXPECT_EQ(decodeText(mark + "K1ABC"), "K1ABC");
+    EXPECT_EQ(DecodeText("Im\xE1gen"), QString::fromUtf8("Imágen"));
+    EXPECT_EQ(DecodeText(QString::fromUtf8("Иван").toUtf8()), QString::fromUtf8("Иван"));
+    EXPECT_EQ(DecodeText(mark + "K1ABC"), "K1ABC");
 }

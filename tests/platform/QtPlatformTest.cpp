@@ -42,7 +42,7 @@ TEST(QtPlatformTest, IconsMapOntoQtIcons)
     };
     for (const auto& [icon, expected] : cases) {
         SCOPED_TRACE(int(icon));
-        EXPECT_EQ(iconFor(icon), expected);
+        EXPECT_EQ(IconFor(icon), expected);
     }
 }
 
@@ -82,11 +82,11 @@ TEST(QtPlatformTest, ButtonsDefaultAndEscapeFollowTheBox)
             << "buttons " << int(c.buttons) << " default " << int(c.defaultButton));
         const MessageBox box { QStringLiteral("<b>¿Seguro?</b>"), MessageIcon::Question, c.buttons,
             c.defaultButton };
-        EXPECT_EQ(standardButtonsFor(c.buttons), c.expectedButtons);
-        EXPECT_EQ(defaultButtonFor(box), c.expectedDefault);
-        EXPECT_EQ(escapeButtonFor(c.buttons), c.expectedEscape);
+        EXPECT_EQ(StandardButtonsFor(c.buttons), c.expectedButtons);
+        EXPECT_EQ(DefaultButtonFor(box), c.expectedDefault);
+        EXPECT_EQ(EscapeButtonFor(c.buttons), c.expectedEscape);
 
-        const auto built = buildMessageBox(box, &owner);
+        const auto built = BuildMessageBox(box, &owner);
         EXPECT_EQ(built->parentWidget(), &owner);
         EXPECT_EQ(built->windowTitle(), QStringLiteral("ZA VAZo"));
         EXPECT_EQ(built->text(), box.text);
@@ -110,7 +110,7 @@ TEST(QtPlatformTest, ClickedButtonsBecomeAnswers)
     };
     for (const auto& [button, expected] : cases) {
         SCOPED_TRACE(int(button));
-        EXPECT_EQ(answerFor(button), expected);
+        EXPECT_EQ(AnswerFor(button), expected);
     }
 }
 
@@ -130,7 +130,7 @@ TEST(QtPlatformTest, ProgramFiltersBecomeQtNameFilters)
     };
     for (const auto& [filter, expected] : cases) {
         SCOPED_TRACE(filter);
-        EXPECT_EQ(qtNameFilters(QString::fromUtf8(filter)), expected);
+        EXPECT_EQ(QtNameFilters(QString::fromUtf8(filter)), expected);
     }
 }
 
@@ -147,7 +147,7 @@ TEST(QtPlatformTest, FileDialogMatchesPatternsWhateverTheCase)
     for (const char* name : { "FONDO.JPG", "fondo.jpg", "Otro.Jpg", "notas.txt", "LOG.ADI" })
         touch(dir.filePath(QString::fromLatin1(name)));
 
-    const auto dialog = buildFileDialog(
+    const auto dialog = BuildFileDialog(
         { dir.path(), {},
             QStringLiteral("Imágenes (*.jpg, *.bmp, *.gif)|*.jpg;*.bmp;*.gif|ADIF adi|*adi") },
         QFileDialog::AcceptOpen, nullptr);
@@ -175,11 +175,11 @@ TEST(QtPlatformTest, FileDialogTellsWhichFileTypeWasChosen)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto dialog
-        = buildFileDialog({ dir.path(), "qsls.pdf", "Una|*.pdf|Dos|*.pdf|Tres|*.pdf" },
+        = BuildFileDialog({ dir.path(), "qsls.pdf", "Una|*.pdf|Dos|*.pdf|Tres|*.pdf" },
             QFileDialog::AcceptSave, nullptr);
-    EXPECT_EQ(fileDialogResult(*dialog).filterIndex, 0);
+    EXPECT_EQ(ResultOfFileDialog(*dialog).filterIndex, 0);
     dialog->selectNameFilter(dialog->nameFilters().at(2));
-    const FileDialogResult result = fileDialogResult(*dialog);
+    const FileDialogResult result = ResultOfFileDialog(*dialog);
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.fullPath, dir.filePath("qsls.pdf"));
     EXPECT_EQ(result.filterIndex, 2);
@@ -213,7 +213,7 @@ TEST(QtPlatformTest, FileDialogStartsWhereTheRequestSays)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto dialog = buildFileDialog(c.request, c.mode, nullptr);
+        const auto dialog = BuildFileDialog(c.request, c.mode, nullptr);
         EXPECT_EQ(dialog->acceptMode(), c.mode);
         EXPECT_EQ(
             QDir(dialog->directory()).canonicalPath(), QDir(c.expectedFolder).canonicalPath());
@@ -236,13 +236,13 @@ TEST(QtPlatformTest, FontsConvertBothWays)
     };
     for (const FontChoice& choice : cases) {
         SCOPED_TRACE(choice.family.toStdString());
-        const QFont font = qtFontFor(choice);
+        const QFont font = QtFontFor(choice);
         EXPECT_EQ(font.family(), choice.family);
         EXPECT_DOUBLE_EQ(font.pointSizeF(), choice.pointSize);
         EXPECT_EQ(font.bold(), choice.bold);
         EXPECT_EQ(font.italic(), choice.italic);
 
-        const FontChoice back = fontChoiceFor(font);
+        const FontChoice back = FontChoiceFor(font);
         EXPECT_EQ(back.family, choice.family);
         EXPECT_DOUBLE_EQ(back.pointSize, choice.pointSize);
         EXPECT_EQ(back.bold, choice.bold);
@@ -262,12 +262,12 @@ TEST(QtPlatformTest, ColourReferencesKeepRedInTheLowByte)
     };
     for (const auto& [reference, color] : cases) {
         SCOPED_TRACE(reference);
-        EXPECT_EQ(colorFromReference(reference), color);
-        EXPECT_EQ(referenceFromColor(color), reference);
+        EXPECT_EQ(ColorFromReference(reference), color);
+        EXPECT_EQ(ReferenceFromColor(color), reference);
     }
     // A reference with its top byte set still names a plain colour.
-    EXPECT_EQ(colorFromReference(std::int32_t(0x80C00000u)), QColor(0, 0, 0xC0));
-    EXPECT_EQ(referenceFromColor(QColor::fromHsv(0, 255, 255)), 0x0000FF);
+    EXPECT_EQ(ColorFromReference(std::int32_t(0x80C00000u)), QColor(0, 0, 0xC0));
+    EXPECT_EQ(ReferenceFromColor(QColor::fromHsv(0, 255, 255)), 0x0000FF);
 }
 
 TEST(QtPlatformTest, AspectWarningShowsTheMessageBesideTheSketch)
@@ -353,7 +353,7 @@ TEST(QtPlatformTest, AspectSketchIsALandscapeCardWithNamedSides)
     AspectWarningDialog dialog(QStringLiteral("x"));
     QWidget* sketch = dialog.sketch();
     ASSERT_TRUE(sketch);
-    const AspectSketchLayout layout = aspectSketchLayout(sketch->size());
+    const AspectSketchLayout layout = LayOutAspectSketch(sketch->size());
     const QRect area(QPoint(0, 0), sketch->size());
 
     EXPECT_GT(layout.card.width(), layout.card.height());
@@ -455,22 +455,22 @@ TEST(QtPlatformTest, SpanishTranslationsReachQtsOwnTexts)
     if (!QFile::exists(catalogue))
         GTEST_SKIP() << "Qt's Spanish catalogue is not installed: " << catalogue.toStdString();
 
-    ASSERT_TRUE(installSpanishTranslations(*qApp));
-    EXPECT_TRUE(installSpanishTranslations(*qApp));
+    ASSERT_TRUE(InstallSpanishTranslations(*qApp));
+    EXPECT_TRUE(InstallSpanishTranslations(*qApp));
     const auto translators
         = qApp->findChildren<QTranslator*>(QString(), Qt::FindDirectChildrenOnly);
     EXPECT_EQ(translators.size(), 1);
 
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Sí"));
-    const auto question = buildMessageBox({ QStringLiteral("¿Guardar?"), MessageIcon::Question,
+    const auto question = BuildMessageBox({ QStringLiteral("¿Guardar?"), MessageIcon::Question,
                                               MessageButtons::YesNoCancel, Answer::Yes },
         nullptr);
     EXPECT_EQ(question->button(QMessageBox::Yes)->text(), QStringLiteral("&Sí"));
     EXPECT_EQ(question->button(QMessageBox::No)->text(), QStringLiteral("&No"));
     EXPECT_EQ(question->button(QMessageBox::Cancel)->text(), QStringLiteral("Cancelar"));
-    const auto notice = buildMessageBox({ QStringLiteral("Hecho.") }, nullptr);
+    const auto notice = BuildMessageBox({ QStringLiteral("Hecho.") }, nullptr);
     EXPECT_EQ(notice->button(QMessageBox::Ok)->text(), QStringLiteral("Aceptar"));
-    const auto dialog = buildFileDialog({}, QFileDialog::AcceptOpen, nullptr);
+    const auto dialog = BuildFileDialog({}, QFileDialog::AcceptOpen, nullptr);
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Abrir"));
 
     // The other tests of this program read Qt's texts untranslated.

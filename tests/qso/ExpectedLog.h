@@ -33,7 +33,7 @@ inline std::vector<ReaderCase> readerCases(const QString& format)
         const QStringList inputs = folder.entryList({ QStringLiteral("input.*") }, QDir::Files);
         if (!inputs.isEmpty())
             c.input = readBytes(folder.filePath(inputs.first()));
-        const QStringList lines = splitLines(
+        const QStringList lines = SplitLines(
             QString::fromUtf8(readBytes(folder.filePath(QStringLiteral("expected.txt")))));
         bool inEntries = false;
         for (const QString& line : lines) {

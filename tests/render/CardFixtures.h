@@ -46,14 +46,14 @@ inline bool writePicture(
 // Colour reference (0x00BBGGRR) of a card pixel.
 inline std::int32_t refAt(const QImage& card, int x, int y)
 {
-    return colorRefFromRgb(card.pixel(x, y));
+    return ColorRefFromRgb(card.pixel(x, y));
 }
 
 // Bounding box of the pixels of exactly one colour.
 inline QRect boundsOfColor(const QImage& card, std::int32_t colorRef, const QRect& area = QRect())
 {
     const QRect scan = area.isNull() ? card.rect() : area.intersected(card.rect());
-    const QRgb wanted = rgbFromColorRef(colorRef) | 0xFF000000u;
+    const QRgb wanted = RgbFromColorRef(colorRef) | 0xFF000000u;
     QRect bounds;
     for (int y = scan.top(); y <= scan.bottom(); ++y) {
         for (int x = scan.left(); x <= scan.right(); ++x) {
@@ -66,7 +66,7 @@ inline QRect boundsOfColor(const QImage& card, std::int32_t colorRef, const QRec
 
 inline int countColor(const QImage& card, std::int32_t colorRef, const QRect& area)
 {
-    const QRgb wanted = rgbFromColorRef(colorRef) | 0xFF000000u;
+    const QRgb wanted = RgbFromColorRef(colorRef) | 0xFF000000u;
     int count = 0;
     const QRect scan = area.intersected(card.rect());
     for (int y = scan.top(); y <= scan.bottom(); ++y) {

@@ -177,7 +177,7 @@ TEST(Twips, RoundToTheNearestPixelHalvesUpwards)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.twips);
-        EXPECT_EQ(twipsToPixel(c.twips), c.pixel);
+        EXPECT_EQ(TwipsToPixel(c.twips), c.pixel);
     }
 }
 
@@ -326,7 +326,7 @@ TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
         surface.printText(line);
         const double regularWidth = surface.textWidth(line) / TPP;
         surface.setFontBold(true);
-        const int boldTop = twipsToPixel(surface.currentY()) + 10;
+        const int boldTop = TwipsToPixel(surface.currentY()) + 10;
         surface.setPixel(10 * TPP, boldTop * TPP);
         surface.printText(line);
         const double boldWidth = surface.textWidth(line) / TPP;

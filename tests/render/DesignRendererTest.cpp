@@ -144,7 +144,7 @@ TEST_F(RendererTest, CellsTakeEachSchemesColours)
         return refAt(card, int(std::lround(a * u)), int(std::lround(b * v)));
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(boxSchemeWord(c.scheme).toStdString());
+        SCOPED_TRACE(BoxSchemeWord(c.scheme).toStdString());
         const QImage card = redraw(blankDesign(path, c.scheme));
         EXPECT_EQ(at(card, 3.5, 15.5), c.box) << "title cell";
         EXPECT_EQ(at(card, 12, 15.5), kWhite) << "rest of the title row";
@@ -608,7 +608,7 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
             ASSERT_TRUE(renderer.RedrawDesign(design, false, rows).ok());
             renderer.FillQsoData(sampleContacts(rows), CardBoxFor(design, rows));
 
-            const QRectF card(0, 0, pixelsToTwips(size.width()), pixelsToTwips(size.height()));
+            const QRectF card(0, 0, PixelsToTwips(size.width()), PixelsToTwips(size.height()));
             const QRectF box = renderer.boxRect();
             EXPECT_TRUE(card.contains(box)) << box.top() << " " << box.bottom();
             const double v = renderer.RowUnit();
