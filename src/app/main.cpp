@@ -28,6 +28,8 @@ struct RequestRun {
     int exitStatus = EXIT_FAILURE;
     zavazo::RequestOutcome outcome = zavazo::RequestOutcome::Rejected;
     zavazo::QslDesign design;
+    // With the card's pixels, and the drawing in the result: left to the program's end too.
+    std::unique_ptr<zavazo::DesignRenderer> renderer;
     zavazo::RequestResult result;
 };
 
@@ -45,12 +47,12 @@ RequestRun RunRequest(int& argc, char** argv, const QString& request)
         std::fprintf(stderr, "%s\n", qPrintable(context.folderError));
 
     zavazo::ConsolePlatform platform;
-    zavazo::DesignRenderer renderer;
+    run.renderer = std::make_unique<zavazo::DesignRenderer>();
     const zavazo::DebugLog log(context.folder.debugLogFile());
     // The drawing of the project is kept between requests: the next one only fills the box.
     const zavazo::LayerCache cache(zavazo::LayerCache::defaultFolder());
     run.result = zavazo::HandleExternalRequest(
-        request, context.folder, run.design, renderer, platform, log, &cache);
+        request, context.folder, run.design, *run.renderer, platform, log, &cache);
     run.outcome = run.result.outcome;
     for (const QString& note : run.result.notes)
         std::fprintf(stderr, "%s\n", note.toLocal8Bit().constData());
@@ -129,6 +131,7 @@ int main(int argc, char** argv)
     // window's application follows the request's. fontconfig is settled before it: the
     // window's widgets use fonts before any drawing would start it.
     zavazo::StartFontconfigIfAsked();
+    run.renderer.reset();
     run.app.reset();
     if (!zavazo::PrepareWindowPlatform(platformAsked))
         return run.exitStatus;

@@ -151,6 +151,8 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
         folder.outputFolder(), RequestCardName(record.CallSign, record.Date), card.comment);
     card.path = folder.outputFolder() + u'/' + fileName;
     CardPress press;
+    // The one card of this run: its encode may take another core, idle by now.
+    press.setEncodeOnTwoCores(true);
     press.press(card, renderer);
     if (card.outsideKept) {
         // This contact reaches above the rows the cache keeps: the card comes from a whole
@@ -164,8 +166,9 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     log.write(CardSaveLogLine(card.path, card.written, card.error));
     if (!card.written)
         return { RequestOutcome::CardNotWritten, card.path, projectPath,
-            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(fileName, card.error), notes };
-    return { RequestOutcome::CardWritten, card.path, projectPath, {}, notes };
+            QStringLiteral("No se pudo guardar la QSL %1: %2").arg(fileName, card.error), notes,
+            card.drawn };
+    return { RequestOutcome::CardWritten, card.path, projectPath, {}, notes, card.drawn };
 }
 
 } // namespace zavazo

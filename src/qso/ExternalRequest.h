@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "design/QsoRecord.h"
 
 namespace zavazo {
 
 class DebugLog;
 class DesignRenderer;
+struct DrawnDesign;
 class LayerCache;
 class Platform;
 class ProgramFolder;
@@ -54,6 +57,9 @@ struct RequestResult {
     // What went wrong on the way without stopping the request (a project file that could
     // not be read, a damaged picture), for standard error; the debug log has it too.
     QStringList notes;
+    // The drawing the card was filled on, handed back rather than taken apart here: a program
+    // that ends with its request leaves it to the system (much of it is mapped from a file).
+    std::shared_ptr<const DrawnDesign> drawn {};
 };
 
 // The whole request: header and field checks (logged), then GenerateRequestedQsl.

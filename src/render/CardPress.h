@@ -107,6 +107,9 @@ public:
     void setNice(int nice) { m_nice = nice; }
     void setCardWrite(CardWrite write) { m_write = write; }
     CardWrite cardWrite() const { return m_write; }
+    // press() encodes a card's changed rows on two cores (CardSplicer::setEncodeOnTwoCores):
+    // for a program that makes one card; the threads of run() never do.
+    void setEncodeOnTwoCores(bool on) { m_splicer.setEncodeOnTwoCores(on); }
 
     // One card, on the calling thread; on `renderer` when given (the one that drew the
     // design holds it already, and nothing is copied).

@@ -1,5 +1,6 @@
 #include "render/CardSplicer.h"
 
+#include "render/AnotherCore.h"
 #include "render/CardSurface.h"
 
 #include <algorithm>
@@ -9,9 +10,12 @@ namespace zavazo {
 
 namespace {
 
-constexpr char kMarker = static_cast<char>(0xFF);
-constexpr int kRst0 = 0xD0;
-constexpr char kEoi = static_cast<char>(0xD9);
+// RST0 to RST7, and EOI.
+constexpr char kRestartMarkers[]
+    = "\xFF\xD0\xFF\xD1\xFF\xD2\xFF\xD3\xFF\xD4\xFF\xD5\xFF\xD6\xFF\xD7";
+constexpr char kEndOfImage[] = "\xFF\xD9";
+// Strip rows (of 16 lines) from which a card's encode on two cores pays for the thread.
+constexpr int kLinesToSplit = 4;
 
 bool lineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
 {
@@ -19,11 +23,6 @@ bool lineDiffers(const QImage& card, const QImage& layer, int y, const QRect& co
     return std::memcmp(card.constScanLine(y) + offset, layer.constScanLine(y) + offset,
                std::size_t(columns.width()) * 4)
         != 0;
-}
-
-void append(std::vector<char>& out, QByteArrayView bytes)
-{
-    out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 } // namespace
@@ -40,21 +39,37 @@ bool CardSplicer::useLayer(
 
 QByteArrayView CardSplicer::encode(const CardSurface& surface, int quality, QString* error)
 {
+    return joined(encodePieces(surface, quality, error));
+}
+
+std::span<const QByteArrayView> CardSplicer::encodePieces(
+    const CardSurface& surface, int quality, QString* error)
+{
     std::optional<QRegion> drawn;
     if (m_layer)
         drawn = surface.drawnSince(m_layer->image());
     // Spliced, only the MCU rows with something drawn on are read: the surface need not
     // have copied the others from its drawing. Encoded whole, it must have.
-    return encode(surface.drawnImage(), quality, drawn, error, &surface);
+    return splice(surface.drawnImage(), quality, drawn, error, &surface);
 }
 
 QByteArrayView CardSplicer::encode(
     const QImage& card, int quality, const std::optional<QRegion>& drawn, QString* error)
 {
-    return encode(card, quality, drawn, error, nullptr);
+    return joined(splice(card, quality, drawn, error, nullptr));
 }
 
-QByteArrayView CardSplicer::encode(const QImage& card, int quality,
+QByteArrayView CardSplicer::joined(std::span<const QByteArrayView> pieces)
+{
+    if (pieces.size() == 1)
+        return pieces.front();
+    m_out.clear();
+    for (const QByteArrayView piece : pieces)
+        m_out.insert(m_out.end(), piece.begin(), piece.end());
+    return QByteArrayView(m_out.data(), qsizetype(m_out.size()));
+}
+
+std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int quality,
     const std::optional<QRegion>& drawn, QString* error, const CardSurface* surface)
 {
     const auto whole = [&]() -> const QImage& { return surface ? surface->image() : card; };
@@ -63,7 +78,7 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
     if (!drawn || !layer || card.isNull() || card.size() != layer->image().size()
         || card.format() != layer->image().format() || card.depth() != 32
         || std::clamp(quality, 1, 100) != layer->quality())
-        return encodeWhole(whole(), quality, error);
+        return only(encodeWhole(whole(), quality, error));
 
     // What was drawn is generous (a text's whole cell and more) and spans the gaps between
     // the lines of text and beside them: only the restart intervals with a pixel that really
@@ -105,16 +120,16 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
         // Nothing differs: the card's JPEG is the layer's.
         m_lastEncodedRows = 0;
         m_lastEncodedMcus = 0;
-        return layer->jpeg();
+        return only(layer->jpeg());
     }
     if (changedCount > kMaxSplicedShare * total)
-        return encodeWhole(whole(), quality, error);
+        return only(encodeWhole(whole(), quality, error));
 
     const bool direct
         = card.format() == QImage::Format_RGB32 || card.format() == QImage::Format_ARGB32;
     const QImage pixels = direct ? card : card.convertToFormat(QImage::Format_RGB32);
     if (pixels.isNull())
-        return encodeWhole(whole(), quality, error);
+        return only(encodeWhole(whole(), quality, error));
 
     // The changed intervals, all but those of a partial last MCU row, are gathered into one
     // strip with the card's restart interval, and each of them encodes to the bytes it has
@@ -159,56 +174,110 @@ QByteArrayView CardSplicer::encode(const QImage& card, int quality,
             m_lines.push_back(m_stripPixels.data() + at);
     }
 
-    m_out.clear();
-    m_out.reserve(std::size_t(layer->jpeg().size()) + 4096);
-    append(m_out, layer->header());
+    // The card is the layer's bytes with the new intervals in their places, handed over as
+    // pieces: a copy into one buffer would touch a card's worth of fresh memory.
+    m_parts.clear();
+    m_parts.push_back(layer->header());
     int copiedUpTo = 0;
-    // Appends the encoded interval `at` (its entropy-coded bytes without a marker) after the
+    // Adds the encoded interval `at` (its entropy-coded bytes without a marker) after the
     // layer's intervals before it, and the marker that follows it in the card.
     const auto place = [&](int at, QByteArrayView data) {
-        append(m_out, layer->intervals(copiedUpTo, at));
-        append(m_out, data);
-        if (at + 1 < total) {
-            m_out.push_back(kMarker);
-            m_out.push_back(static_cast<char>(kRst0 + at % 8));
-        }
+        if (copiedUpTo < at)
+            m_parts.push_back(layer->intervals(copiedUpTo, at));
+        m_parts.push_back(data);
+        if (at + 1 < total)
+            m_parts.push_back(QByteArrayView(kRestartMarkers + 2 * (at % 8), 2));
         copiedUpTo = at + 1;
     };
     // Entropy-coded bytes of piece k of an encode split into `pieces`, without its marker.
-    const auto piece = [this](QByteArrayView jpeg, int k, int pieces) {
-        const qsizetype begin = m_strip.starts[std::size_t(k)];
-        const qsizetype end = m_strip.starts[std::size_t(k) + 1] - (k + 1 < pieces ? 2 : 0);
+    const auto piece = [](const JpegIntervals& found, QByteArrayView jpeg, int k, int pieces) {
+        const qsizetype begin = found.starts[std::size_t(k)];
+        const qsizetype end = found.starts[std::size_t(k) + 1] - (k + 1 < pieces ? 2 : 0);
         return jpeg.sliced(begin, end - begin);
     };
     if (count > 0) {
-        const QByteArrayView strip = m_encoder.encodeLines(m_lines.data(), int(m_lines.size()),
-            stripWidth, quality, nullptr, perRow == 1 ? 0 : layer->intervalMcus());
-        if (strip.isEmpty() || !FindJpegIntervals(strip, stripSlots, &m_strip))
-            return encodeWhole(whole(), quality, error);
-        for (int k = 0; k < count; ++k)
-            place(m_pieces[std::size_t(k)], piece(strip, k, stripSlots));
+        const int restartMcus = perRow == 1 ? 0 : layer->intervalMcus();
+        const int stripLinesTotal = int(m_lines.size()) / kMcu;
+        const int slotsPerLine = stripSlots / stripLinesTotal;
+        // Split, the calling thread takes the larger half: the other starts a little later.
+        const int firstLines = m_twoCores && stripLinesTotal >= kLinesToSplit
+            ? (stripLinesTotal + 1) / 2
+            : stripLinesTotal;
+        const int firstSlots = firstLines * slotsPerLine;
+        struct Second {
+            CardSplicer* splicer;
+            int firstLine, lineCount, width, quality, restartMcus, pieces;
+            QByteArrayView strip {};
+        } second { this, firstLines * kMcu, (stripLinesTotal - firstLines) * kMcu, stripWidth,
+            quality, restartMcus, stripSlots - firstSlots };
+        const auto encodeSecond = [](void* data) -> void* {
+            auto* job = static_cast<Second*>(data);
+            job->strip = job->splicer->encodeStrip(*job->splicer->m_secondEncoder,
+                job->splicer->m_secondStrip, job->firstLine, job->lineCount, job->width,
+                job->quality, job->restartMcus, job->pieces);
+            return nullptr;
+        };
+        pthread_t thread {};
+        bool threaded = false;
+        if (firstLines < stripLinesTotal) {
+            if (!m_secondEncoder)
+                m_secondEncoder = std::make_unique<JpegEncoder>();
+            threaded = StartOnAnotherCore(encodeSecond, &second, false, &thread);
+        }
+        const QByteArrayView firstStrip = encodeStrip(
+            m_encoder, m_strip, 0, firstLines * kMcu, stripWidth, quality, restartMcus, firstSlots);
+        if (threaded)
+            ::pthread_join(thread, nullptr);
+        else if (firstLines < stripLinesTotal)
+            encodeSecond(&second);
+        if (firstStrip.isEmpty() || (firstLines < stripLinesTotal && second.strip.isEmpty()))
+            return only(encodeWhole(whole(), quality, error));
+        for (int k = 0; k < std::min(count, firstSlots); ++k)
+            place(m_pieces[std::size_t(k)], piece(m_strip, firstStrip, k, firstSlots));
+        for (int k = firstSlots; k < count; ++k)
+            place(m_pieces[std::size_t(k)],
+                piece(m_secondStrip, second.strip, k - firstSlots, second.pieces));
     }
     const int lastRowStart = stripRows * perRow;
     if (lastRowStart < total
         && std::count(m_changed.begin() + lastRowStart, m_changed.end(), char(1)) > 0) {
         const int top = stripRows * kMcu;
-        const QByteArrayView tail = m_encoder.encode(
+        // An encoder of its own: the strips' bytes are pieces of the card until it is written.
+        if (!m_tailEncoder)
+            m_tailEncoder = std::make_unique<JpegEncoder>();
+        const QByteArrayView tail = m_tailEncoder->encode(
             pixels, quality, nullptr, top, card.height() - top, layer->restarts());
         if (tail.isEmpty() || !FindJpegIntervals(tail, perRow, &m_strip))
-            return encodeWhole(whole(), quality, error);
+            return only(encodeWhole(whole(), quality, error));
         for (int k = 0; k < perRow; ++k) {
             if (m_changed[std::size_t(lastRowStart + k)])
-                place(lastRowStart + k, piece(tail, k, perRow));
+                place(lastRowStart + k, piece(m_strip, tail, k, perRow));
         }
     }
-    append(m_out, layer->intervals(copiedUpTo, total));
-    m_out.push_back(kMarker);
-    m_out.push_back(kEoi);
+    if (copiedUpTo < total)
+        m_parts.push_back(layer->intervals(copiedUpTo, total));
+    m_parts.push_back(QByteArrayView(kEndOfImage, 2));
 
     m_lastEncodedRows = changedRows;
     m_lastEncodedMcus = changedCount * layer->intervalMcus();
     m_lastSpliced = true;
-    return QByteArrayView(m_out.data(), qsizetype(m_out.size()));
+    return m_parts;
+}
+
+QByteArrayView CardSplicer::encodeStrip(JpegEncoder& encoder, JpegIntervals& found, int firstLine,
+    int lineCount, int width, int quality, int restartMcus, int pieces)
+{
+    const QByteArrayView strip = encoder.encodeLines(
+        m_lines.data() + firstLine, lineCount, width, quality, nullptr, restartMcus);
+    if (strip.isEmpty() || !FindJpegIntervals(strip, pieces, &found))
+        return {};
+    return strip;
+}
+
+std::span<const QByteArrayView> CardSplicer::only(QByteArrayView jpeg)
+{
+    m_parts.assign(jpeg.isEmpty() ? 0 : 1, jpeg);
+    return m_parts;
 }
 
 QByteArrayView CardSplicer::encodeWhole(const QImage& card, int quality, QString* error)

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -40,11 +41,21 @@ public:
     // the layer's image with only some rows drawn on since (CardSurface::drawnSince). The
     // bytes stay valid until the next call; empty, with the reason, on failure.
     QByteArrayView encode(const CardSurface& surface, int quality, QString* error = nullptr);
+    // The same JPEG as pieces to be written one after another (most of them the layer's own
+    // bytes), valid until the next call; none, with the reason, on failure.
+    std::span<const QByteArrayView> encodePieces(
+        const CardSurface& surface, int quality, QString* error = nullptr);
     // The same for a card whose pixels outside `drawn` are the layer's image's; nothing
     // stands for "any pixel may differ". MCU rows inside `drawn` whose pixels turn out equal
     // to the layer's are not encoded either.
     QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
         QString* error = nullptr);
+
+    // With `on`, a card with many changed intervals has them encoded in two strips at once,
+    // the second on a thread on another core: for a program that makes one card and has
+    // nothing else to do meanwhile (a logging program's request). A batch's threads already
+    // take every core; they leave it off. The bytes are the same either way.
+    void setEncodeOnTwoCores(bool on) { m_twoCores = on; }
 
     // How the last card was made: the MCU rows it changed (encoded whole or in part), the
     // MCUs of the intervals encoded for it, and whether the others came from the layer
@@ -63,18 +74,33 @@ private:
     JpegEncoder::Restarts restartsFor(const QImage& card) const;
     // `card` as the surface has drawn it (see CardSurface::drawnImage), whose whole image
     // the surface gives when the card is encoded whole; `card` itself without a surface.
-    QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
-        QString* error, const CardSurface* surface);
+    std::span<const QByteArrayView> splice(const QImage& card, int quality,
+        const std::optional<QRegion>& drawn, QString* error, const CardSurface* surface);
+    // `jpeg` as the only piece (none when it is empty).
+    std::span<const QByteArrayView> only(QByteArrayView jpeg);
+    // The pieces in one buffer (the piece itself when there is one).
+    QByteArrayView joined(std::span<const QByteArrayView> pieces);
+
+    // The JPEG of strip lines [firstLine, firstLine + lineCount) as a picture of their own,
+    // by `encoder`, with its `pieces` intervals found; empty on failure.
+    QByteArrayView encodeStrip(JpegEncoder& encoder, JpegIntervals& found, int firstLine,
+        int lineCount, int width, int quality, int restartMcus, int pieces);
 
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;
     JpegIntervals m_strip;
+    bool m_twoCores = false;
+    // The second strip's, made the first time a card is split, and a partial last MCU row's.
+    std::unique_ptr<JpegEncoder> m_secondEncoder;
+    JpegIntervals m_secondStrip;
+    std::unique_ptr<JpegEncoder> m_tailEncoder;
     // Per interval of the last card: whether it changed; the changed ones in the strip, and
     // the strip's pixel rows (and pixels, when copied).
     std::vector<char> m_changed;
     std::vector<int> m_pieces;
     std::vector<const uchar*> m_lines;
     std::vector<uchar> m_stripPixels;
+    std::vector<QByteArrayView> m_parts;
     std::vector<char> m_out;
     int m_lastEncodedRows = 0;
     int m_lastEncodedMcus = 0;

@@ -1,8 +1,12 @@
 #include "render/Fonts.h"
 
+#include "files/FileStamp.h"
+#include "render/AnotherCore.h"
 #include "render/Twips.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
@@ -10,6 +14,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QRawFont>
+#include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
@@ -19,8 +24,6 @@
 #include <mutex>
 
 #include <fontconfig/fontconfig.h>
-#include <pthread.h>
-#include <sched.h>
 
 namespace zavazo {
 
@@ -191,7 +194,45 @@ void StartFontconfigOnce()
     std::call_once(g_fontconfigStarted, [] { StartFontconfigNow(); });
 }
 
+std::once_flag g_stampTaken;
+QByteArray g_stamp;
+
+void TakeFontconfigStamp()
+{
+    std::call_once(g_stampTaken, [] {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its
+        // configuration, and below, where a user's own would be. A rule changed makes a new
+        // drawing; a kept one would give a card with its box drawn under the new rule and the
+        // rest under the old. And each of its font folders: a font added or replaced (a
+        // package upgraded) changes only its own folder, as fontconfig itself sees it.
+        for (FcStrList* files : { FcConfigGetConfigFiles(nullptr), FcConfigGetFontDirs(nullptr) }) {
+            if (files == nullptr)
+                continue;
+            while (const FcChar8* file = FcStrListNext(files))
+                AddFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
+            FcStrListDone(files);
+        }
+        const QString userConfig
+            = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+        for (const QString& path : { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
+                 userConfig + QStringLiteral("/fontconfig/conf.d"),
+                 QDir::homePath() + QStringLiteral("/.fonts.conf"),
+                 QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
+                 QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
+            AddFileStamp(hash, path);
+        g_stamp = hash.result();
+    });
+}
+
 } // namespace
+
+QByteArray FontconfigStamp()
+{
+    StartFontconfigIfAsked();
+    TakeFontconfigStamp();
+    return g_stamp;
+}
 
 void StartFontconfigIfAsked()
 {
@@ -207,30 +248,15 @@ void StartFontconfigInBackground()
         return;
     static std::once_flag spawned;
     std::call_once(spawned, [] {
-        pthread_attr_t attributes;
-        if (::pthread_attr_init(&attributes) != 0)
-            return;
-        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        // The start is only worth a thread on another core: some schedulers first put a new
-        // thread on its creator's core, where it would only take turns with it.
-        cpu_set_t cores;
-        const int here = ::sched_getcpu();
-        if (here >= 0 && ::sched_getaffinity(0, sizeof cores, &cores) == 0
-            && CPU_ISSET(here, &cores) && CPU_COUNT(&cores) > 1) {
-            CPU_CLR(here, &cores);
-            ::pthread_attr_setaffinity_np(&attributes, sizeof cores, &cores);
-        }
         // Whoever asks for fontconfig next waits in call_once until this start is done; the
         // thread itself needs no joining. Without a thread the start is made when asked for.
-        pthread_t thread;
-        ::pthread_create(
-            &thread, &attributes,
+        StartOnAnotherCore(
             [](void*) -> void* {
                 StartFontconfigOnce();
+                TakeFontconfigStamp();
                 return nullptr;
             },
-            nullptr);
-        ::pthread_attr_destroy(&attributes);
+            nullptr, true, nullptr);
     });
 }
 

@@ -24,6 +24,12 @@ void StartFontconfigIfAsked();
 // project, a kept drawing). Nothing may use a font, nor ask fontconfig anything, before
 // StartFontconfigIfAsked() has been called after it.
 void StartFontconfigInBackground();
+// What fontconfig's configuration is read from, as a digest: every file of it, its font
+// folders, and the places a user's own configuration would be, which may not be there yet.
+// A rule or a font folder changed gives another digest. Taken once, right after fontconfig's
+// start (on the start's own thread when it has one): it describes the configuration this
+// program draws with. Starts fontconfig, or waits for its start, like StartFontconfigIfAsked.
+QByteArray FontconfigStamp();
 
 // Registers all the fonts the designs rely on that do not live in fontconfig's folders
 // ("Tahoma" and "Fixedsys" of Debian's fonts-wine), for a window whose font lists show them.

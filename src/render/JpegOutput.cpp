@@ -6,6 +6,9 @@
 #include "render/JpegEncoder.h"
 #include "render/Twips.h"
 
+#include <span>
+#include <vector>
+
 namespace zavazo {
 
 namespace {
@@ -22,31 +25,44 @@ QByteArrayView encode(const QImage& card, int quality, QString* error)
     return encoder.encode(card, quality, error);
 }
 
-// Empty `jpeg`: the encoding failed, for `reason`. A comment goes into the written file
-// only: the encoders and the spliced layers never see it, so a card's bytes are the same
-// whichever way its pixels were encoded.
-bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
-    QString* error, QByteArrayView comment)
+// No pieces: the encoding failed, for `reason`. `jpeg` is the card's bytes one piece after
+// another, the first of them at least its start up to the JFIF segment's end. A comment goes
+// into the written file only: the encoders and the spliced layers never see it, so a card's
+// bytes are the same whichever way its pixels were encoded.
+bool writeJpeg(std::span<const QByteArrayView> jpeg, const QString& path, CardWrite mode,
+    QString reason, QString* error, QByteArrayView comment)
 {
     bool written = false;
-    if (!jpeg.isEmpty() && !comment.isEmpty()) {
+    if (!jpeg.empty() && !comment.isEmpty()) {
         // Written around the comment as it is: a copy of the whole card with the comment in
         // it would cost a card's worth of memory traffic for a few dozen bytes.
-        const qsizetype at = JpegCommentOffset(jpeg);
+        const qsizetype at = JpegCommentOffset(jpeg.front());
         const QByteArray segment = JpegCommentSegment(comment);
         if (at < 0 || segment.isEmpty()) {
             if (error)
                 *error = QStringLiteral("el comentario no cabe en la QSL");
             return false;
         }
-        const QByteArrayView pieces[] = { jpeg.first(at), segment, jpeg.sliced(at) };
+        std::vector<QByteArrayView> pieces;
+        pieces.reserve(jpeg.size() + 2);
+        pieces.push_back(jpeg.front().first(at));
+        pieces.push_back(segment);
+        pieces.push_back(jpeg.front().sliced(at));
+        pieces.insert(pieces.end(), jpeg.begin() + 1, jpeg.end());
         written = SaveFileAtomically(path, pieces, mode, &reason);
     } else {
-        written = !jpeg.isEmpty() && SaveFileAtomically(path, jpeg, mode, &reason);
+        written = !jpeg.empty() && SaveFileAtomically(path, jpeg, mode, &reason);
     }
     if (!written && error)
         *error = reason;
     return written;
+}
+
+bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
+    QString* error, QByteArrayView comment)
+{
+    return writeJpeg(
+        std::span(&jpeg, jpeg.isEmpty() ? 0 : 1), path, mode, std::move(reason), error, comment);
 }
 
 } // namespace
@@ -78,7 +94,7 @@ bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& p
     CardWrite mode, QString* error, QByteArrayView comment)
 {
     QString reason;
-    const QByteArrayView jpeg = splicer.encode(surface, quality, &reason);
+    const std::span<const QByteArrayView> jpeg = splicer.encodePieces(surface, quality, &reason);
     return writeJpeg(jpeg, path, mode, reason, error, comment);
 }
 

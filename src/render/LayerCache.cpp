@@ -3,6 +3,7 @@
 #include "design/ProjectFile.h"
 #include "design/QslDesign.h"
 #include "files/AtomicSave.h"
+#include "files/FileStamp.h"
 #include "files/InputFile.h"
 #include "render/Fonts.h"
 #include "render/JpegEncoder.h"
@@ -20,10 +21,8 @@
 #include <cstring>
 #include <optional>
 
-#include <fontconfig/fontconfig.h>
 #include <link.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 namespace zavazo {
 
@@ -162,21 +161,6 @@ std::optional<QImage> MapRows(int fd, const Header& header, qint64 offset)
     return image;
 }
 
-void AddFileStamp(QCryptographicHash& hash, const QString& path)
-{
-    struct stat info { };
-    hash.addData(path.toUtf8());
-    hash.addData(QByteArrayView("\0", 1));
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        hash.addData(QByteArrayView("-"));
-        return;
-    }
-    const qint64 stamp[] = { qint64(info.st_dev), qint64(info.st_ino), qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
-        qint64(info.st_ctim.tv_nsec) };
-    hash.addData(QByteArrayView(reinterpret_cast<const char*>(stamp), sizeof stamp));
-}
-
 } // namespace
 
 LayerCache::LayerCache(QString folder, qint64 limitBytes)
@@ -253,33 +237,6 @@ QString LayerCache::pathFor(const QByteArray& key) const
     return m_folder + u'/' + QString::fromLatin1(key.toHex()) + QString::fromLatin1(kSuffix);
 }
 
-QByteArray LayerCache::fontsKey()
-{
-    StartFontconfigIfAsked();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    // fontconfig's rules (antialiasing, hinting, fallbacks): every file of its configuration,
-    // and below, where a user's own would be, which may not be there yet. A rule changed
-    // makes a new drawing; the kept one would give a card with its box drawn under the new
-    // rule and the rest under the old. And each of its font folders: a font added or
-    // replaced (a package upgraded) changes only its own folder, as fontconfig itself sees it.
-    for (FcStrList* files : { FcConfigGetConfigFiles(nullptr), FcConfigGetFontDirs(nullptr) }) {
-        if (files == nullptr)
-            continue;
-        while (const FcChar8* file = FcStrListNext(files))
-            AddFileStamp(hash, QFile::decodeName(reinterpret_cast<const char*>(file)));
-        FcStrListDone(files);
-    }
-    const QString userConfig
-        = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    for (const QString& path : { userConfig + QStringLiteral("/fontconfig/fonts.conf"),
-             userConfig + QStringLiteral("/fontconfig/conf.d"),
-             QDir::homePath() + QStringLiteral("/.fonts.conf"),
-             QDir::homePath() + QStringLiteral("/.fonts.conf.d"),
-             QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
-        AddFileStamp(hash, path);
-    return hash.result();
-}
-
 std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
 {
     if (m_folder.isEmpty() || key.size() != kKeySize)
@@ -330,7 +287,7 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     if (check.result() != stored)
         return nullptr;
     // fontconfig's part is looked at last: its start may still be under way meanwhile.
-    if (std::memcmp(header.fontsKey, fontsKey().constData(), kKeySize) != 0)
+    if (std::memcmp(header.fontsKey, FontconfigStamp().constData(), kKeySize) != 0)
         return nullptr;
     // What the drawing measured of its fonts: the box is filled without measuring again.
     if (!DesignRenderer::MeasuredHeightsFrom(heights) || !KnownFontTraitsFrom(traits))
@@ -358,7 +315,7 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     Header header {};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     std::memcpy(header.key, key.constData(), kKeySize);
-    const QByteArray fonts = fontsKey();
+    const QByteArray fonts = FontconfigStamp();
     std::memcpy(header.fontsKey, fonts.constData(), kKeySize);
     header.width = image.width();
     header.height = image.height();

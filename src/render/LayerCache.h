@@ -32,12 +32,8 @@ public:
     // and folders and the program's version. Empty when something cannot be read: such a
     // drawing is not kept. fontconfig need not have started.
     static QByteArray keyFor(const QString& projectPath, const QslDesign& design);
-    // What it depends on in fontconfig's configuration: its files and the font folders it
-    // reads. Starts fontconfig, or waits for its start under way (StartFontconfigIfAsked).
-    static QByteArray fontsKey();
-
-    // The drawing kept under `key` for the present fontsKey(), or nothing. The entry is read
-    // and checked before fontconfig is waited for.
+    // The drawing kept under `key` for fontconfig's present configuration (FontconfigStamp),
+    // or nothing. The entry is read and checked before fontconfig is waited for.
     std::shared_ptr<const DrawnDesign> find(const QByteArray& key) const;
     // Keeps `drawn` (a full drawing, with its layer) under `key`, replacing what was there,
     // and removes the oldest entries beyond the limit. Failures are only a slower next run.

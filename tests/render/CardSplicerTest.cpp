@@ -106,26 +106,31 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
         { "drawn, nothing changed", { 10, 20 }, {}, false, 0 },
     };
     const QImage layer = grainyCard(kWidth, kHeight, 7);
-    CardSplicer splicer;
-    ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
-    std::mt19937 random(11);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage card = layer.copy();
-        {
-            QPainter painter(&card);
-            for (const auto& [top, bottom] : c.changed) {
-                painter.fillRect(QRect(QPoint(40, top), QPoint(200, bottom)),
-                    QColor::fromRgb(random() | 0xFF000000u));
+    // On two cores the changed rows are encoded in two strips at once: the same bytes.
+    for (const bool twoCores : { false, true }) {
+        SCOPED_TRACE(twoCores ? "two cores" : "one core");
+        CardSplicer splicer;
+        splicer.setEncodeOnTwoCores(twoCores);
+        ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+        std::mt19937 random(11);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QImage card = layer.copy();
+            {
+                QPainter painter(&card);
+                for (const auto& [top, bottom] : c.changed) {
+                    painter.fillRect(QRect(QPoint(40, top), QPoint(200, bottom)),
+                        QColor::fromRgb(random() | 0xFF000000u));
+                }
             }
+            const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
+            const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
+            EXPECT_EQ(splicer.lastSpliced(), c.spliced);
+            EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+            ASSERT_EQ(spliced, wholeEncode(card));
+            EXPECT_EQ(restartNumbers(spliced), expectedRestartNumbers(kMcuRows));
+            EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
         }
-        const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
-        const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
-        EXPECT_EQ(splicer.lastSpliced(), c.spliced);
-        EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-        ASSERT_EQ(spliced, wholeEncode(card));
-        EXPECT_EQ(restartNumbers(spliced), expectedRestartNumbers(kMcuRows));
-        EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
     }
 }
 
@@ -172,28 +177,33 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
             70, 7 },
     };
     const QImage layer = grainyCard(width, kHeight, 17);
-    CardSplicer splicer;
-    ASSERT_TRUE(
-        splicer.useLayer(layer, kCardJpegQuality, nullptr, JpegEncoder::Restarts::Intervals));
     std::vector<int> markers;
     for (int i = 0; i + 1 < intervals; ++i)
         markers.push_back(i % 8);
-    std::mt19937 random(23);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QImage card = layer.copy();
-        {
-            QPainter painter(&card);
-            for (const QRect& area : c.changed)
-                painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
+    for (const bool twoCores : { false, true }) {
+        SCOPED_TRACE(twoCores ? "two cores" : "one core");
+        CardSplicer splicer;
+        splicer.setEncodeOnTwoCores(twoCores);
+        ASSERT_TRUE(
+            splicer.useLayer(layer, kCardJpegQuality, nullptr, JpegEncoder::Restarts::Intervals));
+        std::mt19937 random(23);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            QImage card = layer.copy();
+            {
+                QPainter painter(&card);
+                for (const QRect& area : c.changed)
+                    painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
+            }
+            const QByteArray spliced
+                = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
+            EXPECT_TRUE(splicer.lastSpliced());
+            EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
+            EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+            ASSERT_EQ(
+                spliced, wholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
+            EXPECT_EQ(restartNumbers(spliced), markers);
         }
-        const QByteArray spliced
-            = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
-        EXPECT_TRUE(splicer.lastSpliced());
-        EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
-        EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-        ASSERT_EQ(spliced, wholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
-        EXPECT_EQ(restartNumbers(spliced), markers);
     }
 }
 
@@ -338,6 +348,11 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
         const QImage base = renderer.surface().image();
         CardSplicer splicer;
         ASSERT_TRUE(splicer.useLayer(base, kCardJpegQuality));
+        // One card a run: its changed rows encoded on two cores, the card handed over in
+        // pieces (mostly the layer's own bytes).
+        CardSplicer alone;
+        alone.setEncodeOnTwoCores(true);
+        alone.useLayer(splicer.layer());
         const int mcuRows = (base.height() + 15) / 16;
         for (const QsoRecord& record : records) {
             SCOPED_TRACE(record.CallSign.toStdString());
@@ -357,6 +372,12 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
             EXPECT_TRUE(splicer.lastSpliced());
             EXPECT_LT(splicer.lastEncodedRows(), mcuRows / 2);
             EXPECT_EQ(jpeg, EncodeJpeg(card, kCardJpegQuality));
+            QByteArray pieces;
+            for (const QByteArrayView piece :
+                alone.encodePieces(renderer.surface(), kCardJpegQuality))
+                pieces += piece;
+            EXPECT_TRUE(alone.lastSpliced());
+            EXPECT_EQ(pieces, jpeg);
         }
     }
 }
