@@ -14,8 +14,12 @@ namespace {
 constexpr char kRestartMarkers[]
     = "\xFF\xD0\xFF\xD1\xFF\xD2\xFF\xD3\xFF\xD4\xFF\xD5\xFF\xD6\xFF\xD7";
 constexpr char kEndOfImage[] = "\xFF\xD9";
-// Strip rows (of 16 lines) from which a card's encode on two cores pays for the thread.
+// Strip rows (of 16 lines) from which a card's encode on two cores pays for the thread, and
+// MCUs from which it pays when only the changed MCUs are encoded.
 constexpr int kLinesToSplit = 4;
+constexpr int kMcusToSplit = 600;
+// MCUs in a strip row of changed MCUs (libjpeg takes pictures up to 65 500 pixels wide).
+constexpr std::size_t kStripMcus = 1024;
 
 bool lineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
 {
@@ -90,10 +94,17 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
     // With one interval a row it is the whole row, a partial last MCU included.
     const int pieceWidth = perRow == 1 ? card.width() : layer->intervalMcus() * kMcu;
     m_changed.assign(std::size_t(total), 0);
+    // Per MCU row, the columns drawn on: the only ones that may differ.
+    m_drawnColumns.assign(std::size_t(layer->mcuRows()), { card.width(), -1 });
     for (const QRect& drawnArea : *drawn) {
         const QRect area = drawnArea.intersected(card.rect());
         if (area.isEmpty())
             continue;
+        for (int row = area.top() / kMcu; row <= area.bottom() / kMcu; ++row) {
+            auto& [left, right] = m_drawnColumns[std::size_t(row)];
+            left = std::min(left, area.left());
+            right = std::max(right, area.right());
+        }
         const int firstPiece = area.left() / pieceWidth;
         const int lastPiece = area.right() / pieceWidth;
         for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -143,6 +154,8 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
             m_pieces.push_back(i);
     }
     const int count = int(m_pieces.size());
+    // With a marker at each MCU row, each changed row gets only its changed MCUs encoded.
+    const bool byMcus = perRow == 1 && layer->scan() != nullptr;
     // Whole rows are read in place; intervals are copied side by side, about as many a strip
     // row as the card has (fewer rows are cheaper for libjpeg) but spread evenly over the
     // rows, the slots left over in the last row filled with the last interval again and not
@@ -152,7 +165,7 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
     const int stripSlots = (count + perStripRow - 1) / perStripRow * perStripRow;
     const int stripWidth = perStripRow * pieceWidth;
     m_lines.clear();
-    if (perRow == 1) {
+    if (perRow == 1 && !byMcus) {
         for (const int i : m_pieces) {
             for (int y = i * kMcu; y < (i + 1) * kMcu; ++y)
                 m_lines.push_back(pixels.constScanLine(y));
@@ -195,7 +208,14 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
         const qsizetype end = found.starts[std::size_t(k) + 1] - (k + 1 < pieces ? 2 : 0);
         return jpeg.sliced(begin, end - begin);
     };
-    if (count > 0) {
+    int encodedMcus = changedCount * layer->intervalMcus();
+    if (count > 0 && byMcus) {
+        if (!encodeMcuRows(pixels, *layer, quality))
+            return only(encodeWhole(whole(), quality, error));
+        encodedMcus = m_lastEncodedMcus;
+        for (std::size_t k = 0; k < m_pieces.size(); ++k)
+            place(m_pieces[k], m_rowBytes[k]);
+    } else if (count > 0) {
         const int restartMcus = perRow == 1 ? 0 : layer->intervalMcus();
         const int stripLinesTotal = int(m_lines.size()) / kMcu;
         const int slotsPerLine = stripSlots / stripLinesTotal;
@@ -259,9 +279,241 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
     m_parts.push_back(QByteArrayView(kEndOfImage, 2));
 
     m_lastEncodedRows = changedRows;
-    m_lastEncodedMcus = changedCount * layer->intervalMcus();
+    m_lastEncodedMcus = encodedMcus;
     m_lastSpliced = true;
     return m_parts;
+}
+
+// Each changed row's new bits are the layer's up to its first changed MCU, the changed MCUs
+// and the one after them (whose DC is coded against the last changed one) encoded anew, and
+// the layer's again after them, padded to a byte as an encoder ends an interval. An MCU's
+// coefficients depend on its own pixels alone, and the DC of each span's first MCU is coded
+// against the MCU left of it, which goes before it in the strip (a mid-grey MCU, whose DC is
+// zero, for a span at the row's start, coded as after a marker). The strip is encoded as one
+// interval and cut at its MCUs.
+bool CardSplicer::encodeMcuRows(const QImage& pixels, const JpegLayer& layer, int quality)
+{
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
+    const QImage& base = layer.image();
+    const int rowMcus = (pixels.width() + kMcu - 1) / kMcu;
+    // Where the last MCU of a row is partial and the picture's blocks end halfway through it,
+    // the encoder codes its right blocks as no more than the DC of those left of them, not
+    // as pixels: a row that changes there is encoded whole, as a picture of its own.
+    const bool padsWithBlocks = pixels.width() % kMcu != 0 && (pixels.width() + 7) / 8 % 2 != 0;
+    m_spans.clear();
+    m_wholeRows.clear();
+    m_rowBytes.assign(m_pieces.size(), {});
+    m_lastEncodedMcus = 0;
+    std::size_t mcus = 0;
+    for (const int row : m_pieces) {
+        // The first and last MCU with a changed pixel, among the columns drawn on.
+        const auto [left, right] = m_drawnColumns[std::size_t(row)];
+        int first = rowMcus;
+        int last = -1;
+        const auto differs = [&](const uchar* card, const uchar* layerLine, int mcu) {
+            const int from = std::max(left, mcu * kMcu);
+            const int to = std::min(right, mcu * kMcu + kMcu - 1);
+            return std::memcmp(
+                       card + from * 4, layerLine + from * 4, std::size_t(to - from + 1) * 4)
+                != 0;
+        };
+        for (int y = row * kMcu; y < (row + 1) * kMcu && left <= right; ++y) {
+            const uchar* card = pixels.constScanLine(y);
+            const uchar* layerLine = base.constScanLine(y);
+            if (std::memcmp(
+                    card + left * 4, layerLine + left * 4, std::size_t(right - left + 1) * 4)
+                == 0)
+                continue;
+            for (int mcu = left / kMcu; mcu < first; ++mcu) {
+                if (differs(card, layerLine, mcu)) {
+                    first = mcu;
+                    break;
+                }
+            }
+            for (int mcu = right / kMcu; mcu > last; --mcu) {
+                if (differs(card, layerLine, mcu)) {
+                    last = mcu;
+                    break;
+                }
+            }
+        }
+        // A row whose MCUs' bits are not known is encoded whole.
+        if (last < first || layer.mcuBits(row).empty()) {
+            first = 0;
+            last = rowMcus - 1;
+        }
+        const McuSpan span { row, first, std::min(last + 1, rowMcus - 1) };
+        if (padsWithBlocks && span.to == rowMcus - 1) {
+            m_wholeRows.push_back(row);
+            m_lastEncodedMcus += rowMcus;
+            continue;
+        }
+        m_spans.push_back(span);
+        m_lastEncodedMcus += span.to - span.from + 1;
+        mcus += std::size_t(span.to - span.from + 2);
+    }
+    if (!m_wholeRows.empty()) {
+        // One strip of the whole rows, each its own interval.
+        m_lines.clear();
+        for (const int row : m_wholeRows) {
+            for (int y = row * kMcu; y < (row + 1) * kMcu; ++y)
+                m_lines.push_back(pixels.constScanLine(y));
+        }
+        if (!m_rowEncoder)
+            m_rowEncoder = std::make_unique<JpegEncoder>();
+        const int count = int(m_wholeRows.size());
+        const QByteArrayView strip = encodeStrip(
+            *m_rowEncoder, m_strip, 0, int(m_lines.size()), pixels.width(), quality, 0, count);
+        if (strip.isEmpty())
+            return false;
+        std::size_t at = 0;
+        for (int k = 0; k < count; ++k) {
+            const qsizetype begin = m_strip.starts[std::size_t(k)];
+            const qsizetype end = m_strip.starts[std::size_t(k) + 1] - (k + 1 < count ? 2 : 0);
+            while (m_pieces[at] != m_wholeRows[std::size_t(k)])
+                ++at;
+            m_rowBytes[at] = strip.sliced(begin, end - begin);
+        }
+    }
+    if (m_rowWriters.size() < m_spans.size())
+        m_rowWriters.resize(m_spans.size());
+
+    // On two cores the spans are shared out by their MCUs, the calling thread taking the first
+    // half: the other starts a little later.
+    std::size_t split = m_spans.size();
+    if (m_twoCores && mcus >= std::size_t(kMcusToSplit)) {
+        std::size_t taken = 0;
+        for (split = 0; split < m_spans.size() && taken * 2 < mcus; ++split)
+            taken += std::size_t(m_spans[split].to - m_spans[split].from + 2);
+    }
+    struct Second {
+        CardSplicer* splicer;
+        std::size_t first, end;
+        const QImage* pixels;
+        const JpegLayer* layer;
+        int quality;
+        bool ok = false;
+    } second { this, split, m_spans.size(), &pixels, &layer, quality };
+    const auto encodeSecond = [](void* data) -> void* {
+        auto* job = static_cast<Second*>(data);
+        job->ok = job->splicer->encodeMcuGroup(1, job->first, job->end, *job->pixels, *job->layer,
+            job->quality, *job->splicer->m_secondEncoder);
+        return nullptr;
+    };
+    pthread_t thread {};
+    bool threaded = false;
+    const bool split2 = split < m_spans.size();
+    if (split2) {
+        if (!m_secondEncoder)
+            m_secondEncoder = std::make_unique<JpegEncoder>();
+        threaded = StartOnAnotherCore(encodeSecond, &second, false, &thread);
+    }
+    const bool ok = encodeMcuGroup(0, 0, split, pixels, layer, quality, m_encoder);
+    if (threaded)
+        ::pthread_join(thread, nullptr);
+    else if (split2)
+        encodeSecond(&second);
+    if (!ok || (split2 && !second.ok))
+        return false;
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < m_spans.size(); ++k) {
+        while (m_pieces[at] != m_spans[k].row)
+            ++at;
+        m_rowBytes[at] = m_rowWriters[k].bytes();
+    }
+    return true;
+}
+
+bool CardSplicer::encodeMcuGroup(int group, std::size_t first, std::size_t end,
+    const QImage& pixels, const JpegLayer& layer, int quality, JpegEncoder& encoder)
+{
+    if (first >= end)
+        return true;
+    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
+    constexpr std::size_t kMcuBytes = kMcu * 4;
+    // Mid-grey: its samples are 128 in every component, its DC zero.
+    constexpr QRgb kGrey = 0xFF808080u;
+    McuStrip& strip = m_mcuStrips[group];
+    std::size_t mcus = 0;
+    for (std::size_t k = first; k < end; ++k)
+        mcus += std::size_t(m_spans[k].to - m_spans[k].from + 2);
+    // Strip rows of at most kStripMcus MCUs; the strip's last MCUs are grey.
+    const std::size_t perLine = std::min<std::size_t>(mcus, kStripMcus);
+    const std::size_t stripLines = (mcus + perLine - 1) / perLine;
+    const std::size_t lineBytes = perLine * kMcuBytes;
+    strip.pixels.resize(lineBytes * stripLines * kMcu);
+    const int width = pixels.width();
+    std::size_t slot = 0;
+    const auto put = [&](const uchar* from, int row, int mcu) {
+        uchar* to = strip.pixels.data() + (slot / perLine * kMcu) * lineBytes
+            + slot % perLine * kMcuBytes;
+        for (int y = 0; y < kMcu; ++y, to += lineBytes) {
+            auto* line = reinterpret_cast<QRgb*>(to);
+            if (!from) {
+                std::fill(line, line + kMcu, kGrey);
+                continue;
+            }
+            const auto* source = reinterpret_cast<const QRgb*>(
+                                     from + std::ptrdiff_t(row * kMcu + y) * pixels.bytesPerLine())
+                + mcu * kMcu;
+            // A partial MCU at the right edge is padded with its last column, as an encoder
+            // pads the picture.
+            const int inside = std::min(kMcu, width - mcu * kMcu);
+            if (inside == kMcu) {
+                std::memcpy(line, source, kMcuBytes);
+            } else {
+                std::copy(source, source + inside, line);
+                std::fill(line + inside, line + kMcu, source[inside - 1]);
+            }
+        }
+        ++slot;
+    };
+    for (std::size_t k = first; k < end; ++k) {
+        const McuSpan& span = m_spans[k];
+        put(span.from > 0 ? pixels.constBits() : nullptr, span.row, span.from - 1);
+        for (int mcu = span.from; mcu <= span.to; ++mcu)
+            put(pixels.constBits(), span.row, mcu);
+    }
+    while (slot < perLine * stripLines)
+        put(nullptr, 0, 0);
+    strip.lines.clear();
+    for (std::size_t at = 0; at < strip.pixels.size(); at += lineBytes)
+        strip.lines.push_back(strip.pixels.data() + at);
+    const QByteArrayView jpeg = encoder.encodeLines(strip.lines.data(), int(strip.lines.size()),
+        int(perLine) * kMcu, quality, nullptr, JpegEncoder::kNoRestarts);
+    if (jpeg.isEmpty() || !FindJpegIntervals(jpeg, 1, &strip.found))
+        return false;
+    const QByteArrayView data
+        = jpeg.sliced(strip.found.starts[0], strip.found.starts[1] - strip.found.starts[0]);
+    UnstuffJpegData(data, &strip.unstuffed);
+    if (!FindMcuBits(*layer.scan(), strip.unstuffed, int(mcus), &strip.bits))
+        return false;
+
+    const int rowMcus = (width + kMcu - 1) / kMcu;
+    std::size_t at = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        const McuSpan& span = m_spans[k];
+        const std::size_t newFirst = at + 1;
+        const std::size_t newEnd = newFirst + std::size_t(span.to - span.from + 1);
+        at = newEnd;
+        JpegBitWriter& writer = m_rowWriters[k];
+        writer.clear();
+        if (span.from > 0 || span.to + 1 < rowMcus) {
+            QByteArrayView row = layer.intervals(span.row, span.row + 1);
+            if (span.row + 1 < layer.mcuRows())
+                row.chop(2);
+            UnstuffJpegData(row, &strip.row);
+        }
+        const std::span<const quint32> kept = layer.mcuBits(span.row);
+        if ((span.from > 0 && !writer.copy(strip.row, 0, kept[std::size_t(span.from)]))
+            || !writer.copy(strip.unstuffed, strip.bits[newFirst], strip.bits[newEnd])
+            || (span.to + 1 < rowMcus
+                && !writer.copy(
+                    strip.row, kept[std::size_t(span.to) + 1], kept[std::size_t(rowMcus)])))
+            return false;
+        writer.finish();
+    }
+    return true;
 }
 
 QByteArrayView CardSplicer::encodeStrip(JpegEncoder& encoder, JpegIntervals& found, int firstLine,

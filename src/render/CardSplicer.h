@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/JpegBits.h"
 #include "render/JpegEncoder.h"
 #include "render/JpegLayer.h"
 
@@ -86,6 +87,31 @@ private:
     QByteArrayView encodeStrip(JpegEncoder& encoder, JpegIntervals& found, int firstLine,
         int lineCount, int width, int quality, int restartMcus, int pieces);
 
+    // With a marker at each MCU row only, a changed row's MCUs [from, to] are encoded anew and
+    // the others' bits taken from the layer (see encodeMcuRows).
+    struct McuSpan {
+        int row = 0;
+        int from = 0;
+        int to = 0;
+    };
+    // A strip of MCUs from several rows, one after another with no marker between them, each
+    // span after the MCU left of it (whose DC its first is coded against).
+    struct McuStrip {
+        std::vector<uchar> pixels;
+        std::vector<const uchar*> lines;
+        JpegIntervals found;
+        std::vector<unsigned char> unstuffed;
+        std::vector<quint32> bits;
+        // The unstuffed bytes of the row a span is in.
+        std::vector<unsigned char> row;
+    };
+    // The new bytes of the changed rows of m_pieces (all but a partial last MCU row) in
+    // m_rowBytes, and the MCUs encoded in m_lastEncodedMcus; false when they cannot be made.
+    bool encodeMcuRows(const QImage& pixels, const JpegLayer& layer, int quality);
+    // The spans [first, end) of m_spans, as strip `group` by `encoder`.
+    bool encodeMcuGroup(int group, std::size_t first, std::size_t end, const QImage& pixels,
+        const JpegLayer& layer, int quality, JpegEncoder& encoder);
+
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;
     JpegIntervals m_strip;
@@ -94,6 +120,15 @@ private:
     std::unique_ptr<JpegEncoder> m_secondEncoder;
     JpegIntervals m_secondStrip;
     std::unique_ptr<JpegEncoder> m_tailEncoder;
+    std::vector<std::pair<int, int>> m_drawnColumns;
+    std::vector<McuSpan> m_spans;
+    // The rows encoded whole instead, by an encoder of their own, and each changed row's new
+    // bytes, in m_pieces' order.
+    std::vector<int> m_wholeRows;
+    std::unique_ptr<JpegEncoder> m_rowEncoder;
+    std::vector<QByteArrayView> m_rowBytes;
+    McuStrip m_mcuStrips[2];
+    std::vector<JpegBitWriter> m_rowWriters;
     // Per interval of the last card: whether it changed; the changed ones in the strip, and
     // the strip's pixel rows (and pixels, when copied).
     std::vector<char> m_changed;

@@ -92,7 +92,7 @@ void termDestination(j_compress_ptr cinfo)
 
 // A libjpeg error comes back here through longjmp, so nothing with a destructor lives in
 // this function.
-// restartMcus 0: a restart marker after every MCU row.
+// restartMcus 0: a restart marker after every MCU row; kNoRestarts: none.
 bool compress(State& s, int width, int height, int quality, int restartMcus)
 {
     jpeg_compress_struct& c = s.cinfo;
@@ -112,7 +112,7 @@ bool compress(State& s, int width, int height, int quality, int restartMcus)
     c.dct_method = JDCT_IFAST;
     c.optimize_coding = FALSE;
     c.smoothing_factor = 0;
-    c.restart_interval = static_cast<unsigned int>(restartMcus);
+    c.restart_interval = static_cast<unsigned int>(std::max(restartMcus, 0));
     c.restart_in_rows = restartMcus == 0 ? 1 : 0;
     c.comp_info[0].h_samp_factor = 2;
     c.comp_info[0].v_samp_factor = 2;
@@ -248,7 +248,8 @@ QByteArrayView JpegEncoder::encodeLines(const unsigned char* const* lines, int l
         fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
         return {};
     }
-    if (!lines || lineCount <= 0 || width <= 0 || restartMcus < 0 || restartMcus > 65535) {
+    if (!lines || lineCount <= 0 || width <= 0 || restartMcus < kNoRestarts
+        || restartMcus > 65535) {
         fail(error, QStringLiteral("la imagen está vacía"));
         return {};
     }

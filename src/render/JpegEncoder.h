@@ -46,9 +46,10 @@ public:
         int firstRow = 0, int rowCount = -1, Restarts restarts = Restarts::Rows);
 
     // The JPEG of a picture `width` pixels wide whose pixel rows (RGB32) are at `lines`, with a
-    // restart marker after every `restartMcus` MCUs (0: every MCU row) whatever the width: a
-    // strip of pieces gathered from elsewhere, each restart interval of it encoding to the
-    // bytes the piece has in its own picture.
+    // restart marker after every `restartMcus` MCUs (0: every MCU row; kNoRestarts: none)
+    // whatever the width: a strip of pieces gathered from elsewhere, each restart interval of
+    // it encoding to the bytes the piece has in its own picture.
+    static constexpr int kNoRestarts = -1;
     QByteArrayView encodeLines(const unsigned char* const* lines, int lineCount, int width,
         int quality, QString* error = nullptr, int restartMcus = 0);
 

@@ -103,6 +103,16 @@ std::shared_ptr<const JpegLayer> JpegLayer::cut(
     if (!FindJpegIntervals(
             layer->m_jpeg, layer->m_mcuRows * layer->m_rowIntervals, &layer->m_intervals))
         return nullptr;
+    if (layer->m_rowIntervals == 1) {
+        auto scan = std::make_unique<JpegScan>();
+        if (ReadJpegScan(layer->header(), scan.get())) {
+            layer->m_scan = std::move(scan);
+            layer->m_rowMcus = (image.width() + kMcu - 1) / kMcu;
+            layer->m_mcuBits.resize(std::size_t(layer->m_mcuRows) * (layer->m_rowMcus + 1));
+            layer->m_rowFound = std::make_unique<std::once_flag[]>(std::size_t(layer->m_mcuRows));
+            layer->m_rowKnown.assign(std::size_t(layer->m_mcuRows), 0);
+        }
+    }
     return layer;
 }
 
@@ -110,6 +120,28 @@ bool JpegLayer::isOf(const QImage& image, int quality) const
 {
     return image.cacheKey() == m_image.cacheKey() && image.size() == m_image.size()
         && image.format() == m_image.format() && std::clamp(quality, 1, 100) == m_quality;
+}
+
+std::span<const quint32> JpegLayer::mcuBits(int row) const
+{
+    if (!m_scan || row < 0 || row >= m_mcuRows)
+        return {};
+    const std::size_t width = std::size_t(m_rowMcus) + 1;
+    std::call_once(m_rowFound[std::size_t(row)], [&] {
+        QByteArrayView data = intervals(row, row + 1);
+        if (row + 1 < m_mcuRows)
+            data.chop(2);
+        std::vector<unsigned char> unstuffed;
+        UnstuffJpegData(data, &unstuffed);
+        std::vector<quint32> found;
+        if (FindMcuBits(*m_scan, unstuffed, m_rowMcus, &found)) {
+            std::copy(found.begin(), found.end(), m_mcuBits.begin() + std::ptrdiff_t(row * width));
+            m_rowKnown[std::size_t(row)] = 1;
+        }
+    });
+    if (!m_rowKnown[std::size_t(row)])
+        return {};
+    return std::span<const quint32>(m_mcuBits).subspan(std::size_t(row) * width, width);
 }
 
 QByteArrayView JpegLayer::intervals(int first, int end) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/JpegBits.h"
 #include "render/JpegEncoder.h"
 
 #include <QByteArray>
@@ -8,6 +9,8 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
+#include <span>
 #include <vector>
 
 namespace zavazo {
@@ -62,6 +65,13 @@ public:
     // with the restart markers after them (none after the picture's last interval).
     QByteArrayView intervals(int first, int end) const;
 
+    // With a restart marker at each MCU row only: the scan's tables, and where each MCU of MCU
+    // row `row` begins in the row's bits and where its last one ends (FindMcuBits), so that a
+    // card may take the bits of the MCUs it leaves unchanged from here. Found the first time
+    // a row is asked for, on whichever thread asks. Nothing when they cannot be found.
+    const JpegScan* scan() const { return m_scan.get(); }
+    std::span<const quint32> mcuBits(int row) const;
+
 private:
     JpegLayer() = default;
     static std::shared_ptr<const JpegLayer> cut(
@@ -75,6 +85,12 @@ private:
     JpegEncoder::Restarts m_restarts = JpegEncoder::Restarts::Rows;
     QByteArray m_jpeg;
     JpegIntervals m_intervals;
+    std::unique_ptr<const JpegScan> m_scan;
+    int m_rowMcus = 0;
+    // Per MCU row, m_rowMcus + 1 offsets, found once (m_rowFound) and then read only.
+    mutable std::vector<quint32> m_mcuBits;
+    mutable std::unique_ptr<std::once_flag[]> m_rowFound;
+    mutable std::vector<char> m_rowKnown;
 };
 
 } // namespace zavazo

@@ -134,6 +134,58 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
     }
 }
 
+// With a marker at each MCU row only, a changed row has only the MCUs from its first changed
+// one to the one after its last encoded anew, the others' bits taken from the layer: at
+// either edge of a row, across a partial last MCU (whose right blocks an encoder pads with
+// pixels or, when the picture's blocks end halfway through it, codes as bare DCs), across
+// strips of several rows and on two cores, the card is still the whole encode.
+TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
+{
+    struct Case {
+        const char* name;
+        std::vector<QRect> changed;
+    };
+    for (const int width : { 320, 333, 1000, 2000 }) {
+        SCOPED_TRACE(width);
+        const Case cases[] = {
+            { "one pixel in the middle", { QRect(width / 2, 37, 1, 1) } },
+            { "the first pixel of a row", { QRect(0, 48, 1, 1) } },
+            { "the last pixel of a row", { QRect(width - 1, 80, 1, 1) } },
+            { "both ends of a row", { QRect(0, 100, 3, 3), QRect(width - 3, 100, 3, 3) } },
+            { "the last MCU, taller", { QRect(width - 20, 20, 20, 60) } },
+            { "whole rows, more MCUs than a strip row holds", { QRect(0, 40, width, 150) } },
+            { "scattered",
+                { QRect(5, 2, 30, 4), QRect(width / 3, 60, 40, 50), QRect(width - 50, 150, 50, 10),
+                    QRect(17, 230, 1, 1) } },
+        };
+        const QImage layer = grainyCard(width, kHeight, 31);
+        for (const bool twoCores : { false, true }) {
+            SCOPED_TRACE(twoCores ? "two cores" : "one core");
+            CardSplicer splicer;
+            splicer.setEncodeOnTwoCores(twoCores);
+            ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+            std::mt19937 random(41);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                QImage card = layer.copy();
+                {
+                    QPainter painter(&card);
+                    for (const QRect& area : c.changed)
+                        painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
+                }
+                const QByteArray spliced
+                    = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
+                EXPECT_TRUE(splicer.lastSpliced());
+                ASSERT_EQ(spliced, wholeEncode(card));
+                if (c.changed.size() == 1 && c.changed[0].x() == width / 2) {
+                    // The pixel's MCU and the next, whose DC is coded against it.
+                    EXPECT_EQ(splicer.lastEncodedMcus(), 2);
+                }
+            }
+        }
+    }
+}
+
 // A width of whole MCUs has restart intervals of a few MCUs: a card encodes only the
 // intervals it changed, gathered into one strip, and is still the whole encode byte for byte.
 TEST(CardSplicer, SplicesIntervalsWithinTheRows)
