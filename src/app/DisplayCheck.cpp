@@ -16,7 +16,7 @@ namespace {
 // can run; it is loaded only for this check, the program does not link it. A connection
 // that answers stays open for the rest of the run: when the only client of a server closes,
 // the server resets, and the application connecting right after would be refused.
-bool x11Answers()
+bool X11Answers()
 {
     void* xcb = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
     if (!xcb)
@@ -40,7 +40,7 @@ bool x11Answers()
     return false;
 }
 
-bool waylandAnswers()
+bool WaylandAnswers()
 {
     const QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     const QString socket = QDir::isAbsolutePath(display)
@@ -55,16 +55,16 @@ bool waylandAnswers()
 
 enum class Display { None, X11, Wayland, Other };
 
-Display reachableDisplay(const QByteArray& requestedPlatform)
+Display ReachableDisplay(const QByteArray& requestedPlatform)
 {
     const QByteArray platform = requestedPlatform.trimmed().toLower();
     if (IsHeadlessPlatform(platform))
         return Display::None;
     const bool asksWayland = platform.startsWith("wayland");
     const bool asksX = platform.startsWith("xcb");
-    if (!asksWayland && !qEnvironmentVariableIsEmpty("DISPLAY") && x11Answers())
+    if (!asksWayland && !qEnvironmentVariableIsEmpty("DISPLAY") && X11Answers())
         return Display::X11;
-    if (!asksX && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && waylandAnswers())
+    if (!asksX && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && WaylandAnswers())
         return Display::Wayland;
     // Any other platform plugin the user named (a framebuffer, VNC) is the user's business.
     if (!platform.isEmpty() && !asksX && !asksWayland)
@@ -82,12 +82,12 @@ bool IsHeadlessPlatform(const QByteArray& platform)
 
 bool DisplayReachable(const QByteArray& requestedPlatform)
 {
-    return reachableDisplay(requestedPlatform) != Display::None;
+    return ReachableDisplay(requestedPlatform) != Display::None;
 }
 
 bool PrepareWindowPlatform(const QByteArray& requestedPlatform)
 {
-    const Display display = reachableDisplay(requestedPlatform);
+    const Display display = ReachableDisplay(requestedPlatform);
     if (display == Display::None)
         return false;
     if (!requestedPlatform.isEmpty())

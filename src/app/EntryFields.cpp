@@ -6,24 +6,24 @@ namespace zavazo {
 
 namespace {
 
-bool isAsciiUpper(QChar c)
+bool IsAsciiUpper(QChar c)
 {
     return c >= u'A' && c <= u'Z';
 }
 
-bool isDigit(QChar c)
+bool IsDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-QChar asciiUpper(QChar c)
+QChar AsciiUpper(QChar c)
 {
     return c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
 }
 
-QChar asciiLower(QChar c)
+QChar AsciiLower(QChar c)
 {
-    return isAsciiUpper(c) ? QChar(c.unicode() - u'A' + u'a') : c;
+    return IsAsciiUpper(c) ? QChar(c.unicode() - u'A' + u'a') : c;
 }
 
 } // namespace
@@ -83,22 +83,22 @@ QChar FilterEntryChar(EntryField field, QChar typed)
     }
     if (typed == u'?')
         return typed;
-    const QChar key = asciiUpper(typed);
+    const QChar key = AsciiUpper(typed);
     switch (field) {
     case EntryField::CallSign:
-        return isAsciiUpper(key) || isDigit(key) || key == u'/' ? key : QChar();
+        return IsAsciiUpper(key) || IsDigit(key) || key == u'/' ? key : QChar();
     case EntryField::Date:
-        return isDigit(key) || key == u'/' ? key : QChar();
+        return IsDigit(key) || key == u'/' ? key : QChar();
     case EntryField::Time:
-        return isDigit(key) || key == u':' ? key : QChar();
+        return IsDigit(key) || key == u':' ? key : QChar();
     case EntryField::Mode:
-        return isAsciiUpper(key) || isDigit(key) ? key : QChar();
+        return IsAsciiUpper(key) || IsDigit(key) ? key : QChar();
     case EntryField::Band:
-        return (key >= u'C' && key <= u'M') || isDigit(key) ? asciiLower(key) : QChar();
+        return (key >= u'C' && key <= u'M') || IsDigit(key) ? AsciiLower(key) : QChar();
     case EntryField::Report:
-        return isDigit(key) || (key >= u'+' && key <= u'-') ? key : QChar();
+        return IsDigit(key) || (key >= u'+' && key <= u'-') ? key : QChar();
     case EntryField::Satellite:
-        return isAsciiUpper(key) || isDigit(key) || key == u'-' ? key : QChar();
+        return IsAsciiUpper(key) || IsDigit(key) || key == u'-' ? key : QChar();
     case EntryField::Notes:
         break;
     }

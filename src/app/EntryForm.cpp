@@ -31,14 +31,14 @@ constexpr RequiredField kRequired[] = {
     { EntryField::Report, u"¡Falta el Reporte!" },
 };
 
-QString fieldName(EntryField field)
+QString FieldName(EntryField field)
 {
     static const char* const kNames[]
         = { "CallSign", "Date", "Time", "Mode", "Band", "Report", "Satellite", "Notes" };
     return QString::fromLatin1(kNames[static_cast<int>(field)]);
 }
 
-QLabel* makeLabel(const QString& name, QWidget* parent)
+QLabel* MakeLabel(const QString& name, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
@@ -60,14 +60,14 @@ EntryForm::EntryForm(DesignDocument& document, Platform& platform, QWidget* pare
     for (EntryField field : kEntryFields) {
         const int row = static_cast<int>(field);
         auto* edit = new QLineEdit(this);
-        edit->setObjectName(fieldName(field));
+        edit->setObjectName(FieldName(field));
         // The filter keeps the length; a paste is cut to what fits after filtering.
         edit->setMaxLength(32767);
         if (field != EntryField::Notes)
             edit->setMaximumWidth(
                 edit->fontMetrics().horizontalAdvance(u'W') * (EntryFieldMaxLength(field) + 2));
         m_fields[row] = edit;
-        auto* label = makeLabel(fieldName(field) + QStringLiteral("Label"), this);
+        auto* label = MakeLabel(FieldName(field) + QStringLiteral("Label"), this);
         label->setText(EntryFieldLabel(field));
         label->setBuddy(edit);
         if (field == EntryField::CallSign)
@@ -81,7 +81,7 @@ EntryForm::EntryForm(DesignDocument& document, Platform& platform, QWidget* pare
     // Not on the card: where it may be mailed.
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("Email"));
-    auto* emailLabel = makeLabel(QStringLiteral("EmailLabel"), this);
+    auto* emailLabel = MakeLabel(QStringLiteral("EmailLabel"), this);
     emailLabel->setText(QStringLiteral("E-mail"));
     emailLabel->setBuddy(m_email);
     fields->addWidget(emailLabel, static_cast<int>(kEntryFields.size()), 0);
@@ -91,12 +91,12 @@ EntryForm::EntryForm(DesignDocument& document, Platform& platform, QWidget* pare
     auto* design = new QGroupBox(this);
     design->setObjectName(QStringLiteral("Diseno"));
     auto* designLayout = new QGridLayout(design);
-    auto* myCallCaption = makeLabel(QStringLiteral("MiCallLabel"), design);
+    auto* myCallCaption = MakeLabel(QStringLiteral("MiCallLabel"), design);
     myCallCaption->setText(QStringLiteral("Mi Call"));
-    m_myCall = makeLabel(QStringLiteral("MiCall"), design);
-    m_nombres = makeLabel(QStringLiteral("Nombres"), design);
-    m_domicilio = makeLabel(QStringLiteral("Domicilio"), design);
-    m_otro = makeLabel(QStringLiteral("Otro"), design);
+    m_myCall = MakeLabel(QStringLiteral("MiCall"), design);
+    m_nombres = MakeLabel(QStringLiteral("Nombres"), design);
+    m_domicilio = MakeLabel(QStringLiteral("Domicilio"), design);
+    m_otro = MakeLabel(QStringLiteral("Otro"), design);
     designLayout->addWidget(myCallCaption, 0, 0);
     designLayout->addWidget(m_myCall, 0, 1);
     designLayout->addWidget(m_nombres, 1, 0, 1, 2);

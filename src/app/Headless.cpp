@@ -14,7 +14,7 @@ namespace {
 
 QtMessageHandler g_previousHandler = nullptr;
 
-void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     // Without a desktop session (cron, a service, root in a console) Qt says so once per
     // run; the programs never need a runtime folder.
@@ -32,7 +32,7 @@ void PrepareHeadlessRun()
     // display answers, and this run never shows anything on one.
     if (!IsHeadlessPlatform(qgetenv("QT_QPA_PLATFORM")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    g_previousHandler = qInstallMessageHandler(quietHandler);
+    g_previousHandler = qInstallMessageHandler(QuietHandler);
     // Under a file size limit (ulimit -f) a card too large for it is a failed save with its
     // reason, not a program killed halfway through a batch.
     std::signal(SIGXFSZ, SIG_IGN);

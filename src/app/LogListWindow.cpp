@@ -32,7 +32,7 @@ namespace {
 // Progress shown more often than this is not seen, and 10 000 repaints would slow the batch.
 constexpr qint64 kProgressIntervalMs = 50;
 
-QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -130,12 +130,12 @@ LogListWindow::LogListWindow(LogKind kind, LogEntries entries, const LogListInfo
     frameLayout->addLayout(filterRow);
     frameLayout->addWidget(m_list);
 
-    m_makeButton = makeButton(QStringLiteral("¡Hacer QSLs!"), "HacerQSLs", this);
-    m_allButton = makeButton(QStringLiteral("Seleccionar todo"), "SelectarTodo", this);
-    m_noneButton = makeButton(QStringLiteral("Deseleccionar todo"), "DesSelectarTodo", this);
-    m_invertButton = makeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
-    m_printButton = makeButton(QStringLiteral("Imprimir (PDF) ..."), "ImprimirPDF", this);
-    m_emailButton = makeButton(QStringLiteral("Enviar por e-mail"), "EnviarEmail", this);
+    m_makeButton = MakeButton(QStringLiteral("¡Hacer QSLs!"), "HacerQSLs", this);
+    m_allButton = MakeButton(QStringLiteral("Seleccionar todo"), "SelectarTodo", this);
+    m_noneButton = MakeButton(QStringLiteral("Deseleccionar todo"), "DesSelectarTodo", this);
+    m_invertButton = MakeButton(QStringLiteral("Invertir Selección"), "InvertirSeleccion", this);
+    m_printButton = MakeButton(QStringLiteral("Imprimir (PDF) ..."), "ImprimirPDF", this);
+    m_emailButton = MakeButton(QStringLiteral("Enviar por e-mail"), "EnviarEmail", this);
     connect(m_makeButton, &QPushButton::clicked, this, &LogListWindow::makeCards);
     connect(m_printButton, &QPushButton::clicked, this, &LogListWindow::printCards);
     connect(m_emailButton, &QPushButton::clicked, this, &LogListWindow::sendByEmail);

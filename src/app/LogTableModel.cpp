@@ -12,7 +12,7 @@ namespace {
 
 // Bands from the longest wave to the shortest ("160m" before "20m" before "70cm"); a band
 // that is no length in metres or centimetres after them, by its text.
-QString bandKey(const QString& band)
+QString BandKey(const QString& band)
 {
     static const QRegularExpression length(
         QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*(c?m)$"), QRegularExpression::CaseInsensitiveOption);
@@ -90,7 +90,7 @@ QString LogTableModel::sortKey(const LogEntry& entry, int column) const
     case LogColumn::Time:
         return entry[LogField::Time];
     case LogColumn::Band:
-        return bandKey(cellText(entry, column));
+        return BandKey(cellText(entry, column));
     case LogColumn::Call:
     case LogColumn::Mode:
         return cellText(entry, column).toUpper();

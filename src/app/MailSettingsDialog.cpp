@@ -19,7 +19,7 @@ namespace zavazo {
 
 namespace {
 
-template <typename Widget> Widget* named(Widget* widget, const char* name)
+template <typename Widget> Widget* Named(Widget* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -36,19 +36,19 @@ MailSettingsDialog::MailSettingsDialog(
 {
     setWindowTitle(QStringLiteral("Correo"));
     setObjectName(QStringLiteral("Correo"));
-    m_host = named(new QLineEdit(m_loaded.host, this), "Servidor");
-    m_port = named(new QSpinBox(this), "Puerto");
+    m_host = Named(new QLineEdit(m_loaded.host, this), "Servidor");
+    m_port = Named(new QSpinBox(this), "Puerto");
     m_port->setRange(1, 65535);
     m_port->setValue(m_loaded.port);
-    m_security = named(new QComboBox(this), "Seguridad");
+    m_security = Named(new QComboBox(this), "Seguridad");
     m_security->addItem(QStringLiteral("STARTTLS"), int(MailSecurity::StartTls));
     m_security->addItem(QStringLiteral("SSL/TLS"), int(MailSecurity::SslTls));
     m_security->addItem(QStringLiteral("Ninguna (solo 127.0.0.1)"), int(MailSecurity::None));
     m_security->setCurrentIndex(m_security->findData(int(m_loaded.security)));
-    m_user = named(new QLineEdit(m_loaded.user, this), "Usuario");
-    m_password = named(new QLineEdit(this), "Clave");
+    m_user = Named(new QLineEdit(m_loaded.user, this), "Usuario");
+    m_password = Named(new QLineEdit(this), "Clave");
     m_password->setEchoMode(QLineEdit::Password);
-    m_passwordPlace = named(new QLabel(this), "LugarClave");
+    m_passwordPlace = Named(new QLabel(this), "LugarClave");
     m_passwordPlace->setWordWrap(true);
     if (!m_loaded.user.isEmpty()) {
         PasswordPlace place = PasswordPlace::Keyring;
@@ -57,13 +57,13 @@ MailSettingsDialog::MailSettingsDialog(
         if (!m_password->text().isEmpty())
             m_passwordPlace->setText(PasswordPlaceText(m_folder, place));
     }
-    m_from = named(new QLineEdit(m_loaded.from, this), "Remitente");
-    m_certificate = named(new QLineEdit(m_loaded.acceptedCertificate, this), "Certificado");
+    m_from = Named(new QLineEdit(m_loaded.from, this), "Remitente");
+    m_certificate = Named(new QLineEdit(m_loaded.acceptedCertificate, this), "Certificado");
     m_certificate->setPlaceholderText(
         QStringLiteral("certificado aceptado (.pem), si el servidor usa uno propio"));
-    m_subject = named(new QLineEdit(m_loaded.subjectTemplate, this), "Asunto");
-    m_body = named(new QPlainTextEdit(m_loaded.bodyTemplate, this), "Texto");
-    m_perMinute = named(new QSpinBox(this), "PorMinuto");
+    m_subject = Named(new QLineEdit(m_loaded.subjectTemplate, this), "Asunto");
+    m_body = Named(new QPlainTextEdit(m_loaded.bodyTemplate, this), "Texto");
+    m_perMinute = Named(new QSpinBox(this), "PorMinuto");
     m_perMinute->setRange(0, 10000);
     m_perMinute->setSpecialValueText(QStringLiteral("sin límite"));
     m_perMinute->setValue(m_loaded.perMinute);

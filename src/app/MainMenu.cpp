@@ -29,12 +29,12 @@ struct MenuLayout {
     std::vector<MenuEntryLayout> items;
 };
 
-MenuEntryLayout separator(const char* name)
+MenuEntryLayout Separator(const char* name)
 {
     return { nullptr, name };
 }
 
-const std::vector<MenuLayout>& menuTable()
+const std::vector<MenuLayout>& MenuTable()
 {
     // The imports read a log into cards drawn on the picture.
     static const std::vector<MenuLayout> table = {
@@ -45,10 +45,10 @@ const std::vector<MenuLayout>& menuTable()
                 { "Guardar QSL", "gqsl", MenuCommand::SaveQsl, false, false, QKeySequence::Save },
                 { "Imprimir la QSL (PDF) ...", "imprimirPDF", MenuCommand::PrintPdf, true, false,
                     QKeySequence::Print },
-                separator("DIV"),
+                Separator("DIV"),
                 { "Carpeta de QSLs", "carpetaQSLs", MenuCommand::OutputFolder },
                 { "Correo ...", "correo", MenuCommand::MailSettings },
-                separator("cc"),
+                Separator("cc"),
                 { "Salir", "salir", MenuCommand::Quit },
             } },
         { "Importar", "importae",
@@ -56,7 +56,7 @@ const std::vector<MenuLayout>& menuTable()
                 { "de ADIF", "deadif", MenuCommand::ImportAdif, true },
                 { "de Cabrillo", "deca", MenuCommand::ImportCabrillo, true },
                 { "de a una", "dau", MenuCommand::ImportOne, true },
-                separator("DIVV"),
+                Separator("DIVV"),
                 // Cards from the loggers on the network, with the projects of "MisQSLs":
                 // on until unchecked, whatever the editor holds.
                 { "en vivo", "envivo", MenuCommand::ImportLive, false, true },
@@ -64,14 +64,14 @@ const std::vector<MenuLayout>& menuTable()
         { "Ayuda", "ayuda",
             {
                 { "Ayuda", "ayudar", MenuCommand::Help },
-                separator("DIVO"),
+                Separator("DIVO"),
                 { "Acerca de ...", "ACERCA", MenuCommand::About },
             } },
     };
     return table;
 }
 
-QMenu* addMenu(QMenuBar& bar, const char* title, const char* name)
+QMenu* AddMenu(QMenuBar& bar, const char* title, const char* name)
 {
     QMenu* menu = bar.addMenu(QString::fromUtf8(title));
     menu->setObjectName(QString::fromUtf8(name));
@@ -86,8 +86,8 @@ MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand
     , m_implemented(std::move(implemented))
 {
     bool first = true;
-    for (const MenuLayout& layout : menuTable()) {
-        QMenu* menu = addMenu(bar, layout.title, layout.name);
+    for (const MenuLayout& layout : MenuTable()) {
+        QMenu* menu = AddMenu(bar, layout.title, layout.name);
         for (const MenuEntryLayout& item : layout.items) {
             QAction* action = item.caption ? menu->addAction(QString::fromUtf8(item.caption))
                                            : menu->addSeparator();
@@ -103,7 +103,7 @@ MainMenu::MainMenu(QMenuBar& bar, DesignDocument& document, std::set<MenuCommand
         }
         // The edits of the design, after the file menu.
         if (first) {
-            QMenu* edit = addMenu(bar, "Editar", "editar");
+            QMenu* edit = AddMenu(bar, "Editar", "editar");
             edit->addAction(document.undoAction());
             edit->addAction(document.redoAction());
             first = false;

@@ -58,7 +58,7 @@ const std::set<MenuCommand> kWindowCommands = {
     MenuCommand::About,
 };
 
-QPushButton* makeButton(const QString& caption, const char* name, QWidget* parent)
+QPushButton* MakeButton(const QString& caption, const char* name, QWidget* parent)
 {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -112,8 +112,8 @@ void MainWindow::buildWidgets()
     m_panel = new EditorPanel(m_document, m_renderer, m_platform, *m_cardView, central);
     m_pictureFrame = new PictureFrame(central);
     m_thumbnailFrame = new ThumbnailFrame(central);
-    m_fillButton = makeButton(QStringLiteral("Llenar QSL con datos"), "Command11", central);
-    m_makeButton = makeButton(QStringLiteral("Hacer QSL"), "Command6", central);
+    m_fillButton = MakeButton(QStringLiteral("Llenar QSL con datos"), "Command11", central);
+    m_makeButton = MakeButton(QStringLiteral("Hacer QSL"), "Command6", central);
 
     connect(m_pictureFrame, &PictureFrame::chooseRequested, this,
         [this] { ChooseBackground(m_document, m_platform, m_folder, m_settings.lastImageFolder); });

@@ -14,7 +14,7 @@ const QString kImageKey = QStringLiteral("MemImagen=");
 const QString kProjectKey = QStringLiteral("MemProyecto=");
 const QString kFitKey = QStringLiteral("VerQSLEntera=");
 
-void takeKey(const QString& line, const QString& key, QString& folder)
+void TakeKey(const QString& line, const QString& key, QString& folder)
 {
     if (line.contains(key))
         folder = QString(line).remove(key);
@@ -30,9 +30,9 @@ void ReadSettings(const QString& path, Settings& settings)
     if (!bytes)
         return;
     for (const QString& line : SplitLines(DecodeText(*bytes))) {
-        takeKey(line, kAdifKey, settings.lastAdifFolder);
-        takeKey(line, kCabrilloKey, settings.lastCabrilloFolder);
-        takeKey(line, kImageKey, settings.lastImageFolder);
+        TakeKey(line, kAdifKey, settings.lastAdifFolder);
+        TakeKey(line, kCabrilloKey, settings.lastCabrilloFolder);
+        TakeKey(line, kImageKey, settings.lastImageFolder);
         if (line.contains(kProjectKey))
             settings.lastProject = QString(line).remove(kProjectKey);
         if (line.contains(kFitKey)) {

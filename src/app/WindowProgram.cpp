@@ -20,7 +20,7 @@ namespace {
 
 // Most of the screen, so that as much of the card shows as the desktop allows; never less
 // than the controls need unless the screen itself is smaller.
-void placeWindow(MainWindow& window)
+void PlaceWindow(MainWindow& window)
 {
     const QScreen* screen = window.screen();
     if (!screen)
@@ -34,7 +34,7 @@ void placeWindow(MainWindow& window)
 
 // A project named on the command line (or by the developer's variable): read as the request
 // reads it, and drawn by the window. A fresh window has no changes to save first.
-void openProject(
+void OpenAskedProject(
     MainWindow& window, const ProgramFolder& folder, Platform& platform, const QString& path)
 {
     QslDesign design;
@@ -72,12 +72,12 @@ int RunMainWindow(int& argc, char** argv, const WindowStart& start)
         const QString asked = start.projectFile.isEmpty() ? options.openProject : start.projectFile;
         const QString last = StartingProject(context.folder, context.settings);
         if (!asked.isEmpty())
-            openProject(window, context.folder, platform, asked);
+            OpenAskedProject(window, context.folder, platform, asked);
         else if (!last.isEmpty())
             window.projects().OpenProjectFile(last);
     }
 
-    placeWindow(window);
+    PlaceWindow(window);
     window.show();
 
     // What went wrong is said over the window, once it is there; then the project the

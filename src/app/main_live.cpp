@@ -73,7 +73,7 @@ int UsageError(const QString& message)
     return kExitUsage;
 }
 
-std::optional<Options> parse(const QStringList& args, QString* error)
+std::optional<Options> Parse(const QStringList& args, QString* error)
 {
     Options options;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("ZA VAZo"));
     QString error;
-    const auto parsed = parse(QGuiApplication::arguments(), &error);
+    const auto parsed = Parse(QGuiApplication::arguments(), &error);
     if (!parsed)
         return UsageError(error);
     const Options& options = *parsed;

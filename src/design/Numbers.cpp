@@ -8,12 +8,12 @@ namespace zavazo {
 
 namespace {
 
-bool isDigit(QChar c)
+bool IsDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-double readLeading(QStringView text, bool withExponent)
+double ReadLeading(QStringView text, bool withExponent)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -23,13 +23,13 @@ double readLeading(QStringView text, bool withExponent)
     if (i < n && (text[i] == u'+' || text[i] == u'-'))
         ++i;
     bool digits = false;
-    while (i < n && isDigit(text[i])) {
+    while (i < n && IsDigit(text[i])) {
         ++i;
         digits = true;
     }
     if (i < n && text[i] == u'.') {
         ++i;
-        while (i < n && isDigit(text[i])) {
+        while (i < n && IsDigit(text[i])) {
             ++i;
             digits = true;
         }
@@ -40,8 +40,8 @@ double readLeading(QStringView text, bool withExponent)
         qsizetype j = i + 1;
         if (j < n && (text[j] == u'+' || text[j] == u'-'))
             ++j;
-        if (j < n && isDigit(text[j])) {
-            while (j < n && isDigit(text[j]))
+        if (j < n && IsDigit(text[j])) {
+            while (j < n && IsDigit(text[j]))
                 ++j;
             i = j;
         }
@@ -56,12 +56,12 @@ double readLeading(QStringView text, bool withExponent)
 
 double ReadLeadingNumber(QStringView text)
 {
-    return readLeading(text, false);
+    return ReadLeading(text, false);
 }
 
 double ReadLeadingNumberWithExponent(QStringView text)
 {
-    return readLeading(text, true);
+    return ReadLeading(text, true);
 }
 
 std::optional<float> ReadDesignNumber(const QString& text)

@@ -65,14 +65,14 @@ constexpr std::array<BandShownWord, 3> kBandShownWords = { {
     { BandShown::Both, u"Ambas" },
 } };
 
-QString key(const ItemKeys& item, Field field)
+QString Key(const ItemKeys& item, Field field)
 {
     return QString::fromUtf16(item.keys[field]);
 }
 
 // A value must stay on its own line: a line break inside a text would start a line of its
 // own and could name any other field (even the picture) when the file is read back.
-QString oneLine(QString value)
+QString OneLine(QString value)
 {
     for (QChar& c : value) {
         if (c == u'\r' || c == u'\n')
@@ -81,28 +81,28 @@ QString oneLine(QString value)
     return value;
 }
 
-QString flag(int value)
+QString Flag(int value)
 {
     return value == 1 ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-QStringList projectLines(const QslDesign& design)
+QStringList ProjectLines(const QslDesign& design)
 {
     QStringList lines;
-    lines << kImageKey + oneLine(design.imagePath());
+    lines << kImageKey + OneLine(design.imagePath());
     for (const ItemKeys& keys : kItemKeys) {
         const TextItem& item = design.item(keys.kind);
         if (keys.kind != ItemKind::Call)
             lines << QString();
-        lines << key(keys, Text) + oneLine(item.text) << key(keys, X) + oneLine(item.x)
-              << key(keys, Y) + oneLine(item.y) << key(keys, Font) + oneLine(item.fontName)
-              << key(keys, Size) + oneLine(item.fontSize)
-              << key(keys, Color) + QString::number(item.color)
-              << key(keys, Bold) + flag(item.bold);
+        lines << Key(keys, Text) + OneLine(item.text) << Key(keys, X) + OneLine(item.x)
+              << Key(keys, Y) + OneLine(item.y) << Key(keys, Font) + OneLine(item.fontName)
+              << Key(keys, Size) + OneLine(item.fontSize)
+              << Key(keys, Color) + QString::number(item.color)
+              << Key(keys, Bold) + Flag(item.bold);
         // Only Call's italic key carries a blank after "=", as it always has.
         const QString italicKey
-            = keys.kind == ItemKind::Call ? key(keys, Italic) + u' ' : key(keys, Italic);
-        lines << italicKey + flag(item.italic);
+            = keys.kind == ItemKind::Call ? Key(keys, Italic) + u' ' : Key(keys, Italic);
+        lines << italicKey + Flag(item.italic);
     }
     if (design.box() != BoxScheme::None)
         lines << kBoxKey + BoxSchemeWord(design.box());
@@ -113,7 +113,7 @@ QStringList projectLines(const QslDesign& design)
     if (options.contactsPerCard != defaults.contactsPerCard)
         lines << kContactsPerCardKey + QString::number(options.contactsPerCard);
     if (options.pseTnx != defaults.pseTnx)
-        lines << kPseTnxKey + flag(options.pseTnx ? 1 : 0);
+        lines << kPseTnxKey + Flag(options.pseTnx ? 1 : 0);
     if (options.bandShown != defaults.bandShown) {
         for (const auto& entry : kBandShownWords) {
             if (entry.shown == options.bandShown)
@@ -121,13 +121,13 @@ QStringList projectLines(const QslDesign& design)
         }
     }
     if (options.slashedZero != defaults.slashedZero)
-        lines << kSlashedZeroKey + flag(options.slashedZero ? 1 : 0);
+        lines << kSlashedZeroKey + Flag(options.slashedZero ? 1 : 0);
     if (options.qrCode != defaults.qrCode)
-        lines << kQrCodeKey + flag(options.qrCode ? 1 : 0);
+        lines << kQrCodeKey + Flag(options.qrCode ? 1 : 0);
     return lines;
 }
 
-QStringList skeletonLines()
+QStringList SkeletonLines()
 {
     struct Style {
         const char16_t* size;
@@ -142,15 +142,15 @@ QStringList skeletonLines()
         const ItemKeys& keys = kItemKeys[i];
         if (i > 0)
             lines << QString();
-        lines << key(keys, Text) << key(keys, Font) + QStringLiteral("Tahoma")
-              << key(keys, Size) + QString::fromUtf16(styles[i].size)
-              << key(keys, Color) + QString::number(styles[i].color) << key(keys, Bold) + u'1'
-              << key(keys, Italic) + u'0';
+        lines << Key(keys, Text) << Key(keys, Font) + QStringLiteral("Tahoma")
+              << Key(keys, Size) + QString::fromUtf16(styles[i].size)
+              << Key(keys, Color) + QString::number(styles[i].color) << Key(keys, Bold) + u'1'
+              << Key(keys, Italic) + u'0';
     }
     return lines;
 }
 
-bool writeLines(const QString& path, const QStringList& lines, Platform& platform,
+bool WriteLines(const QString& path, const QStringList& lines, Platform& platform,
     const QString& failureText, QString* error)
 {
     QString reason;
@@ -163,14 +163,14 @@ bool writeLines(const QString& path, const QStringList& lines, Platform& platfor
 }
 
 // Bold and italic are on only when the value reads as the number 1 ("1", " 1", "1.0").
-int flagValue(const QString& value)
+int FlagValue(const QString& value)
 {
     return ReadLeadingNumber(value) == 1.0 ? 1 : 0;
 }
 
 // A path from another computer that names a missing file is looked up by its file name in
 // "Fondos", where the user keeps the backgrounds.
-QString adaptPicture(const QString& path, const ProgramFolder& folder)
+QString AdaptPicture(const QString& path, const ProgramFolder& folder)
 {
     if (path.isEmpty() || QFileInfo::exists(path))
         return path;
@@ -181,12 +181,12 @@ QString adaptPicture(const QString& path, const ProgramFolder& folder)
     return QFileInfo(local).isFile() ? local : path;
 }
 
-void readItemFields(QslDesign& design, const QString& line)
+void ReadItemFields(QslDesign& design, const QString& line)
 {
     for (const ItemKeys& keys : kItemKeys) {
         TextItem& item = design.item(keys.kind);
         for (int field = Text; field <= Italic; ++field) {
-            const QString itemKey = key(keys, static_cast<Field>(field));
+            const QString itemKey = Key(keys, static_cast<Field>(field));
             if (!line.contains(itemKey))
                 continue;
             const QString value = QString(line).remove(itemKey);
@@ -216,10 +216,10 @@ void readItemFields(QslDesign& design, const QString& line)
                 break;
             }
             case Bold:
-                item.bold = flagValue(value);
+                item.bold = FlagValue(value);
                 break;
             case Italic:
-                item.italic = flagValue(value);
+                item.italic = FlagValue(value);
                 break;
             }
         }
@@ -227,7 +227,7 @@ void readItemFields(QslDesign& design, const QString& line)
 }
 
 // The box options a line names; values that mean nothing leave the option as it is.
-void readBoxOptions(BoxOptions& options, const QString& line)
+void ReadBoxOptions(BoxOptions& options, const QString& line)
 {
     if (line.contains(kContactsPerCardKey)) {
         bool ok = false;
@@ -236,7 +236,7 @@ void readBoxOptions(BoxOptions& options, const QString& line)
             options.contactsPerCard = std::clamp(count, 1, BoxOptions::kMaxContactsPerCard);
     }
     if (line.contains(kPseTnxKey))
-        options.pseTnx = flagValue(QString(line).remove(kPseTnxKey)) == 1;
+        options.pseTnx = FlagValue(QString(line).remove(kPseTnxKey)) == 1;
     if (line.contains(kBandShownKey)) {
         const QString word = QString(line).remove(kBandShownKey).trimmed();
         for (const auto& entry : kBandShownWords) {
@@ -245,12 +245,12 @@ void readBoxOptions(BoxOptions& options, const QString& line)
         }
     }
     if (line.contains(kSlashedZeroKey))
-        options.slashedZero = flagValue(QString(line).remove(kSlashedZeroKey)) == 1;
+        options.slashedZero = FlagValue(QString(line).remove(kSlashedZeroKey)) == 1;
     if (line.contains(kQrCodeKey))
-        options.qrCode = flagValue(QString(line).remove(kQrCodeKey)) == 1;
+        options.qrCode = FlagValue(QString(line).remove(kQrCodeKey)) == 1;
 }
 
-LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
+LoadResult ReadProjectLines(QslDesign& design, const QStringList& lines,
     const ProgramFolder& folder, Platform& platform, const ProjectReadOptions& options)
 {
     // Unlike the older fields, the box options of a project that names none are the
@@ -259,7 +259,7 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
     BoxOptions boxOptions;
     for (const QString& line : lines) {
         if (line.contains(kImageKey))
-            design.setImagePath(adaptPicture(QString(line).remove(kImageKey), folder));
+            design.setImagePath(AdaptPicture(QString(line).remove(kImageKey), folder));
         // Tested after every line: a file whose first line names no picture stops here
         // unless the design already had one.
         if (design.imagePath().isEmpty()) {
@@ -268,13 +268,13 @@ LoadResult readProjectLines(QslDesign& design, const QStringList& lines,
                 QStringLiteral("No se encuentra la imagen del proyecto ") + options.shownName);
             return LoadResult::NoPicture;
         }
-        readItemFields(design, line);
+        ReadItemFields(design, line);
         if (line.contains(kBoxKey)) {
             const BoxScheme scheme = BoxSchemeFromWord(QString(line).remove(kBoxKey));
             if (scheme != BoxScheme::None)
                 design.setBox(scheme);
         }
-        readBoxOptions(boxOptions, line);
+        ReadBoxOptions(boxOptions, line);
     }
     design.setBoxOptions(boxOptions);
     // Only the picture the project ends with is checked: a file that names a picture on
@@ -380,14 +380,14 @@ QStringList ListProjectFiles(const ProgramFolder& folder)
 
 bool SaveProject(const QslDesign& design, const QString& path, Platform& platform, QString* error)
 {
-    return writeLines(path, projectLines(design), platform,
+    return WriteLines(path, ProjectLines(design), platform,
         QStringLiteral("No se pudo guardar el proyecto "), error);
 }
 
 bool WriteSkeletonProject(const QString& path, Platform& platform, QString* error)
 {
-    return writeLines(
-        path, skeletonLines(), platform, QStringLiteral("No se pudo crear el proyecto "), error);
+    return WriteLines(
+        path, SkeletonLines(), platform, QStringLiteral("No se pudo crear el proyecto "), error);
 }
 
 LoadResult ReadProjectFile(QslDesign& design, const QString& path, const ProgramFolder& folder,
@@ -396,7 +396,7 @@ LoadResult ReadProjectFile(QslDesign& design, const QString& path, const Program
     const auto bytes = ReadInputFile(path, kMaxProjectFileSize, error);
     if (!bytes)
         return LoadResult::Unreadable;
-    return readProjectLines(design, SplitLines(DecodeText(*bytes)), folder, platform, options);
+    return ReadProjectLines(design, SplitLines(DecodeText(*bytes)), folder, platform, options);
 }
 
 LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFolder& folder,
@@ -406,7 +406,7 @@ LoadResult LoadProject(QslDesign& design, const QString& path, const ProgramFold
     const auto bytes = ReadInputFile(path, kMaxProjectFileSize, error);
     if (!bytes)
         return LoadResult::Unreadable;
-    const LoadResult result = readProjectLines(
+    const LoadResult result = ReadProjectLines(
         design, SplitLines(DecodeText(*bytes)), folder, platform, ProjectReadOptions { path, {} });
     if (result == LoadResult::Loaded && redraw)
         redraw(design);

@@ -30,19 +30,19 @@ constexpr double kMeasureInnerHeight = 437;
 constexpr int kMinWidth = 1000;
 constexpr double kMaxFitFactor = 1.3;
 
-QString shownName(const QString& path)
+QString ShownName(const QString& path)
 {
     return FileNamePart(path).left(1000);
 }
 
-QString sizeText(const BackgroundMeasure& m)
+QString SizeText(const BackgroundMeasure& m)
 {
     return QString::number(m.width, 'f', 0) + u'x' + QString::number(m.height, 'f', 0)
         + QStringLiteral("px");
 }
 
 // The size a cut of `cut` pixels ends up with: no wider than 2000 pixels, shape kept.
-QSize fittedSize(QSize cut)
+QSize FittedSize(QSize cut)
 {
     if (cut.width() <= kMaxBackgroundWidth)
         return cut;
@@ -50,15 +50,15 @@ QSize fittedSize(QSize cut)
         std::max(1, int(std::lround(double(cut.height()) * kMaxBackgroundWidth / cut.width()))));
 }
 
-bool tooSmall(const BackgroundMeasure& m)
+bool TooSmall(const BackgroundMeasure& m)
 {
     return m.width <= kMinWidth || m.fitFactor >= kMaxFitFactor;
 }
 
-void warnTooSmall(const BackgroundMeasure& m, const QString& name, Platform& platform)
+void WarnTooSmall(const BackgroundMeasure& m, const QString& name, Platform& platform)
 {
     platform.warn(QStringLiteral("La imagen: ") + name
-        + QStringLiteral("\r\nes demasiado pequeña: ") + sizeText(m)
+        + QStringLiteral("\r\nes demasiado pequeña: ") + SizeText(m)
         + QStringLiteral("\r\nMínimo admitido: 1000x700px"));
 }
 
@@ -73,7 +73,7 @@ enum class CheckOutcome {
 
 // The checks of ValidateBackground on a picture already read. With `offerFit`, the aspect
 // warning and the too-wide message carry "Ajustar" where a fitted copy would pass.
-CheckOutcome checkPicture(
+CheckOutcome CheckPicture(
     const QImage& picture, const QString& name, Platform& platform, bool offerFit)
 {
     const BackgroundMeasure m = MeasureBackground(picture.size());
@@ -86,19 +86,19 @@ CheckOutcome checkPicture(
                 "\r\ndebe tener una relación aproximada de 1,55; si no, queda deformada "
                 "al llevarla a 14x9 que es el tamaño estandarizado para las QSLs");
         const BackgroundMeasure cut
-            = MeasureBackground(fittedSize(CardFrameFor(picture.size()).size()));
-        const bool canFit = offerFit && !tooSmall(cut);
+            = MeasureBackground(FittedSize(CardFrameFor(picture.size()).size()));
+        const bool canFit = offerFit && !TooSmall(cut);
         if (platform.showAspectWarning(message, canFit) == Answer::Fit && canFit)
             return CheckOutcome::FitWithFrame;
         // No copy cut from it would be large enough either: say so, or the missing
         // "Ajustar" is a riddle.
         if (offerFit && !canFit)
-            warnTooSmall(m, name, platform);
+            WarnTooSmall(m, name, platform);
         return CheckOutcome::Rejected;
     }
     if (m.width > kMaxBackgroundWidth) {
         const MessageBox box { QStringLiteral("La imagen: ") + name
-                + QStringLiteral("\r\nes demasiado grande: ") + sizeText(m)
+                + QStringLiteral("\r\nes demasiado grande: ") + SizeText(m)
                 + QStringLiteral(
                     "\r\nMáximo admitido: 2000x1500px, ¡intente reducir su definición!"),
             MessageIcon::Exclamation, offerFit ? MessageButtons::FitCancel : MessageButtons::Ok,
@@ -107,21 +107,21 @@ CheckOutcome checkPicture(
             return CheckOutcome::FitByScaling;
         return CheckOutcome::Rejected;
     }
-    if (tooSmall(m)) {
-        warnTooSmall(m, name, platform);
+    if (TooSmall(m)) {
+        WarnTooSmall(m, name, platform);
         return CheckOutcome::Rejected;
     }
     return CheckOutcome::Accepted;
 }
 
 // True when `chosen` lies in "Fondos" itself, whatever path led to it.
-bool inBackgroundsFolder(const QString& chosen, const ProgramFolder& folder)
+bool InBackgroundsFolder(const QString& chosen, const ProgramFolder& folder)
 {
     const QString backgrounds = QDir(folder.backgroundsFolder()).canonicalPath();
     return !backgrounds.isEmpty() && QFileInfo(chosen).canonicalPath() == backgrounds;
 }
 
-bool sameBytes(const QString& path, const QByteArray& bytes)
+bool SameBytes(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo info(path);
     if (!info.isFile() || info.size() != bytes.size())
@@ -136,7 +136,7 @@ bool sameBytes(const QString& path, const QByteArray& bytes)
 // ever replaced. Names are compared regardless of letter case, so that "FARO.JPG" does not
 // stand beside "faro.jpg" as a different picture. The full path, or "" with the reason in
 // *error.
-QString placeInBackgrounds(
+QString PlaceInBackgrounds(
     const ProgramFolder& folder, const QString& name, const QByteArray& bytes, QString* error)
 {
     const QDir backgrounds(folder.backgroundsFolder());
@@ -152,7 +152,7 @@ QString placeInBackgrounds(
         for (const QString& entry : present) {
             if (entry.compare(candidate, Qt::CaseInsensitive) != 0)
                 continue;
-            if (sameBytes(backgrounds.filePath(entry), bytes))
+            if (SameBytes(backgrounds.filePath(entry), bytes))
                 return backgrounds.filePath(entry);
             taken = true;
         }
@@ -167,7 +167,7 @@ QString placeInBackgrounds(
 
 // How the camera says its photo is to be turned: a phone stores what the sensor saw and
 // writes the turn in EXIF, and the ham expects the photo as the phone's gallery shows it.
-QImageIOHandler::Transformations exifTurn(const QString& path)
+QImageIOHandler::Transformations ExifTurn(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -176,7 +176,7 @@ QImageIOHandler::Transformations exifTurn(const QString& path)
 
 // `picture` as EXIF's `turn` shows it: mirrored or flipped first, then turned a quarter
 // clockwise, as the EXIF orientations are defined.
-QImage turnedUpright(const QImage& picture, QImageIOHandler::Transformations turn)
+QImage TurnedUpright(const QImage& picture, QImageIOHandler::Transformations turn)
 {
     QImage upright = picture.mirrored(turn.testFlag(QImageIOHandler::TransformationMirror),
         turn.testFlag(QImageIOHandler::TransformationFlip));
@@ -212,7 +212,7 @@ BackgroundVerdict ValidateBackground(const QString& path, Platform& platform, QS
             *error = reason;
         return BackgroundVerdict::Unreadable;
     }
-    return checkPicture(picture, shownName(path), platform, false) == CheckOutcome::Accepted
+    return CheckPicture(picture, ShownName(path), platform, false) == CheckOutcome::Accepted
         ? BackgroundVerdict::Accepted
         : BackgroundVerdict::Rejected;
 }
@@ -233,7 +233,7 @@ QRect CardFrameFor(QSize size)
 QImage FitBackground(const QImage& picture, const QRect& frame)
 {
     const QImage cut = picture.copy(frame.intersected(picture.rect()));
-    const QSize size = fittedSize(cut.size());
+    const QSize size = FittedSize(cut.size());
     if (cut.isNull() || size == cut.size())
         return cut;
     return cut.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -252,7 +252,7 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
 
     const QString title
         = chosen.fileName.isEmpty() ? FileNamePart(chosen.fullPath) : chosen.fileName;
-    const QString name = shownName(chosen.fullPath);
+    const QString name = ShownName(chosen.fullPath);
 
     // The chosen file is checked where it lies; only a picture that passed (or its fitted
     // copy) goes into "Fondos".
@@ -267,11 +267,11 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
     // A photo the camera stored turned is taken upright. Only here, where a picture is
     // chosen: "Fondos" then holds it upright, and the backgrounds of saved projects are
     // drawn as they always were.
-    const QImageIOHandler::Transformations turn = exifTurn(chosen.fullPath);
+    const QImageIOHandler::Transformations turn = ExifTurn(chosen.fullPath);
     if (turn != QImageIOHandler::TransformationNone)
-        picture = turnedUpright(picture, turn);
+        picture = TurnedUpright(picture, turn);
 
-    const CheckOutcome outcome = checkPicture(picture, name, platform, true);
+    const CheckOutcome outcome = CheckPicture(picture, name, platform, true);
     QString adopted;
     switch (outcome) {
     case CheckOutcome::Rejected:
@@ -281,16 +281,16 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
         if (turn != QImageIOHandler::TransformationNone) {
             const QByteArray jpeg = EncodeJpeg(picture, kFittedJpegQuality, &error);
             if (!jpeg.isEmpty()) {
-                adopted = placeInBackgrounds(folder,
+                adopted = PlaceInBackgrounds(folder,
                     QFileInfo(title).completeBaseName() + QStringLiteral("_girada.jpg"), jpeg,
                     &error);
             }
-        } else if (inBackgroundsFolder(chosen.fullPath, folder)) {
+        } else if (InBackgroundsFolder(chosen.fullPath, folder)) {
             adopted = folder.backgroundsFolder() + u'/' + QFileInfo(chosen.fullPath).fileName();
         } else {
             const auto bytes = ReadInputFile(chosen.fullPath, kMaxPictureFileSize, &error);
             if (bytes)
-                adopted = placeInBackgrounds(folder, title, *bytes, &error);
+                adopted = PlaceInBackgrounds(folder, title, *bytes, &error);
         }
         if (adopted.isEmpty()) {
             platform.error(QStringLiteral("No se pudo copiar la imagen ") + chosen.fullPath
@@ -316,13 +316,13 @@ bool ChooseBackground(DesignDocument& document, Platform& platform, const Progra
             = QFileInfo(title).completeBaseName() + QStringLiteral("_ajustada.jpg");
         // A frame that came back cut or misshapen is checked like any picture.
         if (fitted.isNull()
-            || checkPicture(fitted, fittedName, platform, false) != CheckOutcome::Accepted) {
+            || CheckPicture(fitted, fittedName, platform, false) != CheckOutcome::Accepted) {
             lastImageFolder = chosen.fullPath;
             return true;
         }
         const QByteArray jpeg = EncodeJpeg(fitted, kFittedJpegQuality, &error);
         if (!jpeg.isEmpty())
-            adopted = placeInBackgrounds(folder, fittedName, jpeg, &error);
+            adopted = PlaceInBackgrounds(folder, fittedName, jpeg, &error);
         if (adopted.isEmpty()) {
             platform.error(QStringLiteral("No se pudo guardar la imagen ajustada en ")
                 + folder.backgroundsFolder() + QStringLiteral(": ") + error);

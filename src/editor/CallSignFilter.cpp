@@ -6,7 +6,7 @@ namespace zavazo {
 
 namespace {
 
-QChar callSignChar(QChar c)
+QChar CallSignChar(QChar c)
 {
     if (c >= u'a' && c <= u'z')
         return QChar(c.unicode() - u'a' + u'A');
@@ -50,7 +50,7 @@ FilteredEdit FilterTypedEdit(const QString& before, const QString& after, int cu
 
 FilteredEdit FilterCallSignEdit(const QString& before, const QString& after, int cursor)
 {
-    return FilterTypedEdit(before, after, cursor, kMaxTypedCallLength, callSignChar);
+    return FilterTypedEdit(before, after, cursor, kMaxTypedCallLength, CallSignChar);
 }
 
 } // namespace zavazo

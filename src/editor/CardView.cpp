@@ -17,7 +17,7 @@ namespace zavazo {
 namespace {
 
 // Half-open, as pixels are: the point (width, 0) lies beside the card, not on it.
-bool inside(const QSize& size, QPointF point)
+bool Inside(const QSize& size, QPointF point)
 {
     return point.x() >= 0 && point.y() >= 0 && point.x() < size.width()
         && point.y() < size.height();
@@ -28,14 +28,14 @@ constexpr auto kAccessibleName = "Tarjeta";
 // A card that follows the one before within this time is drawn the quick way (see paintEvent).
 constexpr int kSettleMs = 120;
 
-QAccessibleInterface* cardAccessible(const QString& className, QObject* object);
+QAccessibleInterface* CardAccessible(const QString& className, QObject* object);
 
 // A screen reader finds the card as a picture called "Tarjeta". Before a widget's name is
 // set: setting it asks for the widget's accessible interface, which is then kept.
-void installCardAccessible()
+void InstallCardAccessible()
 {
     static const bool installed = [] {
-        QAccessible::installFactory(cardAccessible);
+        QAccessible::installFactory(CardAccessible);
         return true;
     }();
     Q_UNUSED(installed);
@@ -53,7 +53,7 @@ public:
         , m_view(view)
     {
         setObjectName(QStringLiteral("Picture1"));
-        installCardAccessible();
+        InstallCardAccessible();
         setAccessibleName(QString::fromUtf8(kAccessibleName));
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -131,7 +131,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const QPointF local = toCard(event->position());
-        if (inside(m_card.size(), local))
+        if (Inside(m_card.size(), local))
             emit m_view.pointerMoved(QPointF(PixelsToTwips(local.x()), PixelsToTwips(local.y())));
         QWidget::mouseMoveEvent(event);
     }
@@ -160,7 +160,7 @@ CardView::CardView(QWidget* parent)
     , m_canvas(new CardCanvas(*this, this))
 {
     setObjectName(QStringLiteral("ScrollableContainer"));
-    installCardAccessible();
+    InstallCardAccessible();
     setAccessibleName(QString::fromUtf8(kAccessibleName));
     setAccessibleDescription(QStringLiteral("La QSL tal como se escribe"));
     setBackgroundRole(QPalette::Dark);
@@ -172,7 +172,7 @@ CardView::CardView(QWidget* parent)
 
 namespace {
 
-QAccessibleInterface* cardAccessible(const QString& /*className*/, QObject* object)
+QAccessibleInterface* CardAccessible(const QString& /*className*/, QObject* object)
 {
     if (auto* view = dynamic_cast<CardView*>(object))
         return new QAccessibleWidget(view, QAccessible::Graphic);
@@ -235,10 +235,10 @@ std::optional<QPointF> CardView::twipsAt(const QPointF& globalPos) const
     if (m_canvas->card().isNull() || !isVisible())
         return std::nullopt;
     const QPointF inViewport = viewport()->mapFromGlobal(globalPos);
-    if (!inside(viewport()->size(), inViewport))
+    if (!Inside(viewport()->size(), inViewport))
         return std::nullopt;
     const QPointF onCard = m_canvas->toCard(m_canvas->mapFromGlobal(globalPos));
-    if (!inside(m_canvas->card().size(), onCard))
+    if (!Inside(m_canvas->card().size(), onCard))
         return std::nullopt;
     return QPointF(PixelsToTwips(onCard.x()), PixelsToTwips(onCard.y()));
 }

@@ -42,7 +42,7 @@ struct FrameNames {
     const char* right;
 };
 
-const FrameNames& namesOf(ItemKind item)
+const FrameNames& NamesOf(ItemKind item)
 {
     static const FrameNames kNames[] = {
         { "Text1_0", "Command1", "ColorCall", "NegritaCall", "CursivaCall", "SizeCall",
@@ -58,7 +58,7 @@ const FrameNames& namesOf(ItemKind item)
 }
 
 // A large "A", the usual face of a font button.
-QIcon fontIcon()
+QIcon FontIcon()
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -76,7 +76,7 @@ QIcon fontIcon()
 }
 
 template <typename Control>
-Control* named(Control* control, const char* name, const QString& accessibleName)
+Control* Named(Control* control, const char* name, const QString& accessibleName)
 {
     control->setObjectName(QLatin1String(name));
     control->setAccessibleName(accessibleName);
@@ -91,31 +91,31 @@ ItemFrame::ItemFrame(ItemKind item, DesignDocument& document, Platform& platform
     , m_document(document)
     , m_platform(platform)
 {
-    const FrameNames& names = namesOf(item);
+    const FrameNames& names = NamesOf(item);
     setAccessibleName(title());
 
-    m_text = named(new QLineEdit(this), names.text, title());
+    m_text = Named(new QLineEdit(this), names.text, title());
 
     const QString fontTip = QStringLiteral("Fuente, Tamaño, Negrita y Cursiva");
-    m_fontButton = named(new QToolButton(this), names.font, fontTip);
+    m_fontButton = Named(new QToolButton(this), names.font, fontTip);
     m_fontButton->setToolTip(fontTip);
-    m_fontButton->setIcon(fontIcon());
+    m_fontButton->setIcon(FontIcon());
     m_fontButton->setIconSize(QSize(18, 18));
 
-    m_colorButton = named(
+    m_colorButton = Named(
         new QPushButton(QStringLiteral("Color"), this), names.color, QStringLiteral("Color"));
     m_colorButton->setToolTip(QStringLiteral("Color"));
 
     // They show the font; the font button is where it is changed.
-    m_bold = named(
+    m_bold = Named(
         new QCheckBox(QStringLiteral("Negrita"), this), names.bold, QStringLiteral("Negrita"));
-    m_italic = named(
+    m_italic = Named(
         new QCheckBox(QStringLiteral("Cursiva"), this), names.italic, QStringLiteral("Cursiva"));
     m_bold->setEnabled(false);
     m_italic->setEnabled(false);
 
-    m_size = named(new QLabel(this), names.size, QStringLiteral("Tamaño"));
-    m_face = named(new QLabel(this), names.face, QStringLiteral("Fuente"));
+    m_size = Named(new QLabel(this), names.size, QStringLiteral("Tamaño"));
+    m_face = Named(new QLabel(this), names.face, QStringLiteral("Fuente"));
     m_size->setMinimumWidth(m_size->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
     m_face->setTextFormat(Qt::PlainText);
     m_size->setTextFormat(Qt::PlainText);
@@ -139,7 +139,7 @@ ItemFrame::ItemFrame(ItemKind item, DesignDocument& document, Platform& platform
     arrowGrid->setSpacing(0);
     for (const Arrow& arrow : arrows) {
         const QString tip = QString::fromUtf8(arrow.tip);
-        auto* button = named(new QToolButton(this), arrow.name, tip);
+        auto* button = Named(new QToolButton(this), arrow.name, tip);
         button->setToolTip(tip);
         button->setArrowType(arrow.type);
         button->setAutoRaise(false);

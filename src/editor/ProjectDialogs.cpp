@@ -17,7 +17,7 @@ namespace zavazo {
 
 namespace {
 
-QListWidget* makeProjectList(QWidget* parent)
+QListWidget* MakeProjectList(QWidget* parent)
 {
     auto* list = new QListWidget(parent);
     list->setObjectName(QStringLiteral("File1"));
@@ -26,21 +26,21 @@ QListWidget* makeProjectList(QWidget* parent)
     return list;
 }
 
-void fillList(QListWidget* list, const ProgramFolder& folder)
+void FillList(QListWidget* list, const ProgramFolder& folder)
 {
     list->clear();
     list->addItems(ListProjectFiles(folder));
 }
 
 // The name a project is known by in the existence test: capitals, without ".QSL".
-QString bareName(const QString& fileName)
+QString BareName(const QString& fileName)
 {
     return fileName.toUpper().remove(QStringLiteral(".QSL"));
 }
 
 // Why a name cannot be the name of a project file, or "" when it can. Accents and "Ñ" are
 // fine; what the file system cannot hold, or would take for something else, is not.
-QString nameProblem(const QString& name)
+QString NameProblem(const QString& name)
 {
     for (const QChar c : name) {
         if (c == u'/' || c == u'\\')
@@ -63,7 +63,7 @@ NewProjectDialog::NewProjectDialog(const ProgramFolder& folder, Platform& platfo
     , m_folder(folder)
     , m_platform(platform)
     , m_name(new QLineEdit(this))
-    , m_list(makeProjectList(this))
+    , m_list(MakeProjectList(this))
 {
     setObjectName(QStringLiteral("frmNueva"));
     setWindowTitle(QStringLiteral("Nueva QSL ..."));
@@ -91,7 +91,7 @@ NewProjectDialog::NewProjectDialog(const ProgramFolder& folder, Platform& platfo
 
 void NewProjectDialog::refreshList()
 {
-    fillList(m_list, m_folder);
+    FillList(m_list, m_folder);
 }
 
 void NewProjectDialog::create()
@@ -100,7 +100,7 @@ void NewProjectDialog::create()
         return;
     const QString name = m_name->text().toUpper();
     m_name->setText(name);
-    if (const QString problem = nameProblem(name); !problem.isEmpty()) {
+    if (const QString problem = NameProblem(name); !problem.isEmpty()) {
         m_platform.warn(QStringLiteral("El nombre ") + name
             + QStringLiteral(" no sirve para un proyecto: ") + problem + u'.');
         return;
@@ -108,7 +108,7 @@ void NewProjectDialog::create()
 
     QString existing;
     for (int i = 0; i < m_list->count() && existing.isEmpty(); ++i) {
-        if (bareName(m_list->item(i)->text()) == name)
+        if (BareName(m_list->item(i)->text()) == name)
             existing = m_list->item(i)->text();
     }
     QString fileName = name + QStringLiteral(".qsl");
@@ -131,7 +131,7 @@ OpenProjectDialog::OpenProjectDialog(
     : QDialog(parent)
     , m_folder(folder)
     , m_platform(platform)
-    , m_list(makeProjectList(this))
+    , m_list(MakeProjectList(this))
 {
     setObjectName(QStringLiteral("frmAbrir"));
     setWindowTitle(QStringLiteral("Abrir Proyecto de QSL"));
@@ -157,7 +157,7 @@ OpenProjectDialog::OpenProjectDialog(
 
 void OpenProjectDialog::refreshList()
 {
-    fillList(m_list, m_folder);
+    FillList(m_list, m_folder);
     if (m_list->count() > 0) {
         // The first project comes selected, so the keys alone open one: Return, or the
         // arrows and then Return.

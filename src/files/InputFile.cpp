@@ -15,12 +15,12 @@ namespace zavazo {
 
 namespace {
 
-QString refusal(const QString& path, const QString& reason)
+QString Refusal(const QString& path, const QString& reason)
 {
     return QStringLiteral("No se puede leer %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-QString kindOf(mode_t mode)
+QString KindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("es una carpeta, no un archivo");
@@ -57,7 +57,7 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
 {
     const auto fail = [&](const QString& reason) {
         if (error)
-            *error = refusal(path, reason);
+            *error = Refusal(path, reason);
         return false;
     };
     if (path.isEmpty())
@@ -74,7 +74,7 @@ bool OpenInputFile(QFile& file, const QString& path, qint64 limit, QString* erro
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
-        return fail(kindOf(info.st_mode));
+        return fail(KindOf(info.st_mode));
     }
     if (info.st_size > limit) {
         ::close(fd);
@@ -123,7 +123,7 @@ bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QSt
         const qint64 got = file.read(bytes.data() + done, expected - done);
         if (got < 0) {
             if (error)
-                *error = refusal(path, FileErrorText(file));
+                *error = Refusal(path, FileErrorText(file));
             return false;
         }
         if (got == 0)

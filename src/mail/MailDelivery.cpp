@@ -15,7 +15,7 @@ namespace zavazo {
 namespace {
 
 // Waits `ms`, asking for an abort every tenth of a second; true when one came.
-bool waitAbortable(int ms, const DeliveryOptions& options)
+bool WaitAbortable(int ms, const DeliveryOptions& options)
 {
     QElapsedTimer timer;
     timer.start();
@@ -27,14 +27,14 @@ bool waitAbortable(int ms, const DeliveryOptions& options)
     return false;
 }
 
-void addField(QByteArray& out, const char* name, const QString& value)
+void AddField(QByteArray& out, const char* name, const QString& value)
 {
     const QByteArray bytes = value.toUtf8();
     // The length counts bytes, as readers of the format count them.
     out += '<' + QByteArray(name) + ':' + QByteArray::number(bytes.size()) + '>' + bytes + ' ';
 }
 
-QString plural(int n, const char* one, const char* many)
+QString Plural(int n, const char* one, const char* many)
 {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(n == 1 ? one : many));
 }
@@ -175,7 +175,7 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
         int waitMs = options.firstWaitMs;
         for (int attempt = 1;; ++attempt) {
             if (spacingMs > 0 && sinceLast.isValid() && sinceLast.elapsed() < spacingMs
-                && waitAbortable(static_cast<int>(spacingMs - sinceLast.elapsed()), options)) {
+                && WaitAbortable(static_cast<int>(spacingMs - sinceLast.elapsed()), options)) {
                 result.aborted = true;
                 break;
             }
@@ -183,7 +183,7 @@ DeliveryResult DeliverQueued(Outbox& outbox, SmtpSender& sender, const MailSetti
             sent = sender.send(settings.from, card.address, message);
             if (sent.outcome != SendOutcome::Temporary || attempt >= options.attempts)
                 break;
-            if (waitAbortable(waitMs, options)) {
+            if (WaitAbortable(waitMs, options)) {
                 result.aborted = true;
                 break;
             }
@@ -263,10 +263,10 @@ QString DeliverySummary(const MailQueueResult& queued, const DeliveryResult& del
         const QString first = !queued.badAddresses.isEmpty()
             ? QStringLiteral("dirección no válida (%1)").arg(queued.badAddresses.first())
             : delivered.rejections.first();
-        parts.append(plural(rejected, "rechazada", "rechazadas") + QStringLiteral(": ") + first);
+        parts.append(Plural(rejected, "rechazada", "rechazadas") + QStringLiteral(": ") + first);
     }
     if (queued.alreadySent > 0)
-        parts.append(plural(queued.alreadySent, "ya enviada", "ya enviadas"));
+        parts.append(Plural(queued.alreadySent, "ya enviada", "ya enviadas"));
     if (!queued.withoutCard.isEmpty())
         parts.append(QStringLiteral("%1 sin QSL hecha").arg(queued.withoutCard.size()));
     if (delivered.waiting > 0)
@@ -287,8 +287,8 @@ bool WriteSentAdif(
         return true;
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QByteArray out = "QSLs enviadas por e-mail con ZA VAZo\r\n";
-    addField(out, "ADIF_VER", QStringLiteral("3.1.4"));
-    addField(out, "PROGRAMID", QStringLiteral("ZA VAZo"));
+    AddField(out, "ADIF_VER", QStringLiteral("3.1.4"));
+    AddField(out, "PROGRAMID", QStringLiteral("ZA VAZo"));
     out += "<EOH>\r\n";
     std::vector<std::pair<const OutboxCard*, const MailContact*>> contacts;
     for (const OutboxCard& card : cards) {
@@ -298,15 +298,15 @@ bool WriteSentAdif(
     }
     for (const auto& [card, contact] : contacts) {
         const MailContact& c = *contact;
-        addField(out, "CALL", c.call);
-        addField(out, "QSO_DATE", c.date);
-        addField(out, "TIME_ON", c.time);
-        addField(out, "BAND", c.band);
-        addField(out, "MODE", c.mode);
-        addField(out, "STATION_CALLSIGN", c.stationCall);
-        addField(out, "QSL_SENT", QStringLiteral("Y"));
-        addField(out, "QSL_SENT_VIA", QStringLiteral("E"));
-        addField(out, "QSLSDATE",
+        AddField(out, "CALL", c.call);
+        AddField(out, "QSO_DATE", c.date);
+        AddField(out, "TIME_ON", c.time);
+        AddField(out, "BAND", c.band);
+        AddField(out, "MODE", c.mode);
+        AddField(out, "STATION_CALLSIGN", c.stationCall);
+        AddField(out, "QSL_SENT", QStringLiteral("Y"));
+        AddField(out, "QSL_SENT_VIA", QStringLiteral("E"));
+        AddField(out, "QSLSDATE",
             (card->sent.isValid() ? card->sent : now).toUTC().toString(QStringLiteral("yyyyMMdd")));
         out += "<EOR>\r\n";
     }

@@ -9,7 +9,7 @@ namespace zavazo {
 
 namespace {
 
-bool isPrintableAscii(const QString& text)
+bool IsPrintableAscii(const QString& text)
 {
     for (QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() > 0x7e)
@@ -18,7 +18,7 @@ bool isPrintableAscii(const QString& text)
     return true;
 }
 
-QString withoutControls(const QString& text)
+QString WithoutControls(const QString& text)
 {
     QString out = text;
     for (QChar& c : out) {
@@ -29,7 +29,7 @@ QString withoutControls(const QString& text)
 }
 
 // Base64 lines of 76 characters.
-void appendBase64(QByteArray& out, const QByteArray& data)
+void AppendBase64(QByteArray& out, const QByteArray& data)
 {
     const QByteArray encoded = data.toBase64();
     for (qsizetype i = 0; i < encoded.size(); i += 76) {
@@ -39,10 +39,10 @@ void appendBase64(QByteArray& out, const QByteArray& data)
 }
 
 // A display name beside an address: an encoded word when it needs one, else quoted.
-QByteArray displayName(const QString& name)
+QByteArray DisplayName(const QString& name)
 {
-    const QString clean = withoutControls(name).trimmed();
-    if (!isPrintableAscii(clean))
+    const QString clean = WithoutControls(name).trimmed();
+    if (!IsPrintableAscii(clean))
         return EncodeHeaderText(clean);
     QString quoted = clean;
     quoted.replace(u'\\', QStringLiteral("\\\\"));
@@ -50,11 +50,11 @@ QByteArray displayName(const QString& name)
     return '"' + quoted.toLatin1() + '"';
 }
 
-QByteArray mailbox(const QString& name, const QString& address)
+QByteArray Mailbox(const QString& name, const QString& address)
 {
     if (name.trimmed().isEmpty())
         return address.toLatin1();
-    return displayName(name) + " <" + address.toLatin1() + '>';
+    return DisplayName(name) + " <" + address.toLatin1() + '>';
 }
 
 } // namespace
@@ -91,8 +91,8 @@ bool IsSafeAddress(const QString& address)
 
 QByteArray EncodeHeaderText(const QString& text)
 {
-    const QString clean = withoutControls(text);
-    if (isPrintableAscii(clean) && !clean.contains(QStringLiteral("=?")) && clean.size() <= 900)
+    const QString clean = WithoutControls(text);
+    if (IsPrintableAscii(clean) && !clean.contains(QStringLiteral("=?")) && clean.size() <= 900)
         return clean.toLatin1();
     // 45 bytes of UTF-8 give 60 characters of base64: with "=?UTF-8?B?" and "?=", 72. A word
     // never ends inside a character.
@@ -130,8 +130,8 @@ QByteArray BuildMessage(const OutgoingMessage& message)
               .toHex()
               .left(24);
     QByteArray out;
-    out += "From: " + mailbox(message.fromName, message.fromAddress) + "\r\n";
-    out += "To: " + mailbox(message.toName, message.toAddress) + "\r\n";
+    out += "From: " + Mailbox(message.fromName, message.fromAddress) + "\r\n";
+    out += "To: " + Mailbox(message.toName, message.toAddress) + "\r\n";
     out += "Subject: " + EncodeHeaderText(message.subject) + "\r\n";
     out += "Date: "
         + QLocale::c()
@@ -149,7 +149,7 @@ QByteArray BuildMessage(const OutgoingMessage& message)
     QString body = message.body;
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     body.replace(u'\n', QStringLiteral("\r\n"));
-    appendBase64(out, body.toUtf8());
+    AppendBase64(out, body.toUtf8());
 
     // The file name is a card's name: SafeFileName left it printable, but it may hold
     // letters beyond ASCII, which go as an encoded word as mail programs expect.
@@ -157,7 +157,7 @@ QByteArray BuildMessage(const OutgoingMessage& message)
         out += "--" + boundary + "--\r\n";
         return out;
     }
-    QString name = withoutControls(message.attachmentName);
+    QString name = WithoutControls(message.attachmentName);
     name.remove(u'"');
     name.remove(u'\\');
     const QByteArray quotedName = '"' + EncodeHeaderText(name) + '"';
@@ -165,7 +165,7 @@ QByteArray BuildMessage(const OutgoingMessage& message)
     out += "Content-Type: image/jpeg; name=" + quotedName + "\r\n";
     out += "Content-Disposition: attachment; filename=" + quotedName + "\r\n";
     out += "Content-Transfer-Encoding: base64\r\n\r\n";
-    appendBase64(out, message.attachment);
+    AppendBase64(out, message.attachment);
     out += "--" + boundary + "--\r\n";
     return out;
 }

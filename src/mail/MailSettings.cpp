@@ -11,7 +11,7 @@ namespace zavazo {
 namespace {
 
 // A template may span lines; the file keeps one line per key.
-QString escapeLines(const QString& text)
+QString EscapeLines(const QString& text)
 {
     QString out = text;
     out.replace(u'\\', QStringLiteral("\\\\"));
@@ -21,7 +21,7 @@ QString escapeLines(const QString& text)
     return out;
 }
 
-QString unescapeLines(const QString& text)
+QString UnescapeLines(const QString& text)
 {
     QString out;
     out.reserve(text.size());
@@ -36,7 +36,7 @@ QString unescapeLines(const QString& text)
     return out;
 }
 
-bool isLocalHost(const QString& host)
+bool IsLocalHost(const QString& host)
 {
     return host == u"127.0.0.1" || host == u"::1"
         || host.compare(u"localhost", Qt::CaseInsensitive) == 0;
@@ -100,7 +100,7 @@ MailSettings LoadMailSettings(const QString& path)
         if (equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        const QString value = unescapeLines(line.mid(equals + 1));
+        const QString value = UnescapeLines(line.mid(equals + 1));
         if (key == u"Servidor") {
             settings.host = value.trimmed();
         } else if (key == u"Puerto") {
@@ -131,7 +131,7 @@ bool SaveMailSettings(const MailSettings& settings, const QString& path, QString
 {
     QString text;
     const auto add = [&](const char* key, const QString& value) {
-        text += QLatin1StringView(key) + u'=' + escapeLines(value) + QStringLiteral("\r\n");
+        text += QLatin1StringView(key) + u'=' + EscapeLines(value) + QStringLiteral("\r\n");
     };
     add("Servidor", settings.host);
     add("Puerto", QString::number(settings.port));
@@ -153,7 +153,7 @@ QString MailSettingsProblem(const MailSettings& settings)
         return QStringLiteral("Falta la dirección del remitente");
     if (!IsSafeAddress(settings.from))
         return QStringLiteral("La dirección del remitente no es válida: %1").arg(settings.from);
-    if (settings.security == MailSecurity::None && !isLocalHost(settings.host))
+    if (settings.security == MailSecurity::None && !IsLocalHost(settings.host))
         return QStringLiteral("Sin cifrado solo se puede enviar a un servidor de esta máquina "
                               "(127.0.0.1)");
     return {};

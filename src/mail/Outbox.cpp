@@ -15,7 +15,7 @@ namespace {
 
 QAtomicInt g_connections;
 
-OutboxState stateFrom(const QString& name)
+OutboxState StateFrom(const QString& name)
 {
     if (name == u"enviada")
         return OutboxState::Sent;
@@ -24,12 +24,12 @@ OutboxState stateFrom(const QString& name)
     return OutboxState::Queued;
 }
 
-QString timeText(const QDateTime& when)
+QString TimeText(const QDateTime& when)
 {
     return when.isValid() ? when.toUTC().toString(Qt::ISODateWithMs) : QString();
 }
 
-QDateTime timeFrom(const QString& text)
+QDateTime TimeFrom(const QString& text)
 {
     QDateTime when = QDateTime::fromString(text, Qt::ISODateWithMs);
     when.setTimeSpec(Qt::UTC);
@@ -38,7 +38,7 @@ QDateTime timeFrom(const QString& text)
 
 // The contacts of a card after its first, as a JSON array of
 // [call, date, time, band, mode, station, name]; "" when there are none.
-QString moreText(const std::vector<MailContact>& more)
+QString MoreText(const std::vector<MailContact>& more)
 {
     if (more.empty())
         return QStringLiteral(""); // not null: the column takes no NULL
@@ -50,7 +50,7 @@ QString moreText(const std::vector<MailContact>& more)
     return QString::fromUtf8(QJsonDocument(contacts).toJson(QJsonDocument::Compact));
 }
 
-std::vector<MailContact> moreFrom(const QString& text)
+std::vector<MailContact> MoreFrom(const QString& text)
 {
     std::vector<MailContact> more;
     if (text.isEmpty())
@@ -63,7 +63,7 @@ std::vector<MailContact> moreFrom(const QString& text)
     return more;
 }
 
-bool failed(const QSqlQuery& query, QString* error)
+bool QueryFailed(const QSqlQuery& query, QString* error)
 {
     if (error)
         *error = QStringLiteral("Error en la bandeja de salida: %1").arg(query.lastError().text());
@@ -129,23 +129,23 @@ bool Outbox::open(const QString& path, QString* error)
              " sent TEXT NOT NULL DEFAULT '',"
              // Sent and written to a sent-contacts ADIF for the logger.
              " reported INTEGER NOT NULL DEFAULT 0,"
-             // The card's other contacts (moreText); '' for a card of one.
+             // The card's other contacts (MoreText); '' for a card of one.
              " more TEXT NOT NULL DEFAULT '')",
          }) {
         if (!query.exec(QString::fromLatin1(statement)))
-            return failed(query, error);
+            return QueryFailed(query, error);
     }
     // An outbox written by a version with one contact per card lacks the column; its rows are
     // cards of one contact and stay as they are.
     if (!query.exec(QStringLiteral("PRAGMA table_info(cards)")))
-        return failed(query, error);
+        return QueryFailed(query, error);
     bool hasMore = false;
     while (query.next())
         hasMore = hasMore || query.value(1).toString() == u"more";
     if (!hasMore
         && !query.exec(
             QStringLiteral("ALTER TABLE cards ADD COLUMN more TEXT NOT NULL DEFAULT ''")))
-        return failed(query, error);
+        return QueryFailed(query, error);
     return true;
 }
 
@@ -158,12 +158,12 @@ bool Outbox::queueOne(
         QStringLiteral("SELECT id, state, message_id, queued FROM cards WHERE contact = ?"));
     find.addBindValue(card.contact);
     if (!find.exec())
-        return failed(find, error);
+        return QueryFailed(find, error);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QSqlQuery write(db);
     if (find.next()) {
         card.id = find.value(0).toLongLong();
-        const OutboxState state = stateFrom(find.value(1).toString());
+        const OutboxState state = StateFrom(find.value(1).toString());
         if (state == OutboxState::Sent && !resend) {
             *outcome = QueueOutcome::AlreadySent;
             return true;
@@ -172,7 +172,7 @@ bool Outbox::queueOne(
         // after failing, is a new message.
         if (state == OutboxState::Queued) {
             card.messageId = find.value(2).toString();
-            card.queued = timeFrom(find.value(3).toString());
+            card.queued = TimeFrom(find.value(3).toString());
         } else {
             card.queued = now;
             card.messageId = MessageIdFor(card.contact, now, from);
@@ -193,12 +193,12 @@ bool Outbox::queueOne(
     for (const QVariant& value :
         { QVariant(card.address), QVariant(card.cardPath), QVariant(d.call), QVariant(d.date),
             QVariant(d.time), QVariant(d.band), QVariant(d.mode), QVariant(d.stationCall),
-            QVariant(d.name), QVariant(moreText(card.more)), QVariant(card.messageId),
-            QVariant(timeText(card.queued)) })
+            QVariant(d.name), QVariant(MoreText(card.more)), QVariant(card.messageId),
+            QVariant(TimeText(card.queued)) })
         write.addBindValue(value);
     write.addBindValue(card.id != 0 ? QVariant(card.id) : QVariant(card.contact));
     if (!write.exec())
-        return failed(write, error);
+        return QueryFailed(write, error);
     if (card.id == 0)
         card.id = write.lastInsertId().toLongLong();
     card.state = OutboxState::Queued;
@@ -256,7 +256,7 @@ std::vector<OutboxCard> Outbox::select(const QString& where, QString* error) con
                 "SELECT id, contact, address, card, call, date, time, band, mode, station, name, "
                 "message_id, queued, state, reason, sent, more FROM cards ")
             + where + QStringLiteral(" ORDER BY id"))) {
-        failed(query, error);
+        QueryFailed(query, error);
         return cards;
     }
     while (query.next()) {
@@ -269,11 +269,11 @@ std::vector<OutboxCard> Outbox::select(const QString& where, QString* error) con
             query.value(6).toString(), query.value(7).toString(), query.value(8).toString(),
             query.value(9).toString(), query.value(10).toString() };
         card.messageId = query.value(11).toString();
-        card.queued = timeFrom(query.value(12).toString());
-        card.state = stateFrom(query.value(13).toString());
+        card.queued = TimeFrom(query.value(12).toString());
+        card.state = StateFrom(query.value(13).toString());
         card.reason = query.value(14).toString();
-        card.sent = timeFrom(query.value(15).toString());
-        card.more = moreFrom(query.value(16).toString());
+        card.sent = TimeFrom(query.value(15).toString());
+        card.more = MoreFrom(query.value(16).toString());
         cards.push_back(std::move(card));
     }
     return cards;
@@ -307,10 +307,10 @@ bool Outbox::markReported(const std::vector<OutboxCard>& cards, QString* error)
         query.addBindValue(card.id);
         if (!query.exec()) {
             db.rollback();
-            return failed(query, error);
+            return QueryFailed(query, error);
         }
     }
-    return db.commit() || failed(query, error);
+    return db.commit() || QueryFailed(query, error);
 }
 
 bool Outbox::markSent(qint64 id, const QDateTime& when, QString* error)
@@ -318,9 +318,9 @@ bool Outbox::markSent(qint64 id, const QDateTime& when, QString* error)
     QSqlQuery query(QSqlDatabase::database(m_connection));
     query.prepare(QStringLiteral(
         "UPDATE cards SET state='enviada', reason='', sent=?, reported=0 WHERE id=?"));
-    query.addBindValue(timeText(when));
+    query.addBindValue(TimeText(when));
     query.addBindValue(id);
-    return query.exec() || failed(query, error);
+    return query.exec() || QueryFailed(query, error);
 }
 
 bool Outbox::markFailed(qint64 id, const QString& reason, QString* error)
@@ -329,7 +329,7 @@ bool Outbox::markFailed(qint64 id, const QString& reason, QString* error)
     query.prepare(QStringLiteral("UPDATE cards SET state='fallida', reason=? WHERE id=?"));
     query.addBindValue(reason);
     query.addBindValue(id);
-    return query.exec() || failed(query, error);
+    return query.exec() || QueryFailed(query, error);
 }
 
 } // namespace zavazo

@@ -21,13 +21,13 @@ namespace {
 
 const QString kService = QStringLiteral("ZA VAZo correo");
 
-QString passwordFile(const ProgramFolder& folder)
+QString PasswordFile(const ProgramFolder& folder)
 {
     return folder.file(QStringLiteral("miCorreo.clave"));
 }
 
 // Runs a keychain job to its end; false when it failed or no keyring answered in time.
-bool runJob(QKeychain::Job& job)
+bool RunJob(QKeychain::Job& job)
 {
     if (!QCoreApplication::instance())
         return false;
@@ -47,7 +47,7 @@ bool runJob(QKeychain::Job& job)
 
 // The file is made by the user alone from its first byte: a hidden sibling opened with mode
 // 0600, synced, then renamed over the old one.
-bool writePrivateFile(const QString& path, const QByteArray& data, QString* error)
+bool WritePrivateFile(const QString& path, const QByteArray& data, QString* error)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray hidden = QFile::encodeName(
@@ -82,15 +82,15 @@ bool StorePassword(const ProgramFolder& folder, const QString& account, const QS
     QKeychain::WritePasswordJob job(kService);
     job.setKey(account);
     job.setTextData(password);
-    if (runJob(job)) {
+    if (RunJob(job)) {
         *place = PasswordPlace::Keyring;
         // A copy left in the file from a time without keyring goes.
-        QFile::remove(passwordFile(folder));
+        QFile::remove(PasswordFile(folder));
         return true;
     }
     *place = PasswordPlace::File;
     const QByteArray line = account.toUtf8() + '\n' + password.toUtf8() + '\n';
-    if (!writePrivateFile(passwordFile(folder), line, error)) {
+    if (!WritePrivateFile(PasswordFile(folder), line, error)) {
         *error = QStringLiteral("No se pudo guardar la contraseña: %1").arg(*error);
         return false;
     }
@@ -99,7 +99,7 @@ bool StorePassword(const ProgramFolder& folder, const QString& account, const QS
 
 QString ReadPassword(const ProgramFolder& folder, const QString& account, PasswordPlace* place)
 {
-    QFile file(passwordFile(folder));
+    QFile file(PasswordFile(folder));
     if (file.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> lines = file.readAll().split('\n');
         if (lines.size() >= 2 && QString::fromUtf8(lines[0]) == account) {
@@ -110,7 +110,7 @@ QString ReadPassword(const ProgramFolder& folder, const QString& account, Passwo
     QKeychain::ReadPasswordJob job(kService);
     job.setKey(account);
     *place = PasswordPlace::Keyring;
-    return runJob(job) ? job.textData() : QString();
+    return RunJob(job) ? job.textData() : QString();
 }
 
 QString StoredPassword(const ProgramFolder& folder, const QString& user, const QString& host)
@@ -127,7 +127,7 @@ QString PasswordPlaceText(const ProgramFolder& folder, PasswordPlace place)
         return QStringLiteral("La contraseña se guarda en el llavero del escritorio.");
     return QStringLiteral("No hay llavero del escritorio: la contraseña se guarda en %1, "
                           "que solo su usuario puede leer.")
-        .arg(QDir::toNativeSeparators(passwordFile(folder)));
+        .arg(QDir::toNativeSeparators(PasswordFile(folder)));
 }
 
 } // namespace zavazo

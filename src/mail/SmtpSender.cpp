@@ -17,7 +17,7 @@ struct Upload {
     qsizetype offset = 0;
 };
 
-size_t readUpload(char* buffer, size_t size, size_t count, void* user)
+size_t ReadUpload(char* buffer, size_t size, size_t count, void* user)
 {
     auto* upload = static_cast<Upload*>(user);
     const qsizetype left = upload->data->size() - upload->offset;
@@ -35,7 +35,7 @@ struct Dialogue {
     bool closing = false;
 };
 
-int traceDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user)
+int TraceDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     auto* dialogue = static_cast<Dialogue*>(user);
     const QString text = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
@@ -53,7 +53,7 @@ int traceDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user
     return 0;
 }
 
-bool isTlsFailure(CURLcode code)
+bool IsTlsFailure(CURLcode code)
 {
     switch (code) {
     case CURLE_PEER_FAILED_VERIFICATION:
@@ -131,12 +131,12 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mailFrom.constData());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadUpload);
     curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
     curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, d->error);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, traceDialogue);
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, TraceDialogue);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &dialogue);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -179,7 +179,7 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
             = QStringLiteral("El servidor no aceptó el usuario o la contraseña: %1").arg(said);
         return result;
     }
-    if (isTlsFailure(code)) {
+    if (IsTlsFailure(code)) {
         result.outcome = SendOutcome::Stop;
         result.unverifiedCertificate = code == CURLE_PEER_FAILED_VERIFICATION;
         result.reason = QStringLiteral("No se pudo establecer una conexión segura con el servidor "

@@ -14,7 +14,7 @@ namespace zavazo {
 
 namespace {
 
-QFrame* separator(QWidget* parent)
+QFrame* Separator(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -121,9 +121,9 @@ AboutDialog::AboutDialog(const AboutBox& about, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(separator(this));
+    layout->addWidget(Separator(this));
     layout->addWidget(m_description);
-    layout->addWidget(separator(this));
+    layout->addWidget(Separator(this));
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -21,7 +21,7 @@ constexpr int kLabelHeight = 18;
 constexpr int kHeightLabelWidth = 40;
 
 // A double-headed arrow, the draughtsman's way of saying "this distance".
-void drawDimension(QPainter& painter, QPointF from, QPointF to)
+void DrawDimension(QPainter& painter, QPointF from, QPointF to)
 {
     painter.drawLine(from, to);
     const QPointF along = (to - from) / std::max(1.0, QLineF(from, to).length());
@@ -60,9 +60,9 @@ protected:
         painter.setPen(QPen(QColor(0, 0, 0xC0), 1));
         const QRect& card = layout.card;
         const int below = card.bottom() + 8;
-        drawDimension(painter, QPointF(card.left(), below), QPointF(card.right(), below));
+        DrawDimension(painter, QPointF(card.left(), below), QPointF(card.right(), below));
         const int beside = card.right() + 8;
-        drawDimension(painter, QPointF(beside, card.top()), QPointF(beside, card.bottom()));
+        DrawDimension(painter, QPointF(beside, card.top()), QPointF(beside, card.bottom()));
 
         QFont font = painter.font();
         font.setBold(true);

@@ -23,7 +23,7 @@ constexpr QSize kLargestView(960, 640);
 constexpr int kShortStep = 4;
 constexpr int kLongStep = 40;
 
-QSize roomOnScreen(QWidget* parent)
+QSize RoomOnScreen(QWidget* parent)
 {
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
     if (!screen)
@@ -158,7 +158,7 @@ FitPictureDialog::FitPictureDialog(const QImage& picture, const QRect& frame, QW
     advice->setObjectName(QStringLiteral("consejo"));
     advice->setWordWrap(true);
 
-    m_view = new FitFrameView(picture, frame, roomOnScreen(parent), this);
+    m_view = new FitFrameView(picture, frame, RoomOnScreen(parent), this);
 
     auto* buttons = new QDialogButtonBox(this);
     m_fit = buttons->addButton(QStringLiteral("Ajustar"), QDialogButtonBox::AcceptRole);

@@ -87,12 +87,12 @@ struct TagHeader {
     bool hasLength = false;
 };
 
-inline char upper(char c)
+inline char Upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Tag classify(QByteArrayView bytes, const TagHeader& header)
+Tag Classify(QByteArrayView bytes, const TagHeader& header)
 {
     const char* name = bytes.data() + header.nameStart;
     for (const auto& entry : kTagNames) {
@@ -100,7 +100,7 @@ Tag classify(QByteArrayView bytes, const TagHeader& header)
         if (size != header.nameLength)
             continue;
         qsizetype i = 0;
-        while (i < size && upper(name[i]) == entry.name[i])
+        while (i < size && Upper(name[i]) == entry.name[i])
             ++i;
         if (i == size)
             return entry.tag;
@@ -108,7 +108,7 @@ Tag classify(QByteArrayView bytes, const TagHeader& header)
     return Tag::Other;
 }
 
-bool isNameChar(char c)
+bool IsNameChar(char c)
 {
     return static_cast<unsigned char>(c) > ' ' && c != ':' && c != '<' && c != '>';
 }
@@ -116,12 +116,12 @@ bool isNameChar(char c)
 // Reads "<NAME:length[:type]>" or "<NAME>" at pos. False when the text there is no tag,
 // such as a "<" in free text. A negative length counts as 0 and one beyond the end of the
 // bytes is cut there, so a damaged tag never stops the reading.
-bool parseTag(QByteArrayView bytes, qsizetype pos, TagHeader* header)
+bool ParseTag(QByteArrayView bytes, qsizetype pos, TagHeader* header)
 {
     const qsizetype n = bytes.size();
     qsizetype i = pos + 1;
     const qsizetype nameStart = i;
-    while (i < n && i - nameStart <= kMaxNameLength && isNameChar(bytes[i]))
+    while (i < n && i - nameStart <= kMaxNameLength && IsNameChar(bytes[i]))
         ++i;
     if (i == nameStart || i >= n)
         return false;
@@ -162,17 +162,17 @@ bool parseTag(QByteArrayView bytes, qsizetype pos, TagHeader* header)
     return true;
 }
 
-qsizetype nextTag(QByteArrayView bytes, qsizetype from)
+qsizetype NextTag(QByteArrayView bytes, qsizetype from)
 {
     TagHeader header;
     for (qsizetype pos = bytes.indexOf('<', from); pos >= 0; pos = bytes.indexOf('<', pos + 1)) {
-        if (parseTag(bytes, pos, &header))
+        if (ParseTag(bytes, pos, &header))
             return pos;
     }
     return bytes.size();
 }
 
-qsizetype trimmedEnd(QByteArrayView bytes, qsizetype start, qsizetype end)
+qsizetype TrimmedEnd(QByteArrayView bytes, qsizetype start, qsizetype end)
 {
     while (end > start) {
         const char c = bytes[end - 1];
@@ -184,7 +184,7 @@ qsizetype trimmedEnd(QByteArrayView bytes, qsizetype start, qsizetype end)
 }
 
 // True when the declared end falls inside a UTF-8 sequence whose remaining bytes follow.
-bool cutsUtf8Character(QByteArrayView bytes, qsizetype start, qsizetype end)
+bool CutsUtf8Character(QByteArrayView bytes, qsizetype start, qsizetype end)
 {
     if (end >= bytes.size() || end <= start)
         return false;
@@ -223,21 +223,21 @@ struct ValueSpan {
 // Where a value really ends. The declared length wins unless it cannot be right: when it
 // cuts through a following tag (or swallows an <EOR> or <EOH>), or cuts a UTF-8 character
 // in two (the writer counted characters), the value is read up to the next tag instead.
-ValueSpan valueSpan(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd)
+ValueSpan FindValueSpan(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd)
 {
     TagHeader inner;
     for (qsizetype pos = bytes.indexOf('<', start); pos >= 0 && pos < declaredEnd;
          pos = bytes.indexOf('<', pos + 1)) {
-        if (!parseTag(bytes, pos, &inner))
+        if (!ParseTag(bytes, pos, &inner))
             continue;
-        const Tag tag = classify(bytes, inner);
+        const Tag tag = Classify(bytes, inner);
         // A tag whose text and value lie wholly inside the declared length is part of the
         // value, as ADIF wants.
         if (tag == Tag::Eor || tag == Tag::Eoh || inner.valueStart + inner.length > declaredEnd)
-            return { trimmedEnd(bytes, start, pos), pos, true };
+            return { TrimmedEnd(bytes, start, pos), pos, true };
     }
-    if (cutsUtf8Character(bytes, start, declaredEnd)) {
-        const qsizetype end = trimmedEnd(bytes, start, nextTag(bytes, declaredEnd));
+    if (CutsUtf8Character(bytes, start, declaredEnd)) {
+        const qsizetype end = TrimmedEnd(bytes, start, NextTag(bytes, declaredEnd));
         return { end, end, true };
     }
     return { declaredEnd, declaredEnd, false };
@@ -247,17 +247,17 @@ ValueSpan valueSpan(QByteArrayView bytes, qsizetype start, qsizetype declaredEnd
 // onValue(tag, start, span) for each field with a length. Tags without a length and the
 // text between fields are passed over.
 template <typename OnMarker, typename OnValue>
-void walkFields(QByteArrayView bytes, OnMarker&& onMarker, OnValue&& onValue)
+void WalkFields(QByteArrayView bytes, OnMarker&& onMarker, OnValue&& onValue)
 {
     const qsizetype n = bytes.size();
     qsizetype pos = 0;
     TagHeader header;
     while ((pos = bytes.indexOf('<', pos)) >= 0) {
-        if (!parseTag(bytes, pos, &header)) {
+        if (!ParseTag(bytes, pos, &header)) {
             ++pos;
             continue;
         }
-        const Tag tag = classify(bytes, header);
+        const Tag tag = Classify(bytes, header);
         if (tag == Tag::Eor || tag == Tag::Eoh) {
             onMarker(tag);
             pos = header.valueStart;
@@ -270,14 +270,14 @@ void walkFields(QByteArrayView bytes, OnMarker&& onMarker, OnValue&& onValue)
             continue;
         }
         const qsizetype start = header.valueStart;
-        const ValueSpan span = valueSpan(bytes, start, std::min(start + header.length, n));
+        const ValueSpan span = FindValueSpan(bytes, start, std::min(start + header.length, n));
         onValue(tag, start, span);
         pos = span.end;
     }
 }
 
 // A value longer than any real one is cut at the bound, on a character boundary.
-QByteArrayView boundedValue(QByteArrayView value, bool* cut)
+QByteArrayView BoundedValue(QByteArrayView value, bool* cut)
 {
     if (value.size() <= kMaxLogLineSize)
         return value;
@@ -307,7 +307,7 @@ struct Record {
     }
 };
 
-bool isBlank(const QString& value)
+bool IsBlank(const QString& value)
 {
     for (QChar c : value) {
         if (!c.isSpace())
@@ -319,23 +319,23 @@ bool isBlank(const QString& value)
 // The mode the contact was made in: the SUBMODE where there is one (FT4 rather than its
 // family MFSK, C4FM rather than DIGITALVOICE), except for SSB, whose sideband (USB, LSB) a
 // card does not tell.
-QString modeOf(const Record& record)
+QString ModeOf(const Record& record)
 {
     const QString& mode = record[Tag::Mode];
     const QString& submode = record[Tag::Submode];
-    if (isBlank(submode) || mode.trimmed() == u"SSB")
+    if (IsBlank(submode) || mode.trimmed() == u"SSB")
         return mode;
     return submode;
 }
 
-LogEntry entryFrom(const Record& record, const QString& stationCall)
+LogEntry EntryFrom(const Record& record, const QString& stationCall)
 {
     LogEntry entry;
     entry[LogField::StationCall] = stationCall;
     entry[LogField::Call] = record[Tag::Call];
     entry[LogField::Date] = record[Tag::QsoDate];
     entry[LogField::Time] = record[Tag::TimeOn];
-    entry[LogField::Mode] = modeOf(record);
+    entry[LogField::Mode] = ModeOf(record);
     entry[LogField::Band] = record[Tag::Band];
     entry[LogField::Frequency] = record[Tag::Freq];
     entry[LogField::Report] = record[Tag::RstSent];
@@ -361,7 +361,7 @@ public:
 
     AdifLog run()
     {
-        walkFields(
+        WalkFields(
             m_bytes, [&](Tag tag) { tag == Tag::Eor ? endRecord() : endHeader(); },
             [&](Tag tag, qsizetype start, const ValueSpan& span) {
                 bool repaired = span.repaired;
@@ -369,7 +369,7 @@ public:
                     return;
                 if (tag != Tag::Other) {
                     const QByteArrayView value
-                        = boundedValue(m_bytes.sliced(start, span.end - start), &repaired);
+                        = BoundedValue(m_bytes.sliced(start, span.end - start), &repaired);
                     // An address and a name keep their letters as the logger wrote them.
                     const QString text = DecodeText(value);
                     const bool asWritten = tag == Tag::Email || tag == Tag::Name;
@@ -394,14 +394,14 @@ private:
         if (!m_record.has(Tag::Call)) {
             if (m_record.qsoFields)
                 ++m_log.skippedWithoutCall;
-        } else if (isBlank(m_record[Tag::Call])) {
+        } else if (IsBlank(m_record[Tag::Call])) {
             // <CALL:0> names nobody; a card for it would be called "_<date>.jpg".
             ++m_log.skippedEmptyCall;
         } else {
             const QString station = stationCallOf(m_record);
             if (!station.isEmpty())
                 m_log.stationCall = station;
-            if (!m_log.entries.push_back(entryFrom(m_record, station))) {
+            if (!m_log.entries.push_back(EntryFrom(m_record, station))) {
                 m_log.tooLarge = true;
                 return;
             }
@@ -474,7 +474,7 @@ public:
         : m_bytes(bytes)
     {
         const qsizetype n = bytes.size();
-        walkFields(
+        WalkFields(
             bytes, [](Tag) {},
             [&](Tag, qsizetype start, const ValueSpan& span) {
                 if (span.covered >= n)

@@ -43,35 +43,35 @@ constexpr std::array<Designator, 18> kDesignators = { {
 
 constexpr qsizetype kShownLineLength = 300;
 
-bool isBlank(QChar c)
+bool IsBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
 }
 
-bool isDigit(QChar c)
+bool IsDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool allDigits(QStringView text)
+bool AllDigits(QStringView text)
 {
     for (QChar c : text) {
-        if (!isDigit(c))
+        if (!IsDigit(c))
             return false;
     }
     return true;
 }
 
-std::vector<QStringView> tokens(QStringView text)
+std::vector<QStringView> Tokens(QStringView text)
 {
     std::vector<QStringView> result;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n) {
-        while (i < n && isBlank(text[i]))
+        while (i < n && IsBlank(text[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && !isBlank(text[i]))
+        while (i < n && !IsBlank(text[i]))
             ++i;
         if (i > start)
             result.push_back(text.sliced(start, i - start));
@@ -79,22 +79,22 @@ std::vector<QStringView> tokens(QStringView text)
     return result;
 }
 
-QStringView skipBlanks(QStringView text)
+QStringView SkipBlanks(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && IsBlank(text[i]))
         ++i;
     return text.sliced(i);
 }
 
-bool looksLikeCall(QStringView token)
+bool LooksLikeCall(QStringView token)
 {
     if (token.size() < 3)
         return false;
     bool letter = false;
     bool digit = false;
     for (QChar c : token) {
-        if (isDigit(c))
+        if (IsDigit(c))
             digit = true;
         else if (c >= u'A' && c <= u'Z')
             letter = true;
@@ -105,10 +105,10 @@ bool looksLikeCall(QStringView token)
 }
 
 // RST (599, 59, or 5NN with CW's cut nines) or a digital mode's dB report (+05, -12).
-bool looksLikeReport(QStringView token)
+bool LooksLikeReport(QStringView token)
 {
     if (token.size() >= 2 && token.size() <= 3 && (token[0] == u'+' || token[0] == u'-'))
-        return allDigits(token.sliced(1));
+        return AllDigits(token.sliced(1));
     if (token.size() < 2 || token.size() > 3)
         return false;
     for (QChar c : token.sliced(1)) {
@@ -122,19 +122,19 @@ bool looksLikeReport(QStringView token)
 // from contest to contest (one grid, RST and zone, a four-part Sweepstakes exchange), but
 // both stations send the same kind of exchange, so the received call stands in the middle;
 // a last single digit after an even count is the transmitter number of multi-op logs.
-qsizetype receivedCallIndex(const std::vector<QStringView>& rest)
+qsizetype ReceivedCallIndex(const std::vector<QStringView>& rest)
 {
     // The usual line: sent report, one exchange token, the received call, then the received
     // report and exchange. Taken as it stands whenever the eighth token is a call.
-    if (rest.size() >= 5 && looksLikeCall(rest[2]))
+    if (rest.size() >= 5 && LooksLikeCall(rest[2]))
         return 2;
     auto count = static_cast<qsizetype>(rest.size());
-    if (count % 2 == 0 && rest.back().size() == 1 && isDigit(rest.back()[0]))
+    if (count % 2 == 0 && rest.back().size() == 1 && IsDigit(rest.back()[0]))
         --count;
     if (count % 2 == 1)
         return (count - 1) / 2;
     const qsizetype shorter = count / 2 - 1;
-    return looksLikeCall(rest[shorter]) ? shorter : count / 2;
+    return LooksLikeCall(rest[shorter]) ? shorter : count / 2;
 }
 
 struct QsoLine {
@@ -142,10 +142,10 @@ struct QsoLine {
     bool ok = false;
 };
 
-QsoLine readQsoLine(QStringView text)
+QsoLine ReadQsoLine(QStringView text)
 {
     QsoLine line;
-    const auto t = tokens(text);
+    const auto t = Tokens(text);
     // Frequency, mode, date, time, sent call, an exchange, received call, an exchange.
     if (t.size() < 8)
         return line;
@@ -163,19 +163,19 @@ QsoLine readQsoLine(QStringView text)
 
     QString date = t[2].toString();
     date.remove(u'-');
-    if (date.size() != 8 || !allDigits(date))
+    if (date.size() != 8 || !AllDigits(date))
         return line;
 
     QStringView time = t[3];
-    if (time.size() < 3 || time.size() > 6 || !allDigits(time))
+    if (time.size() < 3 || time.size() > 6 || !AllDigits(time))
         return line;
 
     const std::vector<QStringView> rest(t.begin() + 5, t.end());
-    const qsizetype received = receivedCallIndex(rest);
+    const qsizetype received = ReceivedCallIndex(rest);
     if (received < 1)
         return line;
     qsizetype exchangeStart = 0;
-    if (looksLikeReport(rest[0])) {
+    if (LooksLikeReport(rest[0])) {
         entry[LogField::SentReport] = rest[0].toString();
         exchangeStart = 1;
     }
@@ -201,7 +201,7 @@ QsoLine readQsoLine(QStringView text)
 
 // True when the line starts with the tag; *rest is then the text after it. Tags count only
 // at the start of a line (after blanks): a SOAPBOX line that mentions "QSO:" is text.
-bool takeTag(QStringView line, QStringView tag, QStringView* rest)
+bool TakeTag(QStringView line, QStringView tag, QStringView* rest)
 {
     if (!line.startsWith(tag))
         return false;
@@ -225,7 +225,7 @@ QString KilohertzToMegahertzText(const QString& kilohertz)
     const qsizetype dot = kilohertz.indexOf(u'.');
     QStringView whole = dot < 0 ? QStringView(kilohertz) : QStringView(kilohertz).first(dot);
     const QStringView fraction = dot < 0 ? QStringView() : QStringView(kilohertz).sliced(dot + 1);
-    if ((whole.isEmpty() && fraction.isEmpty()) || !allDigits(whole) || !allDigits(fraction))
+    if ((whole.isEmpty() && fraction.isEmpty()) || !AllDigits(whole) || !AllDigits(fraction))
         return {};
     while (whole.size() > 1 && whole[0] == u'0')
         whole = whole.sliced(1);
@@ -272,11 +272,11 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
         const QString text = utf8 ? QString::fromUtf8(raw) : FromWindows1252(raw);
         // Every value of the log is upper case, as the cards print them.
         const QString upper = text.toUpper();
-        const QStringView line = skipBlanks(upper);
+        const QStringView line = SkipBlanks(upper);
         QStringView rest;
-        if (takeTag(line, u"QSO:", &rest) || takeTag(line, u"X-QSO:", &rest)) {
+        if (TakeTag(line, u"QSO:", &rest) || TakeTag(line, u"X-QSO:", &rest)) {
             ++log.qsoCount;
-            QsoLine qso = readQsoLine(rest);
+            QsoLine qso = ReadQsoLine(rest);
             if (!qso.ok) {
                 log.entries.clear();
                 log.error = QString::fromUtf16(kCabrilloQsoError);
@@ -291,9 +291,9 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
                 log.tooLarge = true;
                 return log;
             }
-        } else if (takeTag(line, u"CONTEST:", &rest)) {
+        } else if (TakeTag(line, u"CONTEST:", &rest)) {
             log.contest = rest.trimmed().toString();
-        } else if (takeTag(line, u"CREATED-BY:", &rest)) {
+        } else if (TakeTag(line, u"CREATED-BY:", &rest)) {
             log.creator = rest.trimmed().toString();
         }
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr QByteArrayView kPrefix = "ZAVAZO-QSO:";
 constexpr QByteArrayView kVersion = "1";
 
-void appendField(QByteArray& out, const QString& field)
+void AppendField(QByteArray& out, const QString& field)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.append(';');
@@ -35,11 +35,11 @@ QByteArray CardContactComment(const QsoRecord& record)
     QByteArray comment;
     comment.append(kPrefix);
     comment.append(kVersion);
-    appendField(comment, record.CallSign.toUpper());
-    appendField(comment, record.Date);
-    appendField(comment, record.Time);
-    appendField(comment, record.Band.toLower());
-    appendField(comment, record.Mode.toUpper());
+    AppendField(comment, record.CallSign.toUpper());
+    AppendField(comment, record.Date);
+    AppendField(comment, record.Time);
+    AppendField(comment, record.Band.toLower());
+    AppendField(comment, record.Mode.toUpper());
     return comment;
 }
 

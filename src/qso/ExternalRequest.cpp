@@ -16,7 +16,7 @@ namespace {
 constexpr qsizetype kMaxValueLength = 400;
 const QString kHeader = QStringLiteral("DEZEV");
 
-QString fieldValue(const QString& request, const QString& key)
+QString FieldValue(const QString& request, const QString& key)
 {
     const QString marker = u'$' + key;
     const qsizetype at = request.indexOf(marker);
@@ -32,7 +32,7 @@ QString fieldValue(const QString& request, const QString& key)
 // The note runs to the end of the request and keeps any "$" it holds. It starts right
 // after "$nota=": the earlier program counted six characters from the first "$nota", which
 // started the note inside another value when one held "$nota" without "=".
-QString noteValue(const QString& request)
+QString NoteValue(const QString& request)
 {
     const QString marker = QStringLiteral("$nota=");
     const qsizetype at = request.indexOf(marker);
@@ -73,20 +73,20 @@ ExternalRequest ParseExternalRequest(const QString& request)
 {
     ExternalRequest parsed;
     parsed.hasHeader = request.startsWith(kHeader);
-    parsed.stationCall = fieldValue(request, QStringLiteral("de="));
-    parsed.record.CallSign = fieldValue(request, QStringLiteral("para="));
-    parsed.record.Date = fieldValue(request, QStringLiteral("fecha="));
-    parsed.record.Time = fieldValue(request, QStringLiteral("hora="));
-    parsed.record.Mode = fieldValue(request, QStringLiteral("modo="));
-    parsed.record.Band = fieldValue(request, QStringLiteral("banda="));
-    parsed.record.Report = fieldValue(request, QStringLiteral("reporte="));
-    parsed.record.Satellite = fieldValue(request, QStringLiteral("sat="));
-    parsed.record.Notes = noteValue(request);
+    parsed.stationCall = FieldValue(request, QStringLiteral("de="));
+    parsed.record.CallSign = FieldValue(request, QStringLiteral("para="));
+    parsed.record.Date = FieldValue(request, QStringLiteral("fecha="));
+    parsed.record.Time = FieldValue(request, QStringLiteral("hora="));
+    parsed.record.Mode = FieldValue(request, QStringLiteral("modo="));
+    parsed.record.Band = FieldValue(request, QStringLiteral("banda="));
+    parsed.record.Report = FieldValue(request, QStringLiteral("reporte="));
+    parsed.record.Satellite = FieldValue(request, QStringLiteral("sat="));
+    parsed.record.Notes = NoteValue(request);
     // Optional, and like "sat=" it ends at the next "$"; a manager's call holds none. It is
     // looked for before the note only: a note may say anything, "$via=" too.
     const qsizetype noteAt = request.indexOf(QStringLiteral("$nota="));
     parsed.extras.QslVia
-        = fieldValue(noteAt >= 0 ? request.left(noteAt) : request, QStringLiteral("via="))
+        = FieldValue(noteAt >= 0 ? request.left(noteAt) : request, QStringLiteral("via="))
               .trimmed();
     return parsed;
 }

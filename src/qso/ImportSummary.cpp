@@ -6,7 +6,7 @@ namespace zavazo {
 
 namespace {
 
-QString grouped(int n)
+QString Grouped(int n)
 {
     QString digits = QString::number(n);
     const qsizetype first = digits.startsWith(u'-') ? 1 : 0;
@@ -16,27 +16,27 @@ QString grouped(int n)
 }
 
 // The count with its noun in the singular for one, in the plural otherwise.
-QString counted(int n, const char16_t* one, const char16_t* many)
+QString Counted(int n, const char16_t* one, const char16_t* many)
 {
-    return grouped(n) + u' ' + QString::fromUtf16(n == 1 ? one : many);
+    return Grouped(n) + u' ' + QString::fromUtf16(n == 1 ? one : many);
 }
 
 } // namespace
 
 QString ImportSummaryLine(const ImportSummary& summary)
 {
-    QStringList parts { counted(summary.contacts, u"QSO", u"QSOs") };
+    QStringList parts { Counted(summary.contacts, u"QSO", u"QSOs") };
     if (summary.withoutCall > 0) {
-        parts.append(counted(
+        parts.append(Counted(
             summary.withoutCall, u"registro sin CALL omitido", u"registros sin CALL omitidos"));
     }
     if (summary.emptyCall > 0) {
-        parts.append(counted(summary.emptyCall, u"registro con CALL vacío omitido",
+        parts.append(Counted(summary.emptyCall, u"registro con CALL vacío omitido",
             u"registros con CALL vacío omitidos"));
     }
     if (summary.repairedLengths > 0) {
         parts.append(
-            counted(summary.repairedLengths, u"longitud corregida", u"longitudes corregidas"));
+            Counted(summary.repairedLengths, u"longitud corregida", u"longitudes corregidas"));
     }
     return parts.join(QStringLiteral(" · "));
 }

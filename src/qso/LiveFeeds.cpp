@@ -119,7 +119,7 @@ private:
     bool m_impossible = false;
 };
 
-LiveDecode verdict(LiveVerdict value, const QString& kind = {})
+LiveDecode Verdict(LiveVerdict value, const QString& kind = {})
 {
     LiveDecode decode;
     decode.verdict = value;
@@ -128,7 +128,7 @@ LiveDecode verdict(LiveVerdict value, const QString& kind = {})
 }
 
 // The contacts of an ADIF text, built as the ADIF batch builds its records.
-std::vector<LiveContact> contactsOfAdif(QByteArrayView bytes)
+std::vector<LiveContact> ContactsOfAdif(QByteArrayView bytes)
 {
     std::vector<LiveContact> contacts;
     const AdifLog log = ReadAdif(bytes);
@@ -146,7 +146,7 @@ std::vector<LiveContact> contactsOfAdif(QByteArrayView bytes)
 // The live feed prints a contact as the ADIF batch prints it, whichever message brought it:
 // its texts in upper case and the band in lower case. A comment typed "Tnx fb QSO" thus
 // reads the same from WSJT-X's type 5, its type 12, bare ADIF and N1MM.
-void printAsTheLogBatch(QsoRecord& record)
+void PrintAsTheLogBatch(QsoRecord& record)
 {
     for (QString* text :
         { &record.CallSign, &record.Mode, &record.Report, &record.Satellite, &record.Notes })
@@ -157,7 +157,7 @@ void printAsTheLogBatch(QsoRecord& record)
 // VarAC wraps its record as a command: <command:3>Log<parameters:245><call:5>...<eor>. The
 // record is the value of "parameters", its length counted in bytes and cut where the
 // datagram ends.
-std::optional<QByteArrayView> envelopedRecord(QByteArrayView bytes)
+std::optional<QByteArrayView> EnvelopedRecord(QByteArrayView bytes)
 {
     static constexpr QByteArrayView kTag("<parameters:");
     const qsizetype tag = bytes.toByteArray().toLower().indexOf(kTag);
@@ -179,9 +179,9 @@ std::optional<QByteArrayView> envelopedRecord(QByteArrayView bytes)
 // where the satellite mode and receive frequency would be): the reading stops where the
 // datagram ends and takes the fields that came whole. A value that cannot be right makes
 // the datagram malformed wherever it is.
-LiveDecode decodeQsoLogged(BigEndianReader& in)
+LiveDecode DecodeQsoLogged(BigEndianReader& in)
 {
-    LiveDecode decode = verdict(LiveVerdict::Malformed, QStringLiteral("WSJT-X 5"));
+    LiveDecode decode = Verdict(LiveVerdict::Malformed, QStringLiteral("WSJT-X 5"));
     const auto timeOff = in.dateTime();
     const auto call = in.utf8();
     const auto grid = in.utf8();
@@ -236,14 +236,14 @@ LiveDecode decodeQsoLogged(BigEndianReader& in)
     contact.record.Report = *reportSent;
     contact.record.Satellite = satellite.value_or(QString());
     contact.record.Notes = comments.value_or(QString());
-    printAsTheLogBatch(contact.record);
+    PrintAsTheLogBatch(contact.record);
     decode.verdict = LiveVerdict::Contacts;
     decode.contacts.push_back(std::move(contact));
     return decode;
 }
 
 // "YYYY-MM-DD HH:MM:SS" in UTC.
-QDateTime n1mmTimestamp(const QString& text)
+QDateTime N1mmTimestamp(const QString& text)
 {
     QDateTime when = QDateTime::fromString(text.trimmed(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!when.isValid())
@@ -255,7 +255,7 @@ QDateTime n1mmTimestamp(const QString& text)
 // The band of the transmit or receive frequency (in tens of hertz), else <band> read as
 // megahertz ("14", "3,5"). The frequency comes first: QARTest writes <band> in metres,
 // and its "40" taken as megahertz would be another band.
-QString n1mmBand(const QString& band, const QString& txFrequency, const QString& rxFrequency)
+QString N1mmBand(const QString& band, const QString& txFrequency, const QString& rxFrequency)
 {
     bool ok = false;
     for (const QString& frequency : { txFrequency, rxFrequency }) {
@@ -273,13 +273,13 @@ QString n1mmBand(const QString& band, const QString& txFrequency, const QString&
 }
 
 // "True", "1" and the like; "" is false.
-bool n1mmFlag(const QString& value)
+bool N1mmFlag(const QString& value)
 {
     const QString flag = value.trimmed().toLower();
     return flag == u"true" || flag == u"1" || flag == u"yes";
 }
 
-bool n1mmFalse(const QString& value)
+bool N1mmFalse(const QString& value)
 {
     const QString flag = value.trimmed().toLower();
     return flag == u"false" || flag == u"0" || flag == u"no";
@@ -290,41 +290,41 @@ bool n1mmFalse(const QString& value)
 LiveDecode DecodeWsjtxDatagram(QByteArrayView bytes)
 {
     if (bytes.size() > kMaxLiveDatagram)
-        return verdict(LiveVerdict::Oversized, QStringLiteral("WSJT-X"));
+        return Verdict(LiveVerdict::Oversized, QStringLiteral("WSJT-X"));
     BigEndianReader in(bytes);
     const auto magic = in.unsignedNumber(4);
     const auto schema = in.unsignedNumber(4);
     const auto type = in.unsignedNumber(4);
     const auto id = in.utf8();
     if (!magic || *magic != kWsjtxMagic || !schema || !type || !id)
-        return verdict(LiveVerdict::Malformed, QStringLiteral("WSJT-X"));
+        return Verdict(LiveVerdict::Malformed, QStringLiteral("WSJT-X"));
     const QString kind = QStringLiteral("WSJT-X %1").arg(*type);
     if (*type == kWsjtxQsoLogged)
-        return decodeQsoLogged(in);
+        return DecodeQsoLogged(in);
     if (*type == kWsjtxLoggedAdif) {
         // The ADIF text may be longer than any single field of type 5.
         const auto adif = in.bytes(kMaxLiveDatagram);
         if (!adif || adif->isNull())
-            return verdict(LiveVerdict::Malformed, kind);
-        LiveDecode decode = verdict(LiveVerdict::Contacts, kind);
-        decode.contacts = contactsOfAdif(*adif);
+            return Verdict(LiveVerdict::Malformed, kind);
+        LiveDecode decode = Verdict(LiveVerdict::Contacts, kind);
+        decode.contacts = ContactsOfAdif(*adif);
         // ADIF without a contact in it is not what a logger sends when it logs one.
         if (decode.contacts.empty())
             decode.verdict = LiveVerdict::Malformed;
         return decode;
     }
     if (*type > kWsjtxLastType)
-        return verdict(LiveVerdict::Unknown, kind);
-    return verdict(LiveVerdict::Other, kind);
+        return Verdict(LiveVerdict::Unknown, kind);
+    return Verdict(LiveVerdict::Other, kind);
 }
 
 LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
 {
     if (bytes.size() > kMaxLiveDatagram)
-        return verdict(LiveVerdict::Oversized, QStringLiteral("N1MM"));
+        return Verdict(LiveVerdict::Oversized, QStringLiteral("N1MM"));
     QXmlStreamReader xml(bytes.toByteArray());
     if (!xml.readNextStartElement())
-        return verdict(LiveVerdict::Malformed, QStringLiteral("N1MM"));
+        return Verdict(LiveVerdict::Malformed, QStringLiteral("N1MM"));
     const QString root = xml.name().toString().toLower();
     const QString kind = QStringLiteral("N1MM ") + root;
     LiveAction action = LiveAction::Make;
@@ -339,8 +339,8 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
             QStringLiteral("dynamicresults"), QStringLiteral("score") };
         xml.skipCurrentElement();
         if (xml.hasError())
-            return verdict(LiveVerdict::Malformed, kind);
-        return verdict(kOthers.contains(root) ? LiveVerdict::Other : LiveVerdict::Unknown, kind);
+            return Verdict(LiveVerdict::Malformed, kind);
+        return Verdict(kOthers.contains(root) ? LiveVerdict::Other : LiveVerdict::Unknown, kind);
     }
 
     QHash<QString, QString> fields;
@@ -351,7 +351,7 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
             fields.insert(name, value);
     }
     if (xml.hasError())
-        return verdict(LiveVerdict::Malformed, kind);
+        return Verdict(LiveVerdict::Malformed, kind);
 
     LiveContact contact;
     contact.action = action;
@@ -361,13 +361,13 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
     if (contact.id.isEmpty())
         contact.id = fields.value(QStringLiteral("guid")).trimmed();
     if (action == LiveAction::Make && !contact.id.isEmpty()
-        && n1mmFalse(fields.value(QStringLiteral("newqso"))))
+        && N1mmFalse(fields.value(QStringLiteral("newqso"))))
         contact.action = LiveAction::Replace;
     contact.stationCall = fields.value(QStringLiteral("mycall")).trimmed();
     if (contact.stationCall.isEmpty())
         contact.stationCall = fields.value(QStringLiteral("operator")).trimmed();
     contact.record.CallSign = fields.value(QStringLiteral("call")).trimmed();
-    const QDateTime when = n1mmTimestamp(fields.value(QStringLiteral("timestamp")));
+    const QDateTime when = N1mmTimestamp(fields.value(QStringLiteral("timestamp")));
     // N1MM before 2019 sent no <ID>: its messages of one contact all carry the call, the
     // timestamp and the contest number, which then name the contact.
     if (contact.id.isEmpty() && !contact.record.CallSign.isEmpty() && when.isValid()) {
@@ -378,16 +378,16 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
     }
     if (contact.action == LiveAction::Delete) {
         if (contact.id.isEmpty())
-            return verdict(LiveVerdict::Malformed, kind);
+            return Verdict(LiveVerdict::Malformed, kind);
     } else if (contact.record.CallSign.isEmpty() || !when.isValid()) {
-        return verdict(LiveVerdict::Malformed, kind);
+        return Verdict(LiveVerdict::Malformed, kind);
     }
     // An X-QSO is logged but not claimed: it gets no card, and a contact edited into one
     // loses the card this run made for it.
-    const bool xQso = n1mmFlag(fields.value(QStringLiteral("xqso")))
-        || n1mmFalse(fields.value(QStringLiteral("isclaimedqso")));
+    const bool xQso = N1mmFlag(fields.value(QStringLiteral("xqso")))
+        || N1mmFalse(fields.value(QStringLiteral("isclaimedqso")));
     if (xQso && contact.action == LiveAction::Make)
-        return verdict(LiveVerdict::Other, kind);
+        return Verdict(LiveVerdict::Other, kind);
     if (xQso)
         contact.action = LiveAction::Delete;
     if (when.isValid()) {
@@ -395,12 +395,12 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
         contact.record.Time = when.toString(QStringLiteral("HH:mm"));
     }
     contact.record.Mode = fields.value(QStringLiteral("mode")).trimmed();
-    contact.record.Band = n1mmBand(fields.value(QStringLiteral("band")),
+    contact.record.Band = N1mmBand(fields.value(QStringLiteral("band")),
         fields.value(QStringLiteral("txfreq")), fields.value(QStringLiteral("rxfreq")));
     contact.record.Report = fields.value(QStringLiteral("snt")).trimmed();
     contact.record.Notes = fields.value(QStringLiteral("comment")).trimmed();
-    printAsTheLogBatch(contact.record);
-    LiveDecode decode = verdict(LiveVerdict::Contacts, kind);
+    PrintAsTheLogBatch(contact.record);
+    LiveDecode decode = Verdict(LiveVerdict::Contacts, kind);
     decode.contacts.push_back(std::move(contact));
     return decode;
 }
@@ -408,13 +408,13 @@ LiveDecode DecodeN1mmDatagram(QByteArrayView bytes)
 LiveDecode DecodeAdifDatagram(QByteArrayView bytes)
 {
     if (bytes.size() > kMaxLiveDatagram)
-        return verdict(LiveVerdict::Oversized, QStringLiteral("ADIF"));
-    LiveDecode decode = verdict(LiveVerdict::Contacts, QStringLiteral("ADIF"));
-    decode.contacts = contactsOfAdif(bytes);
+        return Verdict(LiveVerdict::Oversized, QStringLiteral("ADIF"));
+    LiveDecode decode = Verdict(LiveVerdict::Contacts, QStringLiteral("ADIF"));
+    decode.contacts = ContactsOfAdif(bytes);
     if (decode.contacts.empty()) {
-        if (const auto inner = envelopedRecord(bytes)) {
+        if (const auto inner = EnvelopedRecord(bytes)) {
             decode.kind = QStringLiteral("ADIF parameters");
-            decode.contacts = contactsOfAdif(*inner);
+            decode.contacts = ContactsOfAdif(*inner);
         }
     }
     // Text without a contact in it is not what a logger sends when it logs one: it is

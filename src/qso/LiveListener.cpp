@@ -81,7 +81,7 @@ struct Address {
     int family = AF_UNSPEC;
 };
 
-std::optional<Address> parseAddress(const QString& text, quint16 port)
+std::optional<Address> ParseAddress(const QString& text, quint16 port)
 {
     const QByteArray ascii = text.trimmed().toLatin1();
     Address address;
@@ -105,7 +105,7 @@ std::optional<Address> parseAddress(const QString& text, quint16 port)
     return std::nullopt;
 }
 
-bool isMulticast(const Address& address)
+bool IsMulticast(const Address& address)
 {
     if (address.family == AF_INET) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address.storage);
@@ -115,7 +115,7 @@ bool isMulticast(const Address& address)
     return IN6_IS_ADDR_MULTICAST(&v6->sin6_addr);
 }
 
-bool isWildcard(const Address& address)
+bool IsWildcard(const Address& address)
 {
     if (address.family == AF_INET)
         return reinterpret_cast<const sockaddr_in*>(&address.storage)->sin_addr.s_addr
@@ -126,9 +126,9 @@ bool isWildcard(const Address& address)
 
 // The index of the interface that holds `address`: 0 for the wildcard address (the system
 // chooses), -1 when no interface of this machine has it.
-int interfaceOf(const Address& address)
+int InterfaceOf(const Address& address)
 {
-    if (isWildcard(address))
+    if (IsWildcard(address))
         return 0;
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
@@ -156,7 +156,7 @@ int interfaceOf(const Address& address)
 
 // What a socket can say that a file cannot, in the words of a port; the rest as the file
 // operations say it.
-QString socketError(int error)
+QString SocketError(int error)
 {
     switch (error) {
     case EADDRINUSE:
@@ -172,7 +172,7 @@ QString socketError(int error)
 
 // Has the system give each datagram to one of a port's `count` sockets at random (the
 // program runs in the kernel; any user may attach one to their own sockets).
-bool spreadAtRandom(int fd, int count)
+bool SpreadAtRandom(int fd, int count)
 {
     sock_filter code[] = {
         { BPF_LD | BPF_W | BPF_ABS, 0, 0, static_cast<std::uint32_t>(SKF_AD_OFF + SKF_AD_RANDOM) },
@@ -183,7 +183,7 @@ bool spreadAtRandom(int fd, int count)
     return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &program, sizeof program) == 0;
 }
 
-QString feedName(LiveFeed feed)
+QString FeedName(LiveFeed feed)
 {
     switch (feed) {
     case LiveFeed::Wsjtx:
@@ -200,13 +200,13 @@ QString feedName(LiveFeed feed)
 
 bool CheckLiveListenOptions(const LiveListenOptions& options, QString* error)
 {
-    if (!parseAddress(options.bind, 0)) {
+    if (!ParseAddress(options.bind, 0)) {
         *error = QStringLiteral("--bind espera una dirección IP: %1").arg(options.bind);
         return false;
     }
     if (!options.multicast.isEmpty()) {
-        const auto group = parseAddress(options.multicast, 0);
-        if (!group || !isMulticast(*group)) {
+        const auto group = ParseAddress(options.multicast, 0);
+        if (!group || !IsMulticast(*group)) {
             *error = QStringLiteral("--multicast espera un grupo multicast: %1")
                          .arg(options.multicast);
             return false;
@@ -249,7 +249,7 @@ bool LiveListener::start(const LiveListenOptions& options, QString* error)
     for (const auto& [feed, port] : feeds) {
         if (port < 0)
             continue;
-        if (!open(feed, feedName(feed), port, options, error)) {
+        if (!open(feed, FeedName(feed), port, options, error)) {
             stop();
             return false;
         }
@@ -269,13 +269,13 @@ bool LiveListener::open(
     LiveFeed feed, const QString& name, int port, const LiveListenOptions& options, QString* error)
 {
     const bool multicast = feed == LiveFeed::Wsjtx && !options.multicast.isEmpty();
-    const std::optional<Address> bind = parseAddress(options.bind, static_cast<quint16>(port));
+    const std::optional<Address> bind = ParseAddress(options.bind, static_cast<quint16>(port));
     std::optional<Address> group
-        = multicast ? parseAddress(options.multicast, static_cast<quint16>(port)) : std::nullopt;
+        = multicast ? ParseAddress(options.multicast, static_cast<quint16>(port)) : std::nullopt;
     const QString shown = multicast ? options.multicast : options.bind;
     std::vector<int> opened;
     const auto fail = [&](const QString& what, int saved) {
-        *error = what.arg(name, shown).arg(port) + socketError(saved);
+        *error = what.arg(name, shown).arg(port) + SocketError(saved);
         for (const int fd : opened)
             ::close(fd);
         return false;
@@ -285,7 +285,7 @@ bool LiveListener::open(
     // that the port takes no other datagram from any interface.
     int interface = 0;
     if (group) {
-        interface = interfaceOf(*bind);
+        interface = InterfaceOf(*bind);
         if (interface < 0)
             return fail(
                 QStringLiteral("No se puede unir %1 al grupo %2 (puerto %3): "), EADDRNOTAVAIL);
@@ -358,7 +358,7 @@ bool LiveListener::open(
         ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &yes, sizeof yes);
         if (::bind(fd, reinterpret_cast<const sockaddr*>(&address.storage), address.length) != 0)
             return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
-        if (i == 0 && count > 1 && !spreadAtRandom(fd, count))
+        if (i == 0 && count > 1 && !SpreadAtRandom(fd, count))
             return fail(QStringLiteral("No se puede escuchar %1 en %2:%3: "), errno);
     }
     if (group) {

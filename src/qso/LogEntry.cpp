@@ -35,7 +35,7 @@ constexpr qsizetype kBlockSize = qsizetype(1) << 20;
 // Two masks of the fields: those the contact has, and those of them stored as references.
 constexpr qsizetype kHeaderSize = 4;
 
-void putVarint(QByteArray& out, quint64 value)
+void PutVarint(QByteArray& out, quint64 value)
 {
     while (value >= 0x80) {
         out.append(static_cast<char>((value & 0x7F) | 0x80));
@@ -44,7 +44,7 @@ void putVarint(QByteArray& out, quint64 value)
     out.append(static_cast<char>(value));
 }
 
-quint64 takeVarint(const char*& at)
+quint64 TakeVarint(const char*& at)
 {
     quint64 value = 0;
     for (int shift = 0;; shift += 7) {
@@ -55,7 +55,7 @@ quint64 takeVarint(const char*& at)
     }
 }
 
-int varintSize(quint64 value)
+int VarintSize(quint64 value)
 {
     int size = 1;
     while (value >= 0x80) {
@@ -70,7 +70,7 @@ struct Masks {
     unsigned references;
 };
 
-Masks takeMasks(const char*& at)
+Masks TakeMasks(const char*& at)
 {
     const auto byte
         = [&](int i) { return static_cast<unsigned>(static_cast<unsigned char>(at[i])); };
@@ -110,14 +110,14 @@ bool LogEntries::push_back(const LogEntry& entry)
             // A reference costs its distance; the text costs its length and at least a byte
             // per character.
             const quint64 distance = quint64(index - m_holder[field]);
-            if (varintSize(distance) < 1 + value.size()) {
+            if (VarintSize(distance) < 1 + value.size()) {
                 references |= 1u << field;
-                putVarint(bytes, distance);
+                PutVarint(bytes, distance);
                 continue;
             }
         }
         const QByteArray utf8 = value.toUtf8();
-        putVarint(bytes, quint64(utf8.size()));
+        PutVarint(bytes, quint64(utf8.size()));
         bytes.append(utf8);
         stored |= 1u << field;
     }
@@ -153,15 +153,15 @@ LogEntry LogEntries::operator[](std::size_t index) const
 {
     const quint64 at = m_index[index];
     const char* bytes = m_blocks[at >> 32].constData() + (at & 0xFFFFFFFFu);
-    const Masks masks = takeMasks(bytes);
+    const Masks masks = TakeMasks(bytes);
     LogEntry entry;
     for (std::size_t field = 0; field < kLogFieldCount; ++field) {
         if (!(masks.present & (1u << field)))
             continue;
         if (masks.references & (1u << field)) {
-            entry.fields[field] = fieldOf(index - takeVarint(bytes), field);
+            entry.fields[field] = fieldOf(index - TakeVarint(bytes), field);
         } else {
-            const auto length = static_cast<qsizetype>(takeVarint(bytes));
+            const auto length = static_cast<qsizetype>(TakeVarint(bytes));
             entry.fields[field] = QString::fromUtf8(bytes, length);
             bytes += length;
         }
@@ -178,15 +178,15 @@ QString LogEntries::fieldOf(std::size_t index, std::size_t field) const
 {
     const quint64 at = m_index[index];
     const char* bytes = m_blocks[at >> 32].constData() + (at & 0xFFFFFFFFu);
-    const Masks masks = takeMasks(bytes);
+    const Masks masks = TakeMasks(bytes);
     for (std::size_t before = 0; before < field; ++before) {
         if (!(masks.present & (1u << before)))
             continue;
-        const quint64 value = takeVarint(bytes);
+        const quint64 value = TakeVarint(bytes);
         if (!(masks.references & (1u << before)))
             bytes += value;
     }
-    const auto length = static_cast<qsizetype>(takeVarint(bytes));
+    const auto length = static_cast<qsizetype>(TakeVarint(bytes));
     return QString::fromUtf8(bytes, length);
 }
 

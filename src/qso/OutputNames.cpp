@@ -13,7 +13,7 @@ constexpr QStringView kRefused = u"/\\<>:\"|?*";
 // before its first dot as a device name when it is one ("CON.TXT_20240305.jpg" and
 // "NUL._20240305.jpg" name the console and the null device). No call holds a dot; a damaged
 // log or a typing slip may.
-QString callPart(const QString& call)
+QString CallPart(const QString& call)
 {
     QString part = call;
     part.replace(u'.', u'_');
@@ -41,7 +41,7 @@ QString SafeFileName(const QString& name)
 
 QString LogCardName(const QString& call, const QString& date)
 {
-    return SafeFileName(callPart(call) + u'_' + date) + kJpeg;
+    return SafeFileName(CallPart(call) + u'_' + date) + kJpeg;
 }
 
 QString NumberedCardName(const QString& name, int n)
@@ -54,12 +54,12 @@ QString RequestCardName(const QString& call, const QString& date)
 {
     QString digits = date;
     digits.remove(u'/');
-    return SafeFileName(callPart(call) + u'_' + digits) + kJpeg;
+    return SafeFileName(CallPart(call) + u'_' + digits) + kJpeg;
 }
 
 QString EntryFormProposedName(const QString& call)
 {
-    return SafeFileName(callPart(call));
+    return SafeFileName(CallPart(call));
 }
 
 } // namespace zavazo

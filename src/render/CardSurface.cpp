@@ -28,7 +28,7 @@ namespace {
 
 // The decoder's reasons are English; the user reads them in Spanish. The common ones by what
 // they begin with, the rest as damaged data.
-QString decoderReason(const QString& english)
+QString DecoderReason(const QString& english)
 {
     static const struct {
         const char* prefix;
@@ -53,7 +53,7 @@ QString decoderReason(const QString& english)
 }
 
 // Metrics are taken against a 96-dpi device, so that a point is 4/3 pixel on every card.
-const QPaintDevice* measuringDevice()
+const QPaintDevice* MeasuringDevice()
 {
     static const QImage device = [] {
         QImage image(1, 1, QImage::Format_RGB32);
@@ -66,7 +66,7 @@ const QPaintDevice* measuringDevice()
 std::atomic<int> g_pictureDecodes { 0 };
 
 // Taken by value: a picture nobody else holds becomes the card without a copy.
-QImage toCardImage(QImage picture)
+QImage ToCardImage(QImage picture)
 {
     QImage card;
     if (picture.hasAlphaChannel()) {
@@ -91,7 +91,7 @@ struct PixelRect {
     int bottom;
 };
 
-PixelRect pixelRect(double x1, double y1, double x2, double y2)
+PixelRect ToPixelRect(double x1, double y1, double x2, double y2)
 {
     const int px1 = TwipsToPixel(x1);
     const int px2 = TwipsToPixel(x2);
@@ -105,7 +105,7 @@ constexpr int kMaxJpegScans = 500;
 
 // A PNG whose chunks do not fit in the file: one length of a damaged chunk claims
 // gigabytes, and the PNG decoder takes that much memory before it finds the file short.
-bool pngChunkRunsPastTheEnd(QByteArrayView bytes)
+bool PngChunkRunsPastTheEnd(QByteArrayView bytes)
 {
     static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
     if (!bytes.startsWith(QByteArrayView(kSignature, 8)))
@@ -124,7 +124,7 @@ bool pngChunkRunsPastTheEnd(QByteArrayView bytes)
     return false;
 }
 
-bool isJpeg(QByteArrayView bytes)
+bool IsJpeg(QByteArrayView bytes)
 {
     return bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0xFF
         && static_cast<unsigned char>(bytes[1]) == 0xD8;
@@ -133,7 +133,7 @@ bool isJpeg(QByteArrayView bytes)
 // Start-of-scan markers, up to `stopAfter`. In the coded data a 0xFF byte is always followed
 // by 0x00 or a restart marker, so only markers count (and, by chance, bytes of metadata:
 // never hundreds of them).
-int scanCount(QByteArrayView bytes, int stopAfter)
+int ScanCount(QByteArrayView bytes, int stopAfter)
 {
     int count = 0;
     for (qsizetype at = bytes.indexOf("\xFF\xDA"); at >= 0 && count <= stopAfter;
@@ -159,7 +159,7 @@ struct JpegDecode {
 // faster than through the image plugin, with the same decoder settings (accurate DCT, smooth
 // upsampling) and so the same pixels. A warning of the decoder keeps the picture (the plugin
 // would only decode it again, to the same pixels), an error after a good header refuses it.
-JpegDecode decodeJpeg(const QByteArray& bytes)
+JpegDecode DecodeJpeg(const QByteArray& bytes)
 {
     using Outcome = JpegDecode::Outcome;
     struct Handle {
@@ -196,7 +196,7 @@ JpegDecode decodeJpeg(const QByteArray& bytes)
     if (tjDecompress2(handle, data, size, card.bits(), width, static_cast<int>(card.bytesPerLine()),
             height, kPixelFormat, TJFLAG_LIMITSCANS)
         != 0) {
-        const QString message = decoderReason(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
+        const QString message = DecoderReason(QString::fromLocal8Bit(tjGetErrorStr2(handle)));
         if (tjGetErrorCode(handle) != TJERR_WARNING)
             return { Outcome::Refused, {}, message };
         return { Outcome::Decoded, std::move(card), message };
@@ -205,7 +205,7 @@ JpegDecode decodeJpeg(const QByteArray& bytes)
     return { Outcome::Decoded, std::move(card), {} };
 }
 
-void reportFailure(QString* error, int* errorNumber, int number, const QString& text)
+void ReportFailure(QString* error, int* errorNumber, int number, const QString& text)
 {
     if (error)
         *error = text;
@@ -246,28 +246,28 @@ QImage CardSurface::readPicture(
 {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) {
-        reportFailure(error, errorNumber, 53, QStringLiteral("No se encontró el archivo"));
+        ReportFailure(error, errorNumber, 53, QStringLiteral("No se encontró el archivo"));
         return {};
     }
     QString reason;
     const auto bytes = ReadInputFile(path, kMaxPictureFileSize, &reason);
     if (!bytes) {
-        reportFailure(error, errorNumber, 481, reason);
+        ReportFailure(error, errorNumber, 481, reason);
         return {};
     }
     const QString shown = QDir::toNativeSeparators(path);
     // Thousands of scans keep either decoder busy for many seconds, for a picture no
     // program writes.
-    if (isJpeg(*bytes) && scanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) {
-        reportFailure(error, errorNumber, 481,
+    if (IsJpeg(*bytes) && ScanCount(*bytes, kMaxJpegScans) > kMaxJpegScans) {
+        ReportFailure(error, errorNumber, 481,
             QStringLiteral("No se puede usar la imagen %1: es una JPEG con más de %2 barridos "
                            "(una real tiene unos diez)")
                 .arg(shown)
                 .arg(kMaxJpegScans));
         return {};
     }
-    if (isJpeg(*bytes)) {
-        JpegDecode jpeg = decodeJpeg(*bytes);
+    if (IsJpeg(*bytes)) {
+        JpegDecode jpeg = DecodeJpeg(*bytes);
         switch (jpeg.outcome) {
         case JpegDecode::Outcome::Decoded:
             if (warning && !jpeg.message.isEmpty()) {
@@ -275,17 +275,17 @@ QImage CardSurface::readPicture(
                                           "que se pudo leer de ella")
                                .arg(shown, jpeg.message);
             }
-            return toCardImage(std::move(jpeg.card));
+            return ToCardImage(std::move(jpeg.card));
         case JpegDecode::Outcome::Refused:
-            reportFailure(error, errorNumber, 481,
+            ReportFailure(error, errorNumber, 481,
                 QStringLiteral("No se puede leer la imagen %1: %2").arg(shown, jpeg.message));
             return {};
         case JpegDecode::Outcome::NotTaken:
             break;
         }
     }
-    if (pngChunkRunsPastTheEnd(*bytes)) {
-        reportFailure(error, errorNumber, 481,
+    if (PngChunkRunsPastTheEnd(*bytes)) {
+        ReportFailure(error, errorNumber, 481,
             QStringLiteral("No se puede leer la imagen %1: es una PNG dañada (una parte dice ser "
                            "más larga que el archivo)")
                 .arg(shown));
@@ -302,10 +302,10 @@ QImage CardSurface::readPicture(
     ++g_pictureDecodes;
     QImage picture = reader.read();
     if (picture.isNull()) {
-        reportFailure(error, errorNumber, 481, QStringLiteral("Imagen no válida"));
+        ReportFailure(error, errorNumber, 481, QStringLiteral("Imagen no válida"));
         return {};
     }
-    return toCardImage(std::move(picture));
+    return ToCardImage(std::move(picture));
 }
 
 int CardSurface::pictureDecodes()
@@ -320,7 +320,7 @@ void CardSurface::setPicture(QImage picture)
     const bool asItComes = picture.format() == QImage::Format_RGB32;
     const qint64 pictureKey = picture.cacheKey();
     forgetPendingRows();
-    m_image = toCardImage(std::move(picture));
+    m_image = ToCardImage(std::move(picture));
     m_sourceKey = asItComes ? pictureKey : m_image.cacheKey();
     markClean();
 }
@@ -477,7 +477,7 @@ void CardSurface::fontChanged()
 const QFontMetrics& CardSurface::metrics() const
 {
     if (!m_metrics)
-        m_metrics.emplace(m_font, measuringDevice());
+        m_metrics.emplace(m_font, MeasuringDevice());
     return *m_metrics;
 }
 
@@ -557,14 +557,14 @@ void CardSurface::fillPixels(int left, int top, int right, int bottom, QRgb rgb)
 
 void CardSurface::fillRectangle(double x1, double y1, double x2, double y2, std::int32_t colorRef)
 {
-    const PixelRect r = pixelRect(x1, y1, x2, y2);
+    const PixelRect r = ToPixelRect(x1, y1, x2, y2);
     fillPixels(r.left, r.top, r.right, r.bottom, RgbFromColorRef(colorRef));
 }
 
 void CardSurface::outlineRectangle(
     double x1, double y1, double x2, double y2, std::int32_t colorRef)
 {
-    const PixelRect r = pixelRect(x1, y1, x2, y2);
+    const PixelRect r = ToPixelRect(x1, y1, x2, y2);
     const QRgb rgb = RgbFromColorRef(colorRef);
     const int before = m_lineWidth / 2;
     const int after = m_lineWidth - 1 - before;

@@ -28,7 +28,7 @@ constexpr std::int32_t kBlack = 0x000000;
 constexpr std::int32_t kCellGrey = 0xC0C0C0;
 constexpr std::int32_t kCallSignRed = 0x0000FF;
 
-const QString& boxFace()
+const QString& BoxFace()
 {
     static const QString face = QStringLiteral("Trebuchet MS");
     return face;
@@ -56,18 +56,18 @@ struct HeightMemo {
     QHash<QString, std::vector<double>> heights;
 };
 
-HeightMemo& heightMemo()
+HeightMemo& SharedHeightMemo()
 {
     static HeightMemo memo;
     return memo;
 }
 
-QString fontKey(const QString& face, bool bold, bool italic)
+QString FontKey(const QString& face, bool bold, bool italic)
 {
     return face + QChar(u'\0') + QChar(bold ? u'b' : u'-') + QChar(italic ? u'i' : u'-');
 }
 
-QImage drawBadge()
+QImage DrawBadge()
 {
     constexpr int kWidth = 2733;
     constexpr int kHeight = 774;
@@ -105,7 +105,7 @@ QImage drawBadge()
         painter.drawArc(arc, 30 * 16, 120 * 16);
     }
 
-    QFont title(ResolveFontFamily(boxFace()));
+    QFont title(ResolveFontFamily(BoxFace()));
     title.setBold(true);
     title.setPixelSize(340);
     painter.setFont(title);
@@ -123,7 +123,7 @@ QImage drawBadge()
 }
 
 // The badge at the size it is painted, scaled once per size.
-QImage scaledBadge(int width, int height)
+QImage ScaledBadge(int width, int height)
 {
     static QMutex mutex;
     static QHash<quint64, QImage> scaled;
@@ -139,7 +139,7 @@ QImage scaledBadge(int width, int height)
     return image;
 }
 
-DesignRenderer::Failure typeMismatch()
+DesignRenderer::Failure TypeMismatch()
 {
     return { DesignRenderer::kTypeMismatch, QStringLiteral("No coinciden los tipos") };
 }
@@ -169,7 +169,7 @@ constexpr BoxColumn kColumns[] = {
 constexpr BoxColumn kSatelliteBesideQsl = { BoxColumn::Satellite, 13, 14.6, 0, false, 13.8 };
 constexpr BoxColumn kQslColumn = { BoxColumn::Qsl, 14.6, 16, 0, false, 15.3 };
 
-std::vector<BoxColumn> boxColumns(const BoxOptions& options)
+std::vector<BoxColumn> BoxColumns(const BoxOptions& options)
 {
     std::vector<BoxColumn> columns(std::begin(kColumns), std::end(kColumns));
     if (options.pseTnx) {
@@ -179,7 +179,7 @@ std::vector<BoxColumn> boxColumns(const BoxOptions& options)
     return columns;
 }
 
-QString columnTitle(BoxColumn::Kind kind, const BoxOptions& options)
+QString ColumnTitle(BoxColumn::Kind kind, const BoxOptions& options)
 {
     switch (kind) {
     case BoxColumn::Date:
@@ -203,25 +203,25 @@ QString columnTitle(BoxColumn::Kind kind, const BoxOptions& options)
 
 // A frequency the log gave in MHz ("14.074", "7"); a Cabrillo band designator ("1.2G") or
 // anything else is no frequency, and the band is printed instead.
-bool isMegahertz(const QString& text)
+bool IsMegahertz(const QString& text)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
     return ok && value > 0;
 }
 
-QString bandText(const CardQso& contact, BandShown shown)
+QString BandText(const CardQso& contact, BandShown shown)
 {
     const QString& band = contact.record.Band;
     const QString frequency = contact.extras.Frequency.trimmed();
-    if (shown == BandShown::Band || !isMegahertz(frequency))
+    if (shown == BandShown::Band || !IsMegahertz(frequency))
         return band;
     if (shown == BandShown::Frequency || band.isEmpty())
         return frequency;
     return band + u' ' + frequency;
 }
 
-const CardQso& noContact()
+const CardQso& NoContact()
 {
     static const CardQso empty;
     return empty;
@@ -252,7 +252,7 @@ QString QrCodeText(
     for (const CardQso& contact : contacts) {
         const QsoRecord& r = contact.record;
         text += u'\n' + r.Date + u' ' + r.Time + QStringLiteral(" UTC ")
-            + bandText(contact, bandShown) + u' ' + r.Mode;
+            + BandText(contact, bandShown) + u' ' + r.Mode;
     }
     return text;
 }
@@ -275,7 +275,7 @@ struct DesignRenderer::Grid {
 
 namespace {
 
-DesignRenderer::Grid makeGrid(double widthTwips, double heightTwips, int rows)
+DesignRenderer::Grid MakeGrid(double widthTwips, double heightTwips, int rows)
 {
     DesignRenderer::Grid g;
     g.u = widthTwips / 20;
@@ -295,12 +295,12 @@ DesignRenderer::Grid makeGrid(double widthTwips, double heightTwips, int rows)
 
 DesignRenderer::Grid DesignRenderer::grid(int rows) const
 {
-    return makeGrid(m_surface.widthTwips(), m_surface.heightTwips(), rows);
+    return MakeGrid(m_surface.widthTwips(), m_surface.heightTwips(), rows);
 }
 
 double DesignRenderer::BoxTop(double heightTwips, int rows)
 {
-    return makeGrid(0, heightTwips, rows).Y(14.9);
+    return MakeGrid(0, heightTwips, rows).Y(14.9);
 }
 
 QString DesignRenderer::Failure::message() const
@@ -352,7 +352,7 @@ std::optional<DesignRenderer::Failure> DesignRenderer::setItemFont(const TextIte
     m_surface.setFontFace(item.fontName);
     const std::optional<float> size = ReadDesignNumber(item.fontSize);
     if (!size)
-        return typeMismatch();
+        return TypeMismatch();
     if (!(*size > 0.0f && *size <= kMaxFontSize))
         return Failure { kInvalidPropertyValue, QStringLiteral("Valor de propiedad no válido") };
     m_surface.setFontSize(*size);
@@ -383,7 +383,7 @@ std::optional<DesignRenderer::Failure> DesignRenderer::drawDesign(
         const std::optional<float> x = ReadDesignNumber(item.x);
         const std::optional<float> y = ReadDesignNumber(item.y);
         if (!x || !y)
-            return typeMismatch();
+            return TypeMismatch();
         // Moving the text position by setting a pixel in the colour it already has leaves
         // no mark. Call moves even off the card (its default Y is above the top edge); the
         // others outside the card print where the previous text left the position.
@@ -416,8 +416,8 @@ int DesignRenderer::FitFontSize(double targetTwips, const QString& face, bool bo
     m_surface.setFontBold(bold);
     m_surface.setFontItalic(italic);
 
-    const QString key = fontKey(face, bold, italic);
-    HeightMemo& memo = heightMemo();
+    const QString key = FontKey(face, bold, italic);
+    HeightMemo& memo = SharedHeightMemo();
     int result = 0;
     std::size_t known = 0;
     {
@@ -453,7 +453,7 @@ int DesignRenderer::FitFontSize(double targetTwips, const QString& face, bool bo
 QByteArray DesignRenderer::MeasuredHeights()
 {
     // Per font: its key's length and UTF-16 units, the number of heights and the heights.
-    HeightMemo& memo = heightMemo();
+    HeightMemo& memo = SharedHeightMemo();
     QMutexLocker lock(&memo.mutex);
     QByteArray bytes;
     const auto addCount = [&bytes](quint32 count) {
@@ -496,7 +496,7 @@ bool DesignRenderer::MeasuredHeightsFrom(QByteArrayView bytes)
         std::memcpy(values.data(), bytes.data() + at, heights * sizeof(double));
         at += qsizetype(heights * sizeof(double));
     }
-    HeightMemo& memo = heightMemo();
+    HeightMemo& memo = SharedHeightMemo();
     QMutexLocker lock(&memo.mutex);
     for (auto it = read.begin(); it != read.end(); ++it) {
         std::vector<double>& known = memo.heights[it.key()];
@@ -524,7 +524,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
 {
     CardSurface& s = m_surface;
     const auto setBoxFont = [&s](float size) {
-        s.setFontFace(boxFace());
+        s.setFontFace(BoxFace());
         s.setFontSize(size);
         s.setFontBold(true);
         s.setFontItalic(false);
@@ -550,7 +550,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
     // Heights, not positions: a box moved up keeps its sizes.
     const auto height = [&g](double b) { return static_cast<double>(static_cast<float>(b * g.v)); };
     setBoxFont(18);
-    FitFontSize(height(1), boxFace(), true, false);
+    FitFontSize(height(1), BoxFace(), true, false);
 
     s.fillRectangle(X(3), Y(15), X(16), Y(16), kWhite);
     s.fillRectangle(X(3), Y(15), X(9), Y(16), m_boxColor);
@@ -558,7 +558,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
     printAt(swl ? QStringLiteral("CONFIRMO SWL CON") : QStringLiteral("CONFIRMO QSO CON"), X(4),
         Y(15), true);
 
-    const std::vector<BoxColumn> columns = boxColumns(options);
+    const std::vector<BoxColumn> columns = BoxColumns(options);
     const auto dataCells = [&](const BoxColumn& column, bool fill) {
         for (int r = 0; r < g.rows; ++r) {
             if (fill)
@@ -585,7 +585,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
             s.setFontSize(12);
             FitFontSize(height(0.65), s.fontFace(), s.fontBold(), s.fontItalic());
         }
-        const QString title = columnTitle(column.kind, options);
+        const QString title = ColumnTitle(column.kind, options);
         if (column.titleX > 0) {
             printAt(title, X(column.titleX), Y(15.95), column.titleOnBoxColor);
         } else {
@@ -613,7 +613,7 @@ void DesignRenderer::DrawQsoBox(const QslDesign& design, bool swl, int rows)
     const double badgeY = Below(18.2);
     const int badgeWidth = TwipsToPixel(badgeX + kBadgeWidth) - TwipsToPixel(badgeX);
     const int badgeHeight = TwipsToPixel(badgeY + kBadgeHeight) - TwipsToPixel(badgeY);
-    s.paintPicture(scaledBadge(badgeWidth, badgeHeight), badgeX, badgeY, kBadgeWidth, kBadgeHeight);
+    s.paintPicture(ScaledBadge(badgeWidth, badgeHeight), badgeX, badgeY, kBadgeWidth, kBadgeHeight);
     s.outlineRectangle(badgeX, badgeY, badgeX + kBadgeWidth, badgeY + kBadgeHeight, m_boxColor);
     s.setLineWidth(1);
     m_boxRect = QRectF(QPointF(X(3), Y(14.9)),
@@ -667,7 +667,7 @@ void DesignRenderer::FillQsoData(const QsoRecord& record)
 void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const CardBox& box)
 {
     CardSurface& s = m_surface;
-    s.setFontFace(boxFace());
+    s.setFontFace(BoxFace());
     s.setFontBold(true);
     s.setFontItalic(false);
     const Grid g = grid(box.rows);
@@ -679,7 +679,7 @@ void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const Car
 
     // A card without contacts prints empty values, as an empty record always did.
     const std::size_t shown = std::min<std::size_t>(contacts.size(), std::size_t(g.rows));
-    const CardQso& first = shown > 0 ? contacts.front() : noContact();
+    const CardQso& first = shown > 0 ? contacts.front() : NoContact();
 
     const auto placeCentred = [&](const QString& text, double centre, double y, int size,
                                   std::int32_t color, const QRectF& cell) {
@@ -762,9 +762,9 @@ void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const Car
     }
 
     // The data rows, in the columns' order (Band before Mode, as the columns stand).
-    const std::vector<BoxColumn> columns = boxColumns(options);
+    const std::vector<BoxColumn> columns = BoxColumns(options);
     for (std::size_t r = 0; r < std::max<std::size_t>(shown, 1); ++r) {
-        const CardQso& contact = r < shown ? contacts[r] : noContact();
+        const CardQso& contact = r < shown ? contacts[r] : NoContact();
         const QsoRecord& record = contact.record;
         const int row = static_cast<int>(r);
         const double y = g.Row(16.45, row);
@@ -785,7 +785,7 @@ void DesignRenderer::FillQsoData(const std::vector<CardQso>& contacts, const Car
                     placeCentred(record.Band, column.centre, y, size, kBlack, cell);
                 } else {
                     printFitted(
-                        bandText(contact, options.bandShown), cell.center().x(), y, fitWidth, cell);
+                        BandText(contact, options.bandShown), cell.center().x(), y, fitWidth, cell);
                 }
                 break;
             case BoxColumn::Mode:
@@ -886,7 +886,7 @@ void DesignRenderer::drawQrCode(const QString& text, const Grid& g)
 
 const QImage& DesignRenderer::badgePicture()
 {
-    static const QImage badge = drawBadge();
+    static const QImage badge = DrawBadge();
     return badge;
 }
 

@@ -20,7 +20,7 @@ constexpr unsigned char kCom = 0xFE;
 // ours, and a name in "Salida" must never make us read a large file.
 constexpr qint64 kMaxHeaderBytes = 1 << 20;
 
-bool isStandalone(unsigned char code)
+bool IsStandalone(unsigned char code)
 {
     return code == 0x01 || (code >= 0xD0 && code <= 0xD7);
 }
@@ -79,7 +79,7 @@ QByteArrayList ReadJpegComments(const QString& path, QByteArrayView prefix)
         }
         if (code == kSos || code == kEoi || code == kSoi)
             break;
-        if (isStandalone(code))
+        if (IsStandalone(code))
             continue;
         unsigned char high = 0;
         unsigned char low = 0;

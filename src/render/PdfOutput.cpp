@@ -30,7 +30,7 @@ constexpr double kMarkWidthPt = 0.3;
 // pixels off 14:9): the bleed then covers the sliver too.
 constexpr double kTouchMm = 1.0;
 
-QSizeF sheetSize(PdfSheet sheet)
+QSizeF SheetSize(PdfSheet sheet)
 {
     switch (sheet) {
     case PdfSheet::A4:
@@ -45,7 +45,7 @@ QSizeF sheetSize(PdfSheet sheet)
 
 // Marks along the lines x = each of `xs` above and below [top, bottom], and along y = each
 // of `ys` left and right of [left, right], from `gap` to `gap` + `length` outside.
-QList<QLineF> marksAround(
+QList<QLineF> MarksAround(
     const QList<double>& xs, const QList<double>& ys, const QRectF& area, double gap, double length)
 {
     QList<QLineF> marks;
@@ -65,7 +65,7 @@ struct JpegSize {
     int height = 0;
 };
 
-std::optional<JpegSize> jpegSize(const QByteArray& jpeg)
+std::optional<JpegSize> ReadJpegSize(const QByteArray& jpeg)
 {
     struct Handle {
         tjhandle handle = tjInitDecompress();
@@ -91,7 +91,7 @@ std::optional<JpegSize> jpegSize(const QByteArray& jpeg)
     return size;
 }
 
-cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned int length)
+cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned int length)
 {
     auto* writer = static_cast<AtomicFileWriter*>(closure);
     return writer->write(QByteArrayView(reinterpret_cast<const char*>(data), length))
@@ -99,7 +99,7 @@ cairo_status_t writeToFile(void* closure, const unsigned char* data, unsigned in
         : CAIRO_STATUS_WRITE_ERROR;
 }
 
-void drawMarks(cairo_t* cr, const PdfPageGeometry& page)
+void DrawMarks(cairo_t* cr, const PdfPageGeometry& page)
 {
     if (page.marks.isEmpty())
         return;
@@ -114,9 +114,9 @@ void drawMarks(cairo_t* cr, const PdfPageGeometry& page)
     cairo_restore(cr);
 }
 
-void showPage(cairo_t* cr, const PdfPageGeometry& page)
+void ShowPage(cairo_t* cr, const PdfPageGeometry& page)
 {
-    drawMarks(cr, page);
+    DrawMarks(cr, page);
     cairo_show_page(cr);
 }
 
@@ -153,10 +153,10 @@ struct HeldCard {
 };
 
 // Draws one card from its JPEG bytes, which the PDF takes as they are.
-bool drawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg,
+bool DrawCard(cairo_t* cr, const QRectF& place, double bleed, QByteArray jpeg,
     const std::shared_ptr<SpareBuffers>& spares, QString* error)
 {
-    const std::optional<JpegSize> size = jpegSize(jpeg);
+    const std::optional<JpegSize> size = ReadJpegSize(jpeg);
     if (!size) {
         *error = QStringLiteral("no es una imagen JPEG");
         return false;
@@ -215,11 +215,11 @@ PdfPageGeometry PdfPageFor(const PdfLayout& layout)
         const QRectF place(QPointF(edge, edge), card);
         geometry.places.append(place);
         geometry.bleed = kPdfBleedMm;
-        geometry.marks = marksAround({ place.left(), place.right() },
+        geometry.marks = MarksAround({ place.left(), place.right() },
             { place.top(), place.bottom() }, place, kPdfBleedMm + kCropGapMm, kCropMarkMm);
         return geometry;
     }
-    geometry.page = sheetSize(layout.sheet);
+    geometry.page = SheetSize(layout.sheet);
     const int columns = std::max(
         1, int(std::floor((geometry.page.width() - 2 * kPdfSheetMarginMm) / kPdfCardWidthMm)));
     const int rows = std::max(
@@ -237,7 +237,7 @@ PdfPageGeometry PdfPageFor(const PdfLayout& layout)
         for (int column = 0; column < columns; ++column)
             geometry.places.append(QRectF(QPointF(xs[column], ys[row]), card));
     }
-    geometry.marks = marksAround(xs, ys, grid, kCutGapMm, kCutMarkMm);
+    geometry.marks = MarksAround(xs, ys, grid, kCutGapMm, kCutMarkMm);
     return geometry;
 }
 
@@ -289,7 +289,7 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
 
     const PdfPageGeometry page = PdfPageFor(layout);
     cairo_surface_t* pdf = cairo_pdf_surface_create_for_stream(
-        writeToFile, &file, page.page.width() * kPointsPerMm, page.page.height() * kPointsPerMm);
+        WriteToFile, &file, page.page.width() * kPointsPerMm, page.page.height() * kPointsPerMm);
     cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_CREATOR, "ZA VAZo");
     cairo_t* cr = cairo_create(pdf);
     cairo_scale(cr, kPointsPerMm, kPointsPerMm);
@@ -299,19 +299,19 @@ bool WriteCardsPdf(const QString& path, int count, const PdfCardSource& source,
     for (int index = 0; index < count && ok; ++index) {
         const int place = index % int(page.places.size());
         if (place == 0 && index > 0)
-            showPage(cr, page);
+            ShowPage(cr, page);
         QByteArray jpeg = spares->take();
         QString why;
         if (!source(index, &jpeg, &why)) {
             reason = why;
             ok = false;
-        } else if (!drawCard(cr, page.places[place], page.bleed, std::move(jpeg), spares, &why)) {
+        } else if (!DrawCard(cr, page.places[place], page.bleed, std::move(jpeg), spares, &why)) {
             reason = QStringLiteral("QSL %1: %2").arg(index + 1).arg(why);
             ok = false;
         }
     }
     if (ok)
-        showPage(cr, page);
+        ShowPage(cr, page);
     cairo_destroy(cr);
     cairo_surface_finish(pdf);
     const cairo_status_t status = cairo_surface_status(pdf);

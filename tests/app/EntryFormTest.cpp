@@ -19,7 +19,7 @@ namespace {
 
 // Types `text` key by key; keys with no ASCII key code ("ñ", "€") arrive as text only, as
 // from a keyboard layout that has them.
-void type(QWidget* widget, const QString& text)
+void Type(QWidget* widget, const QString& text)
 {
     for (QChar c : text) {
         if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
@@ -45,7 +45,7 @@ protected:
     {
         for (EntryField f : kEntryFields) {
             field(f)->clear();
-            type(field(f), EntryFieldValue(record, f));
+            Type(field(f), EntryFieldValue(record, f));
         }
     }
 
@@ -91,7 +91,7 @@ TEST_F(EntryFormTest, TypedKeysPassEachFieldsFilter)
         SCOPED_TRACE(c.typed);
         QLineEdit* edit = field(c.field);
         edit->clear();
-        type(edit, QString::fromUtf8(c.typed));
+        Type(edit, QString::fromUtf8(c.typed));
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(edit->cursorPosition(), edit->text().size());
     }
@@ -100,13 +100,13 @@ TEST_F(EntryFormTest, TypedKeysPassEachFieldsFilter)
 TEST_F(EntryFormTest, AFullFieldRefusesTheKeyInsteadOfLosingItsEnd)
 {
     QLineEdit* call = field(EntryField::CallSign);
-    type(call, "EA1ABCDEFGHI");
+    Type(call, "EA1ABCDEFGHI");
     call->setCursorPosition(2);
-    type(call, "X");
+    Type(call, "X");
     EXPECT_EQ(call->text(), "EA1ABCDEFGHI");
     // Room made by deleting takes the key at the caret.
     QTest::keyClick(call, Qt::Key_Backspace);
-    type(call, "x");
+    Type(call, "x");
     EXPECT_EQ(call->text(), "EX1ABCDEFGHI");
     EXPECT_EQ(call->cursorPosition(), 2);
 }
@@ -130,7 +130,7 @@ TEST_F(EntryFormTest, PastedTextIsFilteredBeforeItIsCut)
         SCOPED_TRACE(c.pasted);
         QLineEdit* edit = field(c.field);
         edit->clear();
-        type(edit, QString::fromUtf8(c.before));
+        Type(edit, QString::fromUtf8(c.before));
         QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
         edit->paste();
         EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown));
@@ -184,7 +184,7 @@ TEST_F(EntryFormTest, AcceptNamesTheFirstEmptyFieldAndPutsTheCursorThere)
         EXPECT_EQ(m_form.focusWidget(), field(step.field));
         EXPECT_TRUE(m_form.isVisible());
         EXPECT_EQ(accepted.count(), 0);
-        type(field(step.field), step.value);
+        Type(field(step.field), step.value);
     }
 
     m_platform.clear();
@@ -212,7 +212,7 @@ TEST_F(EntryFormTest, EscapeHidesAndKeepsTheAcceptedContact)
     EXPECT_EQ(field(EntryField::Satellite)->text(), "AO-91");
     EXPECT_EQ(m_form.focusWidget(), field(EntryField::CallSign));
     field(EntryField::CallSign)->selectAll();
-    type(field(EntryField::CallSign), "k1xyz");
+    Type(field(EntryField::CallSign), "k1xyz");
     QTest::keyClick(field(EntryField::CallSign), Qt::Key_Escape);
 
     EXPECT_FALSE(m_form.isVisible());
@@ -223,7 +223,7 @@ TEST_F(EntryFormTest, EscapeHidesAndKeepsTheAcceptedContact)
     // The restored text is the filter's starting point: typing goes on from it.
     m_form.open();
     field(EntryField::CallSign)->end(false);
-    type(field(EntryField::CallSign), "/p");
+    Type(field(EntryField::CallSign), "/p");
     EXPECT_EQ(field(EntryField::CallSign)->text(), "EA1ABC/P");
 }
 

@@ -28,7 +28,7 @@ const QByteArray kOld = "lo que habia";
 
 // A card as small as can be that says it holds `record`: the new card of that contact goes
 // under its name.
-QByteArray oldCardOf(const QsoRecord& record)
+QByteArray OldCardOf(const QsoRecord& record)
 {
     const QByteArray comment = CardContactComment(record);
     const qsizetype length = comment.size() + 2;
@@ -101,7 +101,7 @@ TEST_P(FullDiskSaves, BatchCountsOnlyTheCardsWritten)
         entries[i][LogField::Call] = QStringLiteral("EA%1XYZ").arg(i);
         entries[i][LogField::Date] = "20240305";
     }
-    m_old = oldCardOf(RecordFromEntry(LogKind::Adif, entries[1]));
+    m_old = OldCardOf(RecordFromEntry(LogKind::Adif, entries[1]));
     writeBytes(onDisk("EA1XYZ_20240305.jpg"), m_old);
     for (const int jobs : { 1, 2 }) {
         SCOPED_TRACE(jobs);
@@ -151,7 +151,7 @@ TEST_P(FullDiskSaves, Request)
     m_disk.emplace(GetParam(), folder.outputFolder());
     ASSERT_TRUE(m_disk->available());
     const QString card = "EA1XYZ_05032024.jpg";
-    m_old = oldCardOf({ "EA1XYZ", "05/03/2024", "09:07", "SSB", "20m", "59", "", "" });
+    m_old = OldCardOf({ "EA1XYZ", "05/03/2024", "09:07", "SSB", "20m", "59", "", "" });
     writeBytes(onDisk(card), m_old);
     m_disk->fill(4096);
 

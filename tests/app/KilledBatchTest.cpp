@@ -22,12 +22,12 @@ using namespace zavazo::test;
 
 namespace {
 
-QStringList cardsIn(const QString& folder)
+QStringList CardsIn(const QString& folder)
 {
     return QDir(folder).entryList({ "*.jpg" }, QDir::Files);
 }
 
-QStringList leftoversIn(const QString& folder)
+QStringList LeftoversIn(const QString& folder)
 {
     return QDir(folder).entryList({ ".zavazo.*" }, QDir::Files | QDir::Hidden);
 }
@@ -65,21 +65,21 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        for (const QString& name : cardsIn(salida))
+        for (const QString& name : CardsIn(salida))
             ASSERT_TRUE(QFile::remove(salida + u'/' + name));
         QProcess batch;
         ASSERT_TRUE(start(batch, home.path("log.adi")));
         // Once the cards have started, a random moment within the next few of them.
         QElapsedTimer waited;
         waited.start();
-        while (cardsIn(salida).isEmpty() && batch.state() == QProcess::Running
+        while (CardsIn(salida).isEmpty() && batch.state() == QProcess::Running
             && waited.elapsed() < 30000)
             QThread::msleep(2);
         QThread::msleep(QRandomGenerator::global()->bounded(150));
         ::kill(static_cast<pid_t>(batch.processId()), SIGKILL);
         batch.waitForFinished();
 
-        const QStringList cards = cardsIn(salida);
+        const QStringList cards = CardsIn(salida);
         EXPECT_FALSE(cards.isEmpty());
         for (const QString& name : cards) {
             SCOPED_TRACE(name.toStdString());
@@ -103,7 +103,7 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
     ASSERT_TRUE(start(last, home.path("uno.adi")));
     ASSERT_TRUE(last.waitForFinished(60000));
     EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
-    EXPECT_EQ(leftoversIn(salida), QStringList());
+    EXPECT_EQ(LeftoversIn(salida), QStringList());
 }
 
 } // namespace

@@ -24,7 +24,7 @@ using namespace zavazo;
 namespace {
 
 // A WSJT-X type 5 as QDataStream writes it; `jtdx` stops after the own grid, as JTDX does.
-QByteArray qsoLogged(const QString& call, int minute, bool jtdx = false)
+QByteArray QsoLogged(const QString& call, int minute, bool jtdx = false)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -40,7 +40,7 @@ QByteArray qsoLogged(const QString& call, int minute, bool jtdx = false)
     return bytes;
 }
 
-QByteArray loggedAdif(const QString& call, int minute)
+QByteArray LoggedAdif(const QString& call, int minute)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -56,7 +56,7 @@ QByteArray loggedAdif(const QString& call, int minute)
     return bytes;
 }
 
-QByteArray n1mm(const QString& root, const QString& call, const QString& id)
+QByteArray N1mmXml(const QString& root, const QString& call, const QString& id)
 {
     return QStringLiteral("<?xml version=\"1.0\"?><%1><timestamp>2024-10-26 23:59:41</timestamp>"
                           "<mycall>N0CALL</mycall><band>14</band><mode>CW</mode>"
@@ -66,7 +66,7 @@ QByteArray n1mm(const QString& root, const QString& call, const QString& id)
 }
 
 // `count` ADIF records of distinct calls in one datagram text.
-QByteArray adifRecords(int first, int count)
+QByteArray AdifRecords(int first, int count)
 {
     QByteArray bytes;
     for (int i = first; i < first + count; ++i) {
@@ -243,9 +243,9 @@ protected:
 
 TEST_F(LiveProgram, WsjtxPairAndJtdxGiveOneCardEach)
 {
-    send(m_wsjtx, qsoLogged("EA1XYZ/P", 7));
-    send(m_wsjtx, loggedAdif("EA1XYZ/P", 7));
-    send(m_wsjtx, qsoLogged("EA2BB", 9, true));
+    send(m_wsjtx, QsoLogged("EA1XYZ/P", 7));
+    send(m_wsjtx, LoggedAdif("EA1XYZ/P", 7));
+    send(m_wsjtx, QsoLogged("EA2BB", 9, true));
     const QStringList printed = waitForCards(2);
     ASSERT_EQ(
         printed, (QStringList { salida("EA1XYZ_P_05032024.jpg"), salida("EA2BB_05032024.jpg") }))
@@ -258,9 +258,9 @@ TEST_F(LiveProgram, WsjtxPairAndJtdxGiveOneCardEach)
 
 TEST_F(LiveProgram, N1mmInsertReplaceDeleteOfOneId)
 {
-    send(m_n1mm, n1mm("contactinfo", "EA1XY", "abc"));
+    send(m_n1mm, N1mmXml("contactinfo", "EA1XY", "abc"));
     ASSERT_EQ(waitForCards(1).size(), 1) << m_err.toStdString();
-    send(m_n1mm, n1mm("contactreplace", "EA1XYZ", "abc"));
+    send(m_n1mm, N1mmXml("contactreplace", "EA1XYZ", "abc"));
     ASSERT_EQ(waitForCards(2).size(), 2);
     EXPECT_EQ(cards(), QStringList { "EA1XYZ_26102024.jpg" });
     // A delete as N1MM sends it: no own call, only the ID.
@@ -269,7 +269,7 @@ TEST_F(LiveProgram, N1mmInsertReplaceDeleteOfOneId)
         "<call>EA1XYZ</call><contestnr>1</contestnr><StationName>PC</StationName>"
         "<ID>abc</ID></contactdelete>");
     // The next contact shows that the delete has been served.
-    send(m_n1mm, n1mm("contactinfo", "EA3CC", "def"));
+    send(m_n1mm, N1mmXml("contactinfo", "EA3CC", "def"));
     ASSERT_EQ(waitForCards(3).size(), 3);
     terminate();
     EXPECT_EQ(cards(), QStringList { "EA3CC_26102024.jpg" });
@@ -283,10 +283,10 @@ TEST_F(LiveProgram, AdifRecordsAndHostileDatagrams)
         send(port, "<contactinfo><call>");
         send(port, QByteArray(3000, '\xff'));
     }
-    send(m_wsjtx, qsoLogged("../../../fuera", 1));
+    send(m_wsjtx, QsoLogged("../../../fuera", 1));
     // --verbose shows the call as any log shows outside text: no control character reaches
     // the terminal.
-    send(m_wsjtx, qsoLogged("EA9\x1b[2J\r\nZZ", 2));
+    send(m_wsjtx, QsoLogged("EA9\x1b[2J\r\nZZ", 2));
     send(m_adif,
         "<call:5>EA4DD<qso_date:8>20240305<time_on:4>1000<mode:2>CW<band:3>40m"
         "<station_callsign:6>N0CALL<eor><call:5>EA5EE<qso_date:8>20240305<time_on:4>1001"
@@ -336,7 +336,7 @@ TEST_F(LiveProgram, FloodIsMadeOrCounted)
     launch({ "--rcvbuf", "212992" });
     constexpr int kSent = 3000;
     for (int i = 0; i < kSent; ++i)
-        send(m_adif, adifRecords(i, 1));
+        send(m_adif, AdifRecords(i, 1));
     waitForQuiet();
     terminate();
     const Summary figures = summary();
@@ -358,7 +358,7 @@ TEST_F(LiveProgram, BurstWhileStoppedIsKeptInOrder)
     constexpr int kSent = 1200;
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGSTOP), 0);
     for (int i = 0; i < kSent; ++i)
-        send(m_adif, adifRecords(i, 1));
+        send(m_adif, AdifRecords(i, 1));
     ASSERT_EQ(::kill(static_cast<pid_t>(m_process.processId()), SIGCONT), 0);
     // Every card, however long a loaded machine takes to read the burst and draw the first:
     // a pause of a second or two there is not an end.
@@ -390,11 +390,11 @@ TEST_F(LiveProgram, APortIsOneListenersAndABroadcastOneContact)
     EXPECT_TRUE(second.readAllStandardError().contains("el puerto ya lo usa otro programa"));
 
     launch({ "--bind", "0.0.0.0" }, QStringLiteral("0.0.0.0"));
-    const QByteArray record = adifRecords(7, 1);
+    const QByteArray record = AdifRecords(7, 1);
     if (m_sender.writeDatagram(record, QHostAddress(QStringLiteral("127.255.255.255")), m_adif)
         != record.size())
         GTEST_SKIP() << "no broadcast on the loopback here";
-    send(m_adif, adifRecords(8, 1));
+    send(m_adif, AdifRecords(8, 1));
     ASSERT_EQ(waitForCards(2).size(), 2) << m_err.toStdString();
     terminate();
     EXPECT_EQ(m_err.count("ADIF EA7X7"), 1) << m_err.toStdString();
@@ -405,10 +405,10 @@ TEST_F(LiveProgram, APortIsOneListenersAndABroadcastOneContact)
 // many contacts is served a turn at a time, so SIGTERM does not wait for all of them.
 TEST_F(LiveProgram, ContactsPerDatagramAreBounded)
 {
-    send(m_adif, adifRecords(0, 150));
+    send(m_adif, AdifRecords(0, 150));
     EXPECT_EQ(waitForCards(100).size(), 100) << m_err.toStdString();
     for (int i = 1; i <= 10; ++i)
-        send(m_adif, adifRecords(i * 1000, 100));
+        send(m_adif, AdifRecords(i * 1000, 100));
     waitForCards(101);
     terminate();
     const Summary figures = summary();
@@ -433,9 +433,9 @@ TEST_F(LiveProgram, MulticastIsHeardOnlyOnTheLoopback)
         GTEST_SKIP() << "no loopback interface named lo";
     m_sender.setMulticastInterface(loopback);
     m_sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
-    send(m_wsjtx, qsoLogged("EA1AA", 1)); // to 127.0.0.1: not the group
-    ASSERT_EQ(m_sender.writeDatagram(qsoLogged("EA2BB", 2), QHostAddress(group), m_wsjtx),
-        qsoLogged("EA2BB", 2).size());
+    send(m_wsjtx, QsoLogged("EA1AA", 1)); // to 127.0.0.1: not the group
+    ASSERT_EQ(m_sender.writeDatagram(QsoLogged("EA2BB", 2), QHostAddress(group), m_wsjtx),
+        QsoLogged("EA2BB", 2).size());
     ASSERT_EQ(waitForCards(1).size(), 1) << m_err.toStdString();
     terminate();
     EXPECT_EQ(cards(), QStringList { "EA2BB_05032024.jpg" });
@@ -457,7 +457,7 @@ TEST_F(LiveProgram, FullDiskNamesEachCardAndFails)
         launch({});
         m_process.setChildProcessModifier({});
         disk.release();
-        send(m_adif, adifRecords(1, 2));
+        send(m_adif, AdifRecords(1, 2));
         ASSERT_TRUE(waitForErr("No se pudo guardar la QSL ", 2)) << m_err.toStdString();
         terminate(1);
         for (const char* card : { "EA1X1_05032024.jpg", "EA2X2_05032024.jpg" }) {

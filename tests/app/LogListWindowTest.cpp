@@ -57,7 +57,7 @@ private:
 };
 
 // An ADIF log of `count` contacts of N0CALL, each with a call of its own.
-QByteArray generatedAdif(int count, const QString& stationCall = QStringLiteral("N0CALL"))
+QByteArray GeneratedAdif(int count, const QString& stationCall = QStringLiteral("N0CALL"))
 {
     QByteArray text = "<PROGRAMID:6>Prueba<EOH>\r\n";
     for (int i = 0; i < count; ++i) {
@@ -171,7 +171,7 @@ TEST_F(LogListTest, AdifImportRemovesTheLeftoverOfAnEarlierRewriteBesideTheLog)
     QDir().mkpath(m_home.path("logs"));
     writeBytes(leftover, QByteArray(1 << 16, 'x'));
     writeBytes(others, "x");
-    ASSERT_NE(importAdif(generatedAdif(3, "EA1ZZ")), nullptr);
+    ASSERT_NE(importAdif(GeneratedAdif(3, "EA1ZZ")), nullptr);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(others));
 }
@@ -182,7 +182,7 @@ TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
     EXPECT_EQ(m_settings.lastAdifFolder, "/ninguna");
     EXPECT_TRUE(m_platform.messages().empty());
 
-    EXPECT_EQ(importAdif(generatedAdif(3, "EA9XX")), nullptr);
+    EXPECT_EQ(importAdif(GeneratedAdif(3, "EA9XX")), nullptr);
     EXPECT_EQ(m_platform.messageTexts(),
         QStringList({ "¡El ADIF parece ser de EA9XX y la QSL en el editor es de N0CALL!" }));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Exclamation);
@@ -217,7 +217,7 @@ TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
 
 TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
 {
-    const auto list = importAdif(generatedAdif(5));
+    const auto list = importAdif(GeneratedAdif(5));
     ASSERT_NE(list, nullptr);
     list->show();
     QTableView* view = child<QTableView>(*list, "Lista");
@@ -252,7 +252,7 @@ TEST_F(LogListTest, SelectionCommandsAndClicksKeepTheCount)
 }
 
 // Five contacts whose calls, dates, times and bands sort each in another order.
-std::vector<LogEntry> mixedContacts()
+std::vector<LogEntry> MixedContacts()
 {
     struct Row {
         const char *call, *date, *time, *band, *frequency;
@@ -280,7 +280,7 @@ std::vector<LogEntry> mixedContacts()
 }
 
 // The calls in the order the table shows them.
-QStringList shownCalls(const QTableView& view)
+QStringList ShownCalls(const QTableView& view)
 {
     QStringList calls;
     for (int row = 0; row < view.model()->rowCount(); ++row)
@@ -290,7 +290,7 @@ QStringList shownCalls(const QTableView& view)
 
 TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
 {
-    LogListWindow list(LogKind::Adif, mixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
+    LogListWindow list(LogKind::Adif, MixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
         m_renderer, m_platform, m_home.folder());
     list.show();
     auto* view = child<QTableView>(list, "Lista");
@@ -306,7 +306,7 @@ TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
     EXPECT_EQ(model.index(3, 2).data().toString(), "23:59");
     EXPECT_EQ(model.index(3, 3).data().toString(), "40m");
     const QStringList logOrder = { "EA1AAA", "DL2BBB", "EA1CCC", "K3DDD", "F5EEE" };
-    EXPECT_EQ(shownCalls(*view), logOrder);
+    EXPECT_EQ(ShownCalls(*view), logOrder);
 
     // A click on "Call" sorts up, the next down, the third gives back the log's order.
     QHeaderView* header = view->horizontalHeader();
@@ -316,11 +316,11 @@ TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
                 header->height() / 2));
     };
     clickHeading(0);
-    EXPECT_EQ(shownCalls(*view), QStringList({ "DL2BBB", "EA1AAA", "EA1CCC", "F5EEE", "K3DDD" }));
+    EXPECT_EQ(ShownCalls(*view), QStringList({ "DL2BBB", "EA1AAA", "EA1CCC", "F5EEE", "K3DDD" }));
     clickHeading(0);
-    EXPECT_EQ(shownCalls(*view), QStringList({ "K3DDD", "F5EEE", "EA1CCC", "EA1AAA", "DL2BBB" }));
+    EXPECT_EQ(ShownCalls(*view), QStringList({ "K3DDD", "F5EEE", "EA1CCC", "EA1AAA", "DL2BBB" }));
     clickHeading(0);
-    EXPECT_EQ(shownCalls(*view), logOrder);
+    EXPECT_EQ(ShownCalls(*view), logOrder);
 
     // Dates with their times, times, and bands from the longest wave to the shortest;
     // contacts that sort alike keep the log's order either way.
@@ -337,7 +337,7 @@ TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
     for (const auto& sorted : cases) {
         SCOPED_TRACE(sorted.column);
         view->sortByColumn(sorted.column, sorted.order);
-        EXPECT_EQ(shownCalls(*view), sorted.calls);
+        EXPECT_EQ(ShownCalls(*view), sorted.calls);
     }
 
     // Sorted by call downwards, the cards are still made in the log's order: the last one
@@ -359,14 +359,14 @@ TEST_F(LogListTest, TheTableShowsTheContactsAndSortsOnAHeadingsClick)
 // and a row the filter hides is no longer selected, so no card is made for it unseen.
 TEST_F(LogListTest, TheFilterNarrowsByCallAndTheCommandsActOnWhatIsShown)
 {
-    LogListWindow list(LogKind::Adif, mixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
+    LogListWindow list(LogKind::Adif, MixedContacts(), { "Logger: X con 5 QSOs", {} }, m_document,
         m_renderer, m_platform, m_home.folder());
     list.show();
     auto* view = child<QTableView>(list, "Lista");
     auto* filter = child<QLineEdit>(list, "Filtro");
 
     QTest::keyClicks(filter, "ea1");
-    EXPECT_EQ(shownCalls(*view), QStringList({ "EA1AAA", "EA1CCC" }));
+    EXPECT_EQ(ShownCalls(*view), QStringList({ "EA1AAA", "EA1CCC" }));
     EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 0 seleccionados");
     click(list, "SelectarTodo");
     EXPECT_EQ(countCaption(list), "2 de 5 QSOs · 2 seleccionados");
@@ -454,7 +454,7 @@ TEST_F(LogListTest, ACabrilloTableEndsWithTheExchange)
 
 TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
 {
-    const auto list = importAdif(generatedAdif(5));
+    const auto list = importAdif(GeneratedAdif(5));
     ASSERT_NE(list, nullptr);
     list->setJobs(1);
     list->show();
@@ -496,7 +496,7 @@ TEST_F(LogListTest, TheSelectedContactsGetTheirCardsInListOrder)
 // file is asked about, the cards go into the PDF and not into "Salida", and Yes opens it.
 TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
 {
-    const auto list = importAdif(generatedAdif(5));
+    const auto list = importAdif(GeneratedAdif(5));
     ASSERT_NE(list, nullptr);
     list->setJobs(2);
     list->show();
@@ -539,7 +539,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
 TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
 {
     constexpr int kContacts = 300;
-    const auto list = importAdif(generatedAdif(kContacts));
+    const auto list = importAdif(GeneratedAdif(kContacts));
     ASSERT_NE(list, nullptr);
     list->show();
     QTableView* view = child<QTableView>(*list, "Lista");
@@ -588,7 +588,7 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
 TEST_F(LogListTest, TheImportShowsTheListModallyAndPassesOnTheLastCard)
 {
     const QString path = m_home.path("log.adi");
-    writeBytes(path, generatedAdif(3));
+    writeBytes(path, GeneratedAdif(3));
     m_platform.queueFile({ true, path, "log.adi" });
     QSignalSpy lastCard(&m_commands, &ImportCommands::lastCardMade);
     bool wasModal = false;
@@ -613,7 +613,7 @@ TEST_F(LogListTest, TheImportShowsTheListModallyAndPassesOnTheLastCard)
 
 TEST_F(LogListTest, CardsThatCannotBeWrittenAreReportedAsAWarning)
 {
-    const auto list = importAdif(generatedAdif(2));
+    const auto list = importAdif(GeneratedAdif(2));
     ASSERT_NE(list, nullptr);
     list->show();
     QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);

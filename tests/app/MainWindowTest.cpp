@@ -109,7 +109,7 @@ const std::vector<ExpectedMenu> kMenuBar = {
         } },
 };
 
-void expectMenuBar(QMenuBar& bar, const std::vector<ExpectedMenu>& expected)
+void ExpectMenuBar(QMenuBar& bar, const std::vector<ExpectedMenu>& expected)
 {
     const QList<QAction*> menus = bar.actions();
     ASSERT_EQ(menus.size(), qsizetype(expected.size()));
@@ -134,7 +134,7 @@ void expectMenuBar(QMenuBar& bar, const std::vector<ExpectedMenu>& expected)
     }
 }
 
-QAction* findAction(QWidget& window, const QString& name)
+QAction* FindAction(QWidget& window, const QString& name)
 {
     QAction* action = window.findChild<QAction*>(name);
     if (!action) {
@@ -149,7 +149,7 @@ QAction* findAction(QWidget& window, const QString& name)
     return action;
 }
 
-template <typename T> T* control(QWidget& window, const char* name)
+template <typename T> T* Control(QWidget& window, const char* name)
 {
     T* found = window.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -181,7 +181,7 @@ protected:
     }
 
     MainWindow& window() { return *m_window; }
-    QAction* action(const char* name) { return findAction(*m_window, QString::fromLatin1(name)); }
+    QAction* action(const char* name) { return FindAction(*m_window, QString::fromLatin1(name)); }
 
     TempProgramFolder m_home;
     Settings m_settings;
@@ -191,7 +191,7 @@ protected:
 
 TEST_F(MainWindowTest, MenuBarTitlesOrderNamesAndEnabledState)
 {
-    expectMenuBar(*window().menuBar(), kMenuBar);
+    ExpectMenuBar(*window().menuBar(), kMenuBar);
 
     loadDesignWithPicture();
     ASSERT_TRUE(m_platform.messages().empty())
@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, MenuBarTitlesOrderNamesAndEnabledState)
     for (ExpectedItem& item : withPicture[2].items)
         item.enabled = true;
     withPicture[0].items[3].enabled = true;
-    expectMenuBar(*window().menuBar(), withPicture);
+    ExpectMenuBar(*window().menuBar(), withPicture);
 
     // Undo and redo name the step and keep their keys.
     QAction* undo = action("deshacer");
@@ -244,10 +244,10 @@ TEST(MainMenu, EntriesOnThePictureFollowIt)
 
 TEST_F(MainWindowTest, TheEditorIsEnabledWithAPictureOnly)
 {
-    auto* fill = control<QAbstractButton>(window(), "Command11");
-    auto* make = control<QAbstractButton>(window(), "Command6");
-    auto* choose = control<QAbstractButton>(window(), "Command8");
-    auto* name = control<QLabel>(window(), "Label2");
+    auto* fill = Control<QAbstractButton>(window(), "Command11");
+    auto* make = Control<QAbstractButton>(window(), "Command6");
+    auto* choose = Control<QAbstractButton>(window(), "Command8");
+    auto* name = Control<QLabel>(window(), "Label2");
     ASSERT_TRUE(fill && make && choose && name);
     const auto expectEnabled = [&](bool hasPicture) {
         EXPECT_EQ(fill->isEnabled(), hasPicture);
@@ -291,20 +291,20 @@ TEST_F(MainWindowTest, ButtonsAndFramesCarryTheirCaptions)
         { "Command6", "Hacer QSL" },
     };
     for (const auto& [name, caption] : buttons) {
-        auto* button = control<QAbstractButton>(window(), name);
+        auto* button = Control<QAbstractButton>(window(), name);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromUtf8(caption));
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(caption));
     }
     QStringList frames;
-    for (QGroupBox* frame : { control<QGroupBox>(window(), "FrameImagen"),
-             control<QGroupBox>(window(), "FrameMiniatura") }) {
+    for (QGroupBox* frame : { Control<QGroupBox>(window(), "FrameImagen"),
+             Control<QGroupBox>(window(), "FrameMiniatura") }) {
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->accessibleName(), frame->title());
         frames.append(frame->title());
     }
     EXPECT_EQ(frames, QStringList({ QStringLiteral("Imagen"), QStringLiteral("Miniatura") }));
-    EXPECT_NE(control<QLabel>(window(), "Picture6"), nullptr);
+    EXPECT_NE(Control<QLabel>(window(), "Picture6"), nullptr);
 }
 
 TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
@@ -329,9 +329,9 @@ TEST_F(MainWindowTest, TheCardShowsTheDesignAndTheThumbnailWaitsForTheDragToEnd)
 
     // "Refrescar" makes it again from the card as it is, saying so while it does.
     const QImage after = window().thumbnail();
-    auto* refresh = control<QAbstractButton>(window(), "Command12");
+    auto* refresh = Control<QAbstractButton>(window(), "Command12");
     ASSERT_NE(refresh, nullptr);
-    auto* status = control<QLabel>(window(), "refresco");
+    auto* status = Control<QLabel>(window(), "refresco");
     ASSERT_NE(status, nullptr);
     QStringList shown;
     bool refreshEnabledMeanwhile = true;
@@ -366,7 +366,7 @@ TEST_P(TypedContactTest, TheTypedContactIsInTheSavedCard)
     design.setBoxOptions(options);
     window().document().load(design, QString());
     window().show();
-    QTest::mouseClick(control<QAbstractButton>(window(), "Command11"), Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(window(), "Command11"), Qt::LeftButton);
     auto* form = window().findChild<EntryForm*>();
     ASSERT_TRUE(form && form->isVisible());
     const QsoRecord contact { "EA1ABC", "05/01/2024", "09:30", "SSB", "20m", "59", "AO-91",
@@ -379,7 +379,7 @@ TEST_P(TypedContactTest, TheTypedContactIsInTheSavedCard)
 
     const QString path = m_home.folder().outputFolder() + QStringLiteral("/EA1ABC.jpg");
     m_platform.queueFile({ true, path, QStringLiteral("EA1ABC.jpg") });
-    QTest::mouseClick(control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].proposedName, "EA1ABC");
     EXPECT_EQ(
@@ -613,7 +613,7 @@ TEST_F(MainWindowTest, ADesignMadeWithoutAProjectIsNotThrownAway)
     image.fill(QColor(30, 90, 160));
     ASSERT_TRUE(image.save(picture, "JPEG"));
     m_platform.queueFile({ true, picture, QStringLiteral("faro.jpg") });
-    QTest::mouseClick(control<QAbstractButton>(window(), "Command8"), Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(window(), "Command8"), Qt::LeftButton);
     ASSERT_FALSE(window().document().design().imagePath().isEmpty());
     window().document().setItemText(ItemKind::Call, QStringLiteral("LU2AB"));
     const QslDesign made = window().document().design();
@@ -686,7 +686,7 @@ TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
     window().document().setItemText(ItemKind::Otro, QStringLiteral("73"));
     window().document().undo();
     EXPECT_EQ(m_platform.messages().size(), 1u);
-    QTest::mouseClick(control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(window(), "Command6"), Qt::LeftButton);
     EXPECT_TRUE(m_platform.fileRequests().empty());
     ASSERT_EQ(m_platform.messages().size(), 2u);
     EXPECT_TRUE(m_platform.messages()[1].text.startsWith(QStringLiteral("Falta la imagen: ")));
@@ -739,7 +739,7 @@ TEST_F(MainWindowTest, APictureCutShortIsToldOnceOverTheWindow)
 // usual keys and the caption marks unsaved changes.
 TEST_F(MainWindowTest, RemembersTheViewAndTheProjectAndMarksChanges)
 {
-    auto* whole = control<QAbstractButton>(window(), "verEntera");
+    auto* whole = Control<QAbstractButton>(window(), "verEntera");
     ASSERT_NE(whole, nullptr);
     EXPECT_TRUE(whole->isChecked()) << "the whole card by default";
     EXPECT_TRUE(window().cardView().fitToWindow());
@@ -769,7 +769,7 @@ TEST_F(MainWindowTest, RemembersTheViewAndTheProjectAndMarksChanges)
     EXPECT_EQ(read.lastProject, m_home.path(QStringLiteral("MisQSLs/FARO.QSL")));
 
     MainWindow again(m_home.folder(), read, m_platform);
-    EXPECT_FALSE(control<QAbstractButton>(again, "verEntera")->isChecked());
+    EXPECT_FALSE(Control<QAbstractButton>(again, "verEntera")->isChecked());
     EXPECT_FALSE(again.cardView().fitToWindow());
 }
 
@@ -783,7 +783,7 @@ TEST_F(MainWindowTest, CtrlZInATextBoxIsTheDocumentsUndo)
     window().activateWindow();
     // Offscreen windows are not always reported active; the key goes to the box anyway.
     (void)QTest::qWaitForWindowActive(&window());
-    auto* box = control<QLineEdit>(window(), "Text1_1");
+    auto* box = Control<QLineEdit>(window(), "Text1_1");
     ASSERT_NE(box, nullptr);
     box->setFocus();
     QTest::keyClicks(box, QStringLiteral("Ana"));
@@ -865,7 +865,7 @@ TEST_F(MainWindowTest, LiveEntryMakesCardsFromTheNetworkAndShowsThem)
     options.n1mm = -1;
     options.adif = 0;
     window().liveCards().setOptions(options);
-    QAction* live = findAction(window(), "envivo");
+    QAction* live = FindAction(window(), "envivo");
     ASSERT_TRUE(live && live->isCheckable());
 
     live->trigger();
@@ -910,7 +910,7 @@ TEST_F(MainWindowTest, LiveEntryThatCannotListenSaysWhyAndStaysOff)
     options.n1mm = 0;
     options.adif = -1;
     window().liveCards().setOptions(options);
-    QAction* live = findAction(window(), "envivo");
+    QAction* live = FindAction(window(), "envivo");
     ASSERT_TRUE(live);
 
     live->trigger();

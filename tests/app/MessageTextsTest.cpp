@@ -33,7 +33,7 @@ struct Statement {
 
 // The statements of one C++ file that hold string or character literals (a message may end
 // in u'?'). Comments are skipped; raw strings are read as literals.
-std::vector<Statement> statementsOf(const QString& file, const QString& source)
+std::vector<Statement> StatementsOf(const QString& file, const QString& source)
 {
     std::vector<Statement> found;
     Statement current { file };
@@ -113,7 +113,7 @@ std::vector<Statement> statementsOf(const QString& file, const QString& source)
     return found;
 }
 
-std::vector<Statement> sourceStatements()
+std::vector<Statement> SourceStatements()
 {
     std::vector<Statement> all;
     QDirIterator files(QStringLiteral(ZAVAZO_SOURCE_DIR),
@@ -125,14 +125,14 @@ std::vector<Statement> sourceStatements()
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString relative = path.mid(qsizetype(sizeof(ZAVAZO_SOURCE_DIR)));
-        for (Statement& s : statementsOf(relative, QString::fromUtf8(file.readAll())))
+        for (Statement& s : StatementsOf(relative, QString::fromUtf8(file.readAll())))
             all.push_back(std::move(s));
     }
     return all;
 }
 
 // A question or exclamation closes with its mark after a word, a number or a placeholder.
-int closingMarks(const QString& text, QChar mark)
+int ClosingMarks(const QString& text, QChar mark)
 {
     static const QRegularExpression before(QStringLiteral("[\\p{L}\\p{N}%)\"»X]$"));
     int count = 0;
@@ -149,7 +149,7 @@ struct Rule {
     std::function<bool(const QString&)> breaks;
 };
 
-const std::vector<Rule>& rules()
+const std::vector<Rule>& Rules()
 {
     static const auto matches = [](const char* pattern) {
         return [re = QRegularExpression(QString::fromUtf8(pattern))](
@@ -160,10 +160,10 @@ const std::vector<Rule>& rules()
             [](const QString& text) {
                 // MIME encoded words ("=?UTF-8?B?...?=") are no questions.
                 return !text.contains(QStringLiteral("=?"))
-                    && closingMarks(text, u'?') > int(text.count(u'¿'));
+                    && ClosingMarks(text, u'?') > int(text.count(u'¿'));
             } },
         { "an exclamation without its opening \"¡\"",
-            [](const QString& text) { return closingMarks(text, u'!') > int(text.count(u'¡')); } },
+            [](const QString& text) { return ClosingMarks(text, u'!') > int(text.count(u'¡')); } },
         { "\"Imágen\" is written \"Imagen\"", matches("[Ii]mágen(?!es)") },
         { "misspelt Spanish (\"Seleccione\", \"estandarizado\", \"si no\")",
             matches("\\b(Selecte|Selectar|DesSelectar|estandatizado|standarizado|sino)\\b") },
@@ -188,7 +188,7 @@ const Kept kKept[] = {
         "the debug log's lines stay byte for byte what users already search for" },
 };
 
-bool kept(const Statement& s)
+bool IsKept(const Statement& s)
 {
     for (const Kept& k : kKept) {
         if (s.file == QLatin1String(k.file) && s.text == QString::fromUtf8(k.text))
@@ -202,7 +202,7 @@ bool kept(const Statement& s)
 // their nouns, no English where a Spanish word exists.
 TEST(MessageTexts, EveryTextInTheSourcesReadsRight)
 {
-    const std::vector<Statement> statements = sourceStatements();
+    const std::vector<Statement> statements = SourceStatements();
     // The scan reads the messages as the user sees them (a sanity check on the reader).
     for (const char* known : { "Sale de ZA VAZo?", "Guarda los cambios en X?",
              "¿Enviar la QSL por e-mail a %1?", "Nueva QSL ...", "Aborta el proceso?" }) {
@@ -214,9 +214,9 @@ TEST(MessageTexts, EveryTextInTheSourcesReadsRight)
 
     QStringList faults;
     for (const Statement& s : statements) {
-        if (kept(s))
+        if (IsKept(s))
             continue;
-        for (const Rule& rule : rules()) {
+        for (const Rule& rule : Rules()) {
             if (rule.breaks(s.text)) {
                 faults.append(QStringLiteral("%1:%2: %3: %4")
                                   .arg(s.file)
@@ -260,7 +260,7 @@ TEST(MessageTexts, RulesTellRightFromWrong)
     };
     for (const Case& c : cases) {
         bool right = true;
-        for (const Rule& rule : rules())
+        for (const Rule& rule : Rules())
             right = right && !rule.breaks(QString::fromUtf8(c.text));
         EXPECT_EQ(right, c.right) << c.text;
     }

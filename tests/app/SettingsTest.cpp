@@ -10,7 +10,7 @@ using namespace zavazo::test;
 
 namespace {
 
-Settings marked()
+Settings Marked()
 {
     Settings settings;
     settings.lastAdifFolder = "adif";
@@ -47,7 +47,7 @@ TEST(Settings, WritesItsLinesButNeverThePictureFolder)
         QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"
                    "MemProyecto=/home/ham/MisQSLs/FARO.QSL\r\nVerQSLEntera=0\r\n"));
 
-    Settings again = marked();
+    Settings again = Marked();
     ReadSettings(path, again);
     EXPECT_EQ(again.lastAdifFolder, "/home/ham/logs");
     EXPECT_EQ(again.lastCabrilloFolder, "C:\\Concursos");
@@ -102,7 +102,7 @@ TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
         { "picture line read", "MemImagen=/fotos/fondo.jpg\r\n",
             with("adif", "cabrillo", "/fotos/fondo.jpg") },
         { "empty value", "MemADIF=\r\n", with("", "cabrillo", "imagen") },
-        { "no keys", "hola\r\n\r\nmemadif=/x\r\n", marked() },
+        { "no keys", "hola\r\n\r\nmemadif=/x\r\n", Marked() },
         { "last line wins", "MemADIF=/a\r\nMemADIF=/b\r\n", with("/b", "cabrillo", "imagen") },
         { "key inside the line", "xMemADIF=/a", with("x/a", "cabrillo", "imagen") },
         { "every copy removed", "MemADIF=/a/MemADIF=b", with("/a/b", "cabrillo", "imagen") },
@@ -120,7 +120,7 @@ TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
         SCOPED_TRACE(c.name);
         TempProgramFolder home;
         writeBytes(home.folder().settingsFile(), c.file);
-        Settings settings = marked();
+        Settings settings = Marked();
         ReadSettings(home.folder().settingsFile(), settings);
         EXPECT_EQ(settings.lastAdifFolder, c.expected.lastAdifFolder);
         EXPECT_EQ(settings.lastCabrilloFolder, c.expected.lastCabrilloFolder);
@@ -131,9 +131,9 @@ TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
 TEST(Settings, MissingFileChangesNothing)
 {
     TempProgramFolder home;
-    Settings settings = marked();
+    Settings settings = Marked();
     ReadSettings(home.folder().settingsFile(), settings);
-    EXPECT_EQ(settings, marked());
+    EXPECT_EQ(settings, Marked());
 }
 
 // Folder names that Windows-1252 holds are written one byte a character, as the earlier
@@ -162,7 +162,7 @@ TEST(Settings, CharactersSurviveEitherEncoding)
         settings.lastCabrilloFolder = "/c";
         ASSERT_TRUE(WriteSettings(path, settings));
         EXPECT_EQ(readBytes(path), c.line + "MemCabrillo=/c\r\nVerQSLEntera=1\r\n");
-        Settings back = marked();
+        Settings back = Marked();
         ReadSettings(path, back);
         EXPECT_EQ(back.lastAdifFolder, settings.lastAdifFolder);
     }

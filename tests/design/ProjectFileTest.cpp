@@ -15,7 +15,7 @@ using namespace zavazo::test;
 namespace {
 
 // The example design of the file format, written as the earlier program wrote it.
-QslDesign exampleDesign()
+QslDesign ExampleDesign()
 {
     QslDesign design;
     design.setImagePath("C:\\Programa\\Fondos\\fondo1.jpg");
@@ -94,7 +94,7 @@ const QByteArray kSkeletonFile = "Imagen=\r\n"
                                  "CursivaOtro=0\r\n";
 
 // A design that differs from the defaults in every field, so a field the reader skips shows.
-QslDesign unusualDesign()
+QslDesign UnusualDesign()
 {
     QslDesign design;
     design.setImagePath("/home/ham/Fondos/faro de noche.jpg");
@@ -118,7 +118,7 @@ struct Loaded {
 };
 
 // Loads `bytes` as a project over `start`.
-void load(Loaded& out, const TempProgramFolder& home, const QByteArray& bytes,
+void Load(Loaded& out, const TempProgramFolder& home, const QByteArray& bytes,
     const QslDesign& start = QslDesign())
 {
     const QString path = ProjectFilePath(home.folder(), "PRUEBA.qsl");
@@ -137,7 +137,7 @@ TEST(ProjectFile, WritesTheExampleByteForByte)
     const QString path = ProjectFilePath(home.folder(), "N0CALL.qsl");
     EXPECT_EQ(path, home.folder().projectsFolder() + "/N0CALL.qsl");
 
-    const QslDesign design = exampleDesign();
+    const QslDesign design = ExampleDesign();
     ASSERT_TRUE(SaveProject(design, path, platform));
     EXPECT_EQ(readBytes(path), kExampleFile);
     EXPECT_TRUE(platform.messages().empty());
@@ -167,7 +167,7 @@ TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
         SCOPED_TRACE(BoxSchemeWord(scheme).toStdString());
         TempProgramFolder home;
         ScriptedPlatform platform;
-        QslDesign saved = unusualDesign();
+        QslDesign saved = UnusualDesign();
         saved.setBox(scheme);
         const QString path = ProjectFilePath(home.folder(), "RONDA.qsl");
         ASSERT_TRUE(SaveProject(saved, path, platform));
@@ -198,7 +198,7 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
     ScriptedPlatform platform;
     const QString path = ProjectFilePath(home.folder(), "OPCIONES.qsl");
     const BoxOptions options = everyBoxOption();
-    QslDesign saved = exampleDesign();
+    QslDesign saved = ExampleDesign();
     saved.setBoxOptions(options);
     ASSERT_TRUE(SaveProject(saved, path, platform));
     EXPECT_EQ(readBytes(path),
@@ -207,7 +207,7 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
               "CodigoQR=1\r\n");
     {
         Loaded loaded;
-        load(loaded, home, readBytes(path));
+        Load(loaded, home, readBytes(path));
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design, saved);
     }
@@ -239,7 +239,7 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Loaded loaded;
-        load(loaded, home, c.file, saved);
+        Load(loaded, home, c.file, saved);
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design.boxOptions(), c.expected);
         EXPECT_EQ(loaded.design.item(ItemKind::Call).text, "N0CALL");
@@ -267,7 +267,7 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         SCOPED_TRACE(c.name);
         TempProgramFolder home;
         ScriptedPlatform platform;
-        QslDesign design = exampleDesign();
+        QslDesign design = ExampleDesign();
         design.item(ItemKind::Nombres).text = c.text;
         const QString path = ProjectFilePath(home.folder(), "ENC.qsl");
         ASSERT_TRUE(SaveProject(design, path, platform));
@@ -276,7 +276,7 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         EXPECT_TRUE(bytes.startsWith(c.start + "Imagen=C:\\Programa\\Fondos\\fondo1.jpg\r\n"));
 
         Loaded loaded;
-        load(loaded, home, bytes);
+        Load(loaded, home, bytes);
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design.item(ItemKind::Nombres).text, c.text);
     }
@@ -286,7 +286,7 @@ TEST(ProjectFile, KeysAreFoundAnywhereAndEveryCopyIsRemoved)
 {
     TempProgramFolder home;
     Loaded loaded;
-    load(loaded, home,
+    Load(loaded, home,
         "Imagen=/fondos/a.jpg\r\n"
         "SuOtro=CallX=5\r\n"
         "SuNombre=SuNombre=x\r\n"
@@ -303,7 +303,7 @@ TEST(ProjectFile, KeysAreFoundAnywhereAndEveryCopyIsRemoved)
 
     // A text holding the picture key also sets the picture.
     Loaded both;
-    load(both, home, "Imagen=/fondos/a.jpg\r\nSuOtro=Imagen=/b.jpg\r\n");
+    Load(both, home, "Imagen=/fondos/a.jpg\r\nSuOtro=Imagen=/b.jpg\r\n");
     EXPECT_EQ(both.design.imagePath(), "SuOtro=/b.jpg");
     EXPECT_EQ(both.design.item(ItemKind::Otro).text, "Imagen=/b.jpg");
 }
@@ -311,9 +311,9 @@ TEST(ProjectFile, KeysAreFoundAnywhereAndEveryCopyIsRemoved)
 TEST(ProjectFile, FieldsNoLineNamesKeepTheirValues)
 {
     TempProgramFolder home;
-    QslDesign start = unusualDesign();
+    QslDesign start = UnusualDesign();
     Loaded loaded;
-    load(loaded, home, "Imagen=/otro/b.jpg\nSizeCall=99\rColorOtro=12\n\n   \nbasura\n", start);
+    Load(loaded, home, "Imagen=/otro/b.jpg\nSizeCall=99\rColorOtro=12\n\n   \nbasura\n", start);
     ASSERT_EQ(loaded.result, LoadResult::Loaded);
     QslDesign expected = start;
     expected.setImagePath("/otro/b.jpg");
@@ -326,11 +326,11 @@ TEST(ProjectFile, FieldsNoLineNamesKeepTheirValues)
 TEST(ProjectFile, SkeletonStopsAtItsFirstLine)
 {
     TempProgramFolder home;
-    QslDesign start = unusualDesign();
+    QslDesign start = UnusualDesign();
     start.setImagePath("/fondos/anterior.jpg");
     Loaded loaded;
     loaded.platform.setBusyPointer(true);
-    load(loaded, home, kSkeletonFile + "SuCall=NO\r\nCaja=Rojo\r\n", start);
+    Load(loaded, home, kSkeletonFile + "SuCall=NO\r\nCaja=Rojo\r\n", start);
 
     EXPECT_EQ(loaded.result, LoadResult::NoPicture);
     const QString path = ProjectFilePath(home.folder(), "PRUEBA.qsl");
@@ -355,21 +355,21 @@ TEST(ProjectFile, FileWithoutPictureLineReadsOverThePictureItHad)
     QslDesign withPicture;
     withPicture.setImagePath("/fondos/a.jpg");
     Loaded over;
-    load(over, home, file, withPicture);
+    Load(over, home, file, withPicture);
     ASSERT_EQ(over.result, LoadResult::Loaded);
     EXPECT_EQ(over.design.imagePath(), "/fondos/a.jpg");
     EXPECT_EQ(over.design.item(ItemKind::Call).text, "EA1ABC");
     EXPECT_EQ(over.design.box(), BoxScheme::Azul);
 
     Loaded none;
-    load(none, home, file);
+    Load(none, home, file);
     EXPECT_EQ(none.result, LoadResult::NoPicture);
     EXPECT_EQ(none.design.item(ItemKind::Call).text, "");
     EXPECT_EQ(none.design.box(), BoxScheme::None);
 
     // A picture line that is not first comes too late for a design without a picture.
     Loaded late;
-    load(late, home, "SuCall=EA1ABC\r\nImagen=/fondos/a.jpg\r\n");
+    Load(late, home, "SuCall=EA1ABC\r\nImagen=/fondos/a.jpg\r\n");
     EXPECT_EQ(late.result, LoadResult::NoPicture);
     EXPECT_EQ(late.design.item(ItemKind::Call).text, "");
 }
@@ -402,7 +402,7 @@ TEST(ProjectFile, BoxLineCountsOnlyForOneOfTheSixWords)
         QslDesign start;
         start.setBox(BoxScheme::Rojo);
         Loaded loaded;
-        load(loaded, home, QByteArray("Imagen=/a.jpg\r\n") + c.line + "\r\n", start);
+        Load(loaded, home, QByteArray("Imagen=/a.jpg\r\n") + c.line + "\r\n", start);
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design.box(), c.box);
     }
@@ -442,7 +442,7 @@ TEST(ProjectFile, BoldAndItalicAreOnOnlyForTheNumberOne)
         }
         const QByteArray value(c.value);
         Loaded loaded;
-        load(loaded, home,
+        Load(loaded, home,
             "Imagen=/a.jpg\r\nNegritaCall=" + value + "\r\nCursivaCall=" + value
                 + "\r\nNegritaNombre=" + value + "\r\nCursivaNombre=" + value
                 + "\r\nNegritaDomi=" + value + "\r\nCursivaDomi=" + value
@@ -485,7 +485,7 @@ TEST(ProjectFile, ColourThatIsNotAnIntegerKeepsTheCurrentColour)
         QslDesign start;
         start.item(ItemKind::Domicilio).color = 4242;
         Loaded loaded;
-        load(loaded, home, QByteArray("Imagen=/a.jpg\r\nColorDomi=") + c.value + "\r\n", start);
+        Load(loaded, home, QByteArray("Imagen=/a.jpg\r\nColorDomi=") + c.value + "\r\n", start);
         EXPECT_EQ(loaded.design.item(ItemKind::Domicilio).color, c.color);
     }
 }
@@ -494,9 +494,9 @@ TEST(ProjectFile, AKeyWithoutValueEmptiesTextsAndClearsFlags)
 {
     TempProgramFolder home;
     Loaded loaded;
-    load(loaded, home,
+    Load(loaded, home,
         "Imagen=/a.jpg\r\nSuCall=\r\nCallX=\r\nFuenteCall=\r\nNegritaCall=\r\nCursivaCall=\r\n",
-        unusualDesign());
+        UnusualDesign());
     const TextItem& call = loaded.design.item(ItemKind::Call);
     EXPECT_EQ(call.text, "");
     EXPECT_EQ(call.x, "");
@@ -532,7 +532,7 @@ TEST(ProjectFile, MissingPictureIsLookedUpInFondos)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
         Loaded loaded;
-        load(loaded, home, EncodeText(QString("Imagen=" + c.line + "\r\n")));
+        Load(loaded, home, EncodeText(QString("Imagen=" + c.line + "\r\n")));
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design.imagePath(), c.path);
     }
@@ -549,7 +549,7 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
     ASSERT_FALSE(pipe.isEmpty() || device.isEmpty() || big.isEmpty());
 
     ScriptedPlatform platform;
-    const QslDesign start = unusualDesign();
+    const QslDesign start = UnusualDesign();
     for (const QString& path : { ProjectFilePath(home.folder(), "FALTA.qsl"),
              home.folder().projectsFolder(), pipe, device, big }) {
         SCOPED_TRACE(path.toStdString());
@@ -611,7 +611,7 @@ TEST(ProjectFile, FailedSaveIsShownAndReported)
     ScriptedPlatform platform;
     const QString path = home.path("no/existe/X.qsl");
     QString error;
-    EXPECT_FALSE(SaveProject(exampleDesign(), path, platform, &error));
+    EXPECT_FALSE(SaveProject(ExampleDesign(), path, platform, &error));
     EXPECT_FALSE(error.isEmpty());
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_EQ(platform.messages()[0].text, "No se pudo guardar el proyecto " + path + ": " + error);
@@ -619,7 +619,7 @@ TEST(ProjectFile, FailedSaveIsShownAndReported)
 
     // After a cancelled New there is no project name: the path is the projects folder itself.
     platform.clear();
-    EXPECT_FALSE(SaveProject(exampleDesign(), ProjectFilePath(home.folder(), ""), platform));
+    EXPECT_FALSE(SaveProject(ExampleDesign(), ProjectFilePath(home.folder(), ""), platform));
     EXPECT_EQ(platform.messages().size(), 1u);
     EXPECT_TRUE(QFileInfo(home.folder().projectsFolder()).isDir());
 
@@ -638,7 +638,7 @@ TEST(ProjectFile, LineBreaksInsideValuesCannotAddLines)
 {
     TempProgramFolder home;
     ScriptedPlatform platform;
-    QslDesign design = exampleDesign();
+    QslDesign design = ExampleDesign();
     design.item(ItemKind::Otro).text = "uno\r\nImagen=\ndos\rtres";
     design.item(ItemKind::Call).fontName = "Ta\nhoma";
     const QString path = ProjectFilePath(home.folder(), "SALTO.qsl");

@@ -21,7 +21,7 @@ namespace {
 
 // A one-colour GIF of any size. Qt reads GIF but cannot write it: every pixel is a literal
 // code, with a clear code after each pair so the codes stay 3 bits wide.
-QByteArray plainGif(int width, int height)
+QByteArray PlainGif(int width, int height)
 {
     QByteArray gif("GIF89a");
     const auto word = [&gif](int value) {
@@ -74,10 +74,10 @@ QByteArray plainGif(int width, int height)
     return gif;
 }
 
-void writePicture(const QString& path, int width, int height)
+void WritePicture(const QString& path, int width, int height)
 {
     if (path.endsWith(".gif", Qt::CaseInsensitive)) {
-        writeBytes(path, plainGif(width, height));
+        writeBytes(path, PlainGif(width, height));
         return;
     }
     QImage image(width, height, QImage::Format_RGB32);
@@ -93,7 +93,7 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         QDir().mkpath(m_home.path("fotos"));
         m_oldPicture = m_home.path("Fondos/viejo.jpg");
-        writePicture(m_oldPicture, 1600, 1000);
+        WritePicture(m_oldPicture, 1600, 1000);
         QslDesign design;
         design.setImagePath(m_oldPicture);
         design.item(ItemKind::Call).text = "EA4ZZZ";
@@ -148,7 +148,7 @@ TEST(BackgroundCheck, WidthProportionAndFormatsDecide)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = home.path(c.name);
-        writePicture(path, c.width, c.height);
+        WritePicture(path, c.width, c.height);
         ScriptedPlatform platform;
         const BackgroundVerdict verdict = ValidateBackground(path, platform);
         EXPECT_EQ(verdict, c.accepted ? BackgroundVerdict::Accepted : BackgroundVerdict::Rejected);
@@ -177,7 +177,7 @@ TEST(BackgroundCheck, AJpegCutShortPassesTheChecksSilently)
 {
     TempProgramFolder home;
     const QString whole = home.path("entera.jpg");
-    writePicture(whole, 1600, 1000);
+    WritePicture(whole, 1600, 1000);
     const QByteArray jpeg = readBytes(whole);
     const QString cut = home.path("cortada.jpg");
     writeBytes(cut, jpeg.left(jpeg.size() / 2));
@@ -198,7 +198,7 @@ TEST(BackgroundCheck, RatioRoundsHalvesToEven)
 TEST_F(Background, AnAcceptedPictureIsCopiedAndAdoptedAsOneUnsavedStep)
 {
     const QString chosen = m_home.path("fotos/faro nuevo.jpg");
-    writePicture(chosen, 1800, 1100);
+    WritePicture(chosen, 1800, 1100);
     ASSERT_TRUE(choose(chosen));
 
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
@@ -224,7 +224,7 @@ TEST_F(Background, AnAcceptedPictureIsCopiedAndAdoptedAsOneUnsavedStep)
 TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced)
 {
     const QString inside = m_home.path("Fondos/dentro.jpg");
-    writePicture(inside, 1600, 1000);
+    WritePicture(inside, 1600, 1000);
     const QByteArray insideBytes = readBytes(inside);
     const auto fondos
         = [this] { return QDir(m_home.path("Fondos")).entryList(QDir::Files, QDir::Name); };
@@ -243,7 +243,7 @@ TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced
 
     // Other bytes under the name, in any letter case: a free name, the namesake untouched.
     const QString other = m_home.path("fotos/DENTRO.JPG");
-    writePicture(other, 1700, 1000);
+    WritePicture(other, 1700, 1000);
     ASSERT_TRUE(choose(other));
     EXPECT_EQ(readBytes(inside), insideBytes);
     EXPECT_EQ(m_document.design().imagePath(), m_home.path("Fondos/DENTRO_2.JPG"));
@@ -261,10 +261,10 @@ TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced
 TEST_F(Background, ARejectedPictureChangesNothingAndLeavesFondosAlone)
 {
     const QString namesake = m_home.path("Fondos/cuadrada.jpg");
-    writePicture(namesake, 1600, 1000);
+    WritePicture(namesake, 1600, 1000);
     const QByteArray namesakeBytes = readBytes(namesake);
     const QString chosen = m_home.path("fotos/cuadrada.jpg");
-    writePicture(chosen, 1200, 1200);
+    WritePicture(chosen, 1200, 1200);
 
     m_platform.queueAnswer(Answer::Cancel);
     ASSERT_TRUE(choose(chosen));
@@ -342,7 +342,7 @@ TEST_F(Background, APhonePhotoBecomesAFittedCopyInFondos)
 
 // A phone writes the sensor's pixels and an EXIF orientation: 6 for a photo held upright
 // (a quarter turn clockwise to show it), 3 for one held upside down.
-QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation)
 {
     QByteArray exif("\xFF\xE1\x00\x22"
                     "Exif\0\0"
@@ -381,7 +381,7 @@ TEST_F(Background, APhotoTheCameraStoredTurnedIsTakenUpright)
             ASSERT_TRUE(stored.save(&buffer, "JPEG", 90));
         }
         const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
-        writeBytes(chosen, withExifOrientation(jpeg, c.orientation));
+        writeBytes(chosen, WithExifOrientation(jpeg, c.orientation));
 
         ASSERT_TRUE(choose(chosen));
         EXPECT_TRUE(m_platform.aspectWarnings().empty()) << "upright, it has the card's shape";
@@ -426,7 +426,7 @@ TEST_F(Background, DecliningTheFitOrATooSmallPictureKeepsTheOldOne)
         for (Answer answer : c.answers)
             m_platform.queueAnswer(answer);
         const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
-        writePicture(chosen, c.size.width(), c.size.height());
+        WritePicture(chosen, c.size.width(), c.size.height());
 
         ASSERT_TRUE(choose(chosen));
         EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
@@ -462,7 +462,7 @@ TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
     QDir(m_home.path("Fondos")).removeRecursively();
     writeBytes(m_home.path("Fondos"), "no es una carpeta");
     const QString good = m_home.path("fotos/bueno.jpg");
-    writePicture(good, 1600, 1000);
+    WritePicture(good, 1600, 1000);
     EXPECT_FALSE(choose(good));
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_TRUE(m_platform.messageTexts()[0].startsWith(

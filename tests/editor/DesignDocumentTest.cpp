@@ -18,7 +18,7 @@ using namespace zavazo;
 
 namespace {
 
-QslDesign sampleDesign()
+QslDesign SampleDesign()
 {
     QslDesign design;
     design.setImagePath("/fondos/faro.jpg");
@@ -77,20 +77,20 @@ TEST(DesignDocument, EachEditUndoesAndRedoesFieldForField)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DesignDocument document;
-        document.load(sampleDesign(), "FARO.QSL");
+        document.load(SampleDesign(), "FARO.QSL");
         QSignalSpy changes(&document, &DesignDocument::designChanged);
         QSignalSpy saved(&document, &DesignDocument::savedChanged);
 
         c.edit(document);
         const QslDesign edited = document.design();
-        EXPECT_NE(edited, sampleDesign());
+        EXPECT_NE(edited, SampleDesign());
         EXPECT_EQ(document.undoStack().count(), 1);
         EXPECT_FALSE(document.isSaved());
         EXPECT_EQ(document.undoAction()->text(), c.undoText);
         EXPECT_TRUE(document.undoAction()->isEnabled());
 
         document.undo();
-        EXPECT_EQ(document.design(), sampleDesign());
+        EXPECT_EQ(document.design(), SampleDesign());
         EXPECT_TRUE(document.isSaved()) << "back at the saved state, no save question";
         EXPECT_TRUE(document.redoAction()->text().startsWith("Rehacer "));
 
@@ -113,13 +113,13 @@ TEST(DesignDocument, EveryStoredFieldAsksTheSaveQuestionAndSwlNever)
     };
     for (const auto& edit : edits) {
         DesignDocument document;
-        document.load(sampleDesign(), "FARO.QSL");
+        document.load(SampleDesign(), "FARO.QSL");
         edit(document);
         EXPECT_FALSE(document.isSaved());
     }
 
     DesignDocument document;
-    document.load(sampleDesign(), "FARO.QSL");
+    document.load(SampleDesign(), "FARO.QSL");
     QSignalSpy swl(&document, &DesignDocument::swlModeChanged);
     document.setSwlMode(true);
     EXPECT_TRUE(document.swlMode());
@@ -131,7 +131,7 @@ TEST(DesignDocument, EveryStoredFieldAsksTheSaveQuestionAndSwlNever)
 TEST(DesignDocument, TheMovesOfOneDragAreOneStep)
 {
     DesignDocument document;
-    document.load(sampleDesign(), "FARO.QSL");
+    document.load(SampleDesign(), "FARO.QSL");
     const QslDesign before = document.design();
 
     document.beginDrag(ItemKind::Nombres);
@@ -159,7 +159,7 @@ TEST(DesignDocument, TheMovesOfOneDragAreOneStep)
 TEST(DesignDocument, TypingInOneBoxIsOneStepUntilSomethingElseHappens)
 {
     DesignDocument document;
-    document.load(sampleDesign(), "FARO.QSL");
+    document.load(SampleDesign(), "FARO.QSL");
     for (const char* text : { "E", "EA", "EA4" })
         document.setItemText(ItemKind::Call, text);
     EXPECT_EQ(document.undoStack().count(), 1);
@@ -177,7 +177,7 @@ TEST(DesignDocument, TypingInOneBoxIsOneStepUntilSomethingElseHappens)
 TEST(DesignDocument, LoadAndSaveSetTheCleanPoint)
 {
     DesignDocument document;
-    document.load(sampleDesign(), "FARO.QSL");
+    document.load(SampleDesign(), "FARO.QSL");
     document.setItemText(ItemKind::Otro, "uno");
     document.markSaved();
     EXPECT_TRUE(document.isSaved());
@@ -192,7 +192,7 @@ TEST(DesignDocument, LoadAndSaveSetTheCleanPoint)
     EXPECT_FALSE(document.isSaved()) << "before the save point the design differs from the file";
 
     // Another project: no way back into the previous one.
-    QslDesign other = sampleDesign();
+    QslDesign other = SampleDesign();
     other.item(ItemKind::Call).text = "LU1ZZ";
     document.load(other, "OTRO.QSL");
     EXPECT_TRUE(document.isSaved());
@@ -204,7 +204,7 @@ TEST(DesignDocument, LoadAndSaveSetTheCleanPoint)
 TEST(DesignDocument, AnEditThatChangesNothingIsNoStep)
 {
     DesignDocument document;
-    document.load(sampleDesign(), "FARO.QSL");
+    document.load(SampleDesign(), "FARO.QSL");
     document.setItemText(ItemKind::Call, "EA4ZZZ");
     document.setBoxScheme(BoxScheme::Azul);
     document.moveItem(ItemKind::Domicilio, "3100", "3500");
@@ -218,7 +218,7 @@ TEST(RedrawForWindow, AMissingPictureKeepsTheDesignAndIsToldOnce)
 {
     QTemporaryDir dir;
     const QString picture = dir.filePath("no-esta.jpg");
-    QslDesign broken = sampleDesign();
+    QslDesign broken = SampleDesign();
     broken.setImagePath(picture);
     DesignDocument document;
     document.load(broken, "FARO.QSL");

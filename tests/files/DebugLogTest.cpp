@@ -12,7 +12,7 @@ using namespace zavazo::test;
 
 namespace {
 
-QDateTime at(int year, int month, int day, int hour, int minute, int second = 0)
+QDateTime At(int year, int month, int day, int hour, int minute, int second = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
 }
@@ -25,10 +25,10 @@ TEST(DebugLog, StampsEachEntryAndAppendsInOrder)
     const QString log = home.folder().debugLogFile();
     writeBytes(log, "antes\r\n");
 
-    ASSERT_TRUE(WriteDebugLog(log, "Pedido de QSL externa sin header!", at(2024, 3, 5, 9, 7, 1)));
+    ASSERT_TRUE(WriteDebugLog(log, "Pedido de QSL externa sin header!", At(2024, 3, 5, 9, 7, 1)));
     ASSERT_TRUE(WriteDebugLog(
-        log, "QSL guardada en: /x/Salida/EA1ABC_20240305.jpg", at(2024, 3, 5, 9, 7, 59)));
-    ASSERT_TRUE(WriteDebugLog(log, "", at(1999, 12, 31, 23, 59)));
+        log, "QSL guardada en: /x/Salida/EA1ABC_20240305.jpg", At(2024, 3, 5, 9, 7, 59)));
+    ASSERT_TRUE(WriteDebugLog(log, "", At(1999, 12, 31, 23, 59)));
 
     EXPECT_EQ(readBytes(log),
         QByteArray("antes\r\n"
@@ -42,9 +42,9 @@ TEST(DebugLog, MessageLinesAfterTheFirstCarryNoStamp)
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
     ASSERT_TRUE(
-        WriteDebugLog(log, "Pedido de QSL externa le faltan datos!", at(2024, 1, 2, 13, 4)));
+        WriteDebugLog(log, "Pedido de QSL externa le faltan datos!", At(2024, 1, 2, 13, 4)));
     ASSERT_TRUE(
-        WriteDebugLog(log, "de=EA1ABC\r\npara=\r\nfecha=05/03/2024", at(2024, 1, 2, 13, 4)));
+        WriteDebugLog(log, "de=EA1ABC\r\npara=\r\nfecha=05/03/2024", At(2024, 1, 2, 13, 4)));
     EXPECT_EQ(readBytes(log),
         QByteArray("02/01/24 13:04 Pedido de QSL externa le faltan datos!\r\n"
                    "02/01/24 13:04 de=EA1ABC\r\npara=\r\nfecha=05/03/2024\r\n"));
@@ -56,7 +56,7 @@ TEST(DebugLog, EncodesEachEntryOnItsOwn)
 {
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
-    const QDateTime now = at(2024, 3, 5, 9, 7);
+    const QDateTime now = At(2024, 3, 5, 9, 7);
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Añoranza"), now));
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Мир"), now));
     EXPECT_EQ(readBytes(log),
@@ -78,7 +78,7 @@ TEST(DebugLog, ClassUsesItsClock)
     int calls = 0;
     const DebugLog log(home.folder().debugLogFile(), [&] {
         ++calls;
-        return at(2023, 11, 30, 0, 5);
+        return At(2023, 11, 30, 0, 5);
     });
     EXPECT_EQ(log.path(), home.folder().debugLogFile());
     ASSERT_TRUE(log.write("uno"));
@@ -100,12 +100,12 @@ TEST_P(DebugLogFullDisk, NeverEndsInATornLine)
     if (!disk.available())
         GTEST_SKIP() << FullDisk::name(GetParam()) << " not available here";
     const QString log = folder + "/KVQSLsDebug.txt";
-    ASSERT_TRUE(WriteDebugLog(log, "QSL guardada en: /a.jpg", at(2024, 3, 5, 9, 7)));
+    ASSERT_TRUE(WriteDebugLog(log, "QSL guardada en: /a.jpg", At(2024, 3, 5, 9, 7)));
     const QByteArray before = readBytes(log);
 
     disk.fill(before.size() + 40);
     EXPECT_FALSE(
-        WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), at(2024, 3, 5, 9, 8)));
+        WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), At(2024, 3, 5, 9, 8)));
     disk.release();
     EXPECT_EQ(readBytes(log), before);
 }
@@ -122,6 +122,6 @@ TEST(DebugLog, EntryAfterATornLineStartsItsOwnLine)
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
     writeBytes(log, "05/03/24 09:07 QSL guard");
-    ASSERT_TRUE(WriteDebugLog(log, "B", at(2024, 3, 5, 9, 8)));
+    ASSERT_TRUE(WriteDebugLog(log, "B", At(2024, 3, 5, 9, 8)));
     EXPECT_EQ(readBytes(log), "05/03/24 09:07 QSL guard\r\n05/03/24 09:08 B\r\n");
 }

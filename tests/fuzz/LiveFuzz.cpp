@@ -32,14 +32,14 @@ namespace {
 
 using namespace zavazo;
 
-[[noreturn]] void fail(const QString& what)
+[[noreturn]] void Fail(const QString& what)
 {
     std::fprintf(stderr, "%s\n", qPrintable(what));
     std::abort();
 }
 
 // Every file under the folder, by path relative to it.
-QSet<QString> filesUnder(const QString& folder)
+QSet<QString> FilesUnder(const QString& folder)
 {
     QSet<QString> files;
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -50,7 +50,7 @@ QSet<QString> filesUnder(const QString& folder)
 }
 
 // Cards and the card maker's temporary files in the working folder.
-QStringList cardsInWorkingFolder()
+QStringList CardsInWorkingFolder()
 {
     return QDir::current().entryList({ QStringLiteral("*.jpg"), QStringLiteral(".zavazo*") },
         QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -62,13 +62,13 @@ public:
     {
         fuzz::StartQt();
         if (!m_outer.isValid())
-            fail(QStringLiteral("no hay carpeta temporal"));
+            Fail(QStringLiteral("no hay carpeta temporal"));
         m_folder = std::make_unique<ProgramFolder>(m_outer.path() + QStringLiteral("/home"));
         m_folder->ensureFolders();
         if (!MakeDemoFolder(*m_folder))
-            fail(QStringLiteral("no se pudo preparar la carpeta del programa"));
-        m_before = filesUnder(m_folder->root());
-        m_workingBefore = cardsInWorkingFolder();
+            Fail(QStringLiteral("no se pudo preparar la carpeta del programa"));
+        m_before = FilesUnder(m_folder->root());
+        m_workingBefore = CardsInWorkingFolder();
 
         m_maker = std::make_unique<LiveCardMaker>(
             *m_folder, fuzz::QuietPlatform(), DebugLog(m_folder->debugLogFile()));
@@ -79,7 +79,7 @@ public:
         options.wsjtx = options.n1mm = options.adif = 0;
         QString error;
         if (!m_listener->start(options, &error))
-            fail(error);
+            Fail(error);
         // "WSJT-X 127.0.0.1:40123": the port each feed really took.
         static const QRegularExpression port(QStringLiteral(":(\\d+)$"));
         for (const QString& where : m_listener->where()) {
@@ -88,10 +88,10 @@ public:
                 m_ports.push_back(static_cast<quint16>(match.captured(1).toUInt()));
         }
         if (m_ports.size() != 3)
-            fail(QStringLiteral("los canales no escuchan: ") + m_listener->where().join(u' '));
+            Fail(QStringLiteral("los canales no escuchan: ") + m_listener->where().join(u' '));
         m_sender = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (m_sender < 0)
-            fail(QStringLiteral("no se pudo abrir un socket"));
+            Fail(QStringLiteral("no se pudo abrir un socket"));
     }
 
     void feed(const QByteArray& datagram)
@@ -105,7 +105,7 @@ public:
             if (::sendto(m_sender, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
                     reinterpret_cast<const sockaddr*>(&to), sizeof to)
                 < 0)
-                fail(QStringLiteral("no se pudo enviar el datagrama"));
+                Fail(QStringLiteral("no se pudo enviar el datagrama"));
         }
         // Each feed reads its datagram and serves it; a datagram never heard is a fault.
         QElapsedTimer waited;
@@ -113,7 +113,7 @@ public:
         while (
             m_decoded - before < static_cast<long>(m_ports.size()) || m_listener->pending() > 0) {
             if (waited.elapsed() > 30000)
-                fail(QStringLiteral("el datagrama no llegó a servirse"));
+                Fail(QStringLiteral("el datagrama no llegó a servirse"));
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         check();
@@ -124,15 +124,15 @@ private:
     {
         if (QDir(m_outer.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
             != QStringList { QStringLiteral("home") })
-            fail(QStringLiteral("un archivo fuera de la carpeta del programa"));
+            Fail(QStringLiteral("un archivo fuera de la carpeta del programa"));
         // A relative path in a card's name would land in the working folder, which libFuzzer
         // shares with its own files: only what the card maker would write is looked for.
-        const QStringList working = cardsInWorkingFolder();
+        const QStringList working = CardsInWorkingFolder();
         if (working != m_workingBefore)
-            fail(QStringLiteral("un archivo en la carpeta de trabajo: ") + working.join(u' '));
+            Fail(QStringLiteral("un archivo en la carpeta de trabajo: ") + working.join(u' '));
         const QString salida = QDir(m_folder->root()).relativeFilePath(m_folder->outputFolder());
         const QString log = QDir(m_folder->root()).relativeFilePath(m_folder->debugLogFile());
-        for (const QString& path : filesUnder(m_folder->root()) - m_before) {
+        for (const QString& path : FilesUnder(m_folder->root()) - m_before) {
             const QFileInfo info(m_folder->root() + u'/' + path);
             if (path == log)
                 continue;
@@ -142,7 +142,7 @@ private:
                 QFile::remove(info.filePath());
                 continue;
             }
-            fail(QStringLiteral("un archivo que no es una QSL de Salida: ") + path);
+            Fail(QStringLiteral("un archivo que no es una QSL de Salida: ") + path);
         }
         QFile::remove(m_folder->debugLogFile());
     }

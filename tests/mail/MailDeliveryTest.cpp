@@ -22,7 +22,7 @@ using namespace zavazo::test;
 
 namespace {
 
-QByteArray adifRecord(const QString& call, const QString& email, const QString& name = {},
+QByteArray AdifRecord(const QString& call, const QString& email, const QString& name = {},
     const QString& date = "20240102")
 {
     QByteArray out;
@@ -108,9 +108,9 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
 {
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:clave secreta" }));
-    writeLog(adifRecord("EA1ABC", "ea1abc@example.org", QStringLiteral("José Núñez"))
-        + adifRecord("K1XYZ", {})
-        + adifRecord("EA3XX", "ea3xx@example.org\r\nBcc: all@example.org"));
+    writeLog(AdifRecord("EA1ABC", "ea1abc@example.org", QStringLiteral("José Núñez"))
+        + AdifRecord("K1XYZ", {})
+        + AdifRecord("EA3XX", "ea3xx@example.org\r\nBcc: all@example.org"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-user", "n0call", "--smtp-ca",
         server.certificate() };
 
@@ -169,9 +169,9 @@ TEST_F(MailBatch, SendsOneMessagePerCardOfSeveralContacts)
 {
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), {}));
-    writeLog(adifRecord("EA1ABC", {}, {}, "20240102")
-        + adifRecord("EA1ABC", "ea1abc@example.org", {}, "20240103")
-        + adifRecord("EA1ABC", "ea1abc@example.org", {}, "20240104"));
+    writeLog(AdifRecord("EA1ABC", {}, {}, "20240102")
+        + AdifRecord("EA1ABC", "ea1abc@example.org", {}, "20240103")
+        + AdifRecord("EA1ABC", "ea1abc@example.org", {}, "20240104"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-security", "none" };
 
     const BatchRun run = batch("--email", smtp + QStringList { "--per-card", "2" });
@@ -224,7 +224,7 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls", "--auth", "n0call:bien" }));
     writeLog(
-        adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "ea2bbb@example.org"));
+        AdifRecord("EA1ABC", "ea1abc@example.org") + AdifRecord("EA2BBB", "ea2bbb@example.org"));
     const QStringList smtp { "--smtp", server.address(), "--smtp-user", "n0call" };
     struct Case {
         const char* what;
@@ -259,8 +259,8 @@ TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
     LocalSmtpServer server;
     ASSERT_TRUE(server.start(
         serverDir.path(), { "--temporary-failures", "2", "--reject", "nobody@example.org" }));
-    writeLog(adifRecord("EA1ABC", "ea1abc@example.org") + adifRecord("EA2BBB", "nobody@example.org")
-        + adifRecord("EA3CCC", "ea3ccc@example.org"));
+    writeLog(AdifRecord("EA1ABC", "ea1abc@example.org") + AdifRecord("EA2BBB", "nobody@example.org")
+        + AdifRecord("EA3CCC", "ea3ccc@example.org"));
     const BatchRun run
         = batch("--email", { "--smtp", server.address(), "--smtp-security", "none" });
     EXPECT_EQ(run.exitCode, 1);
@@ -294,7 +294,7 @@ TEST_F(MailBatch, DroppedConnectionLosesNothing)
     ASSERT_TRUE(server.start(serverDir.path(), { "--drop-at", "3" }));
     QByteArray log;
     for (int i = 0; i < 5; ++i)
-        log += adifRecord(
+        log += AdifRecord(
             QStringLiteral("EA%1ABC").arg(i), QStringLiteral("ea%1@example.org").arg(i));
     writeLog(log);
     const BatchRun run
@@ -319,7 +319,7 @@ TEST_F(MailBatch, KilledRunResumesWithoutLosingCards)
     constexpr int kContacts = 12;
     QByteArray log;
     for (int i = 0; i < kContacts; ++i)
-        log += adifRecord(
+        log += AdifRecord(
             QStringLiteral("EA%1ABC").arg(i), QStringLiteral("ea%1@example.org").arg(i));
     writeLog(log);
     const QStringList smtp { "--smtp", server.address(), "--smtp-security", "none" };

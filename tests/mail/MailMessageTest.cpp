@@ -10,7 +10,7 @@ using namespace zavazo;
 namespace {
 
 // The text of a header as a mail program shows it: encoded words decoded, folds removed.
-QString decodeHeader(const QByteArray& value)
+QString DecodeHeader(const QByteArray& value)
 {
     static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
     QByteArray unfolded = value;
@@ -66,7 +66,7 @@ TEST(MailHeader, Utf8TextIsEncodedAndComesBackAsWritten)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         const QByteArray encoded = EncodeHeaderText(text);
-        EXPECT_EQ(decodeHeader(encoded), text);
+        EXPECT_EQ(DecodeHeader(encoded), text);
         for (const QByteArray& line : encoded.split('\n')) {
             EXPECT_LE(line.trimmed().size(), 76);
             for (char c : line.trimmed())
@@ -75,7 +75,7 @@ TEST(MailHeader, Utf8TextIsEncodedAndComesBackAsWritten)
     }
 }
 
-OutgoingMessage sampleMessage()
+OutgoingMessage SampleMessage()
 {
     OutgoingMessage message;
     message.fromAddress = "n0call@example.com";
@@ -95,7 +95,7 @@ OutgoingMessage sampleMessage()
 
 TEST(MailMessage, CarriesTheCardUnchangedAndNoInjectedHeader)
 {
-    const OutgoingMessage message = sampleMessage();
+    const OutgoingMessage message = SampleMessage();
     const QByteArray built = BuildMessage(message);
     EXPECT_EQ(built, BuildMessage(message)) << "the same card gives the same bytes";
 

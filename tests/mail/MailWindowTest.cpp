@@ -26,7 +26,7 @@ using namespace zavazo::test;
 
 namespace {
 
-template <typename T> T* child(QWidget& window, const char* name)
+template <typename T> T* Child(QWidget& window, const char* name)
 {
     T* found = window.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
@@ -47,19 +47,19 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     ScriptedPlatform platform;
     {
         MailSettingsDialog dialog(home.folder(), platform);
-        child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
-        child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
-        QComboBox* security = child<QComboBox>(dialog, "Seguridad");
+        Child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+        Child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+        QComboBox* security = Child<QComboBox>(dialog, "Seguridad");
         security->setCurrentIndex(security->findData(int(MailSecurity::None)));
-        child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
-        child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
-        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        Child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+        Child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
+        QTest::mouseClick(Child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
         ASSERT_EQ(platform.messages().size(), 1u);
         EXPECT_TRUE(platform.messages()[0].text.contains("250"))
             << platform.messages()[0].text.toStdString();
         ASSERT_EQ(server.messages().size(), 1);
         EXPECT_EQ(dump(server.messages()[0])["to"].toString(), "n0call@example.com");
-        QTest::mouseClick(child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     const MailSettings saved = LoadMailSettings(MailSettingsFile(home.folder()));
@@ -68,7 +68,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     EXPECT_EQ(saved.subjectTemplate, QStringLiteral("Tu QSL, {NAME}"));
     {
         MailSettingsDialog again(home.folder(), platform);
-        EXPECT_EQ(child<QLineEdit>(again, "Remitente")->text(), "n0call@example.com");
+        EXPECT_EQ(Child<QLineEdit>(again, "Remitente")->text(), "n0call@example.com");
     }
 
     const QString picture = home.path("Fondos/fondo.jpg");
@@ -92,7 +92,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     ASSERT_TRUE(QFileInfo::exists(home.folder().outputFolder() + "/EA1ABC_20240102.jpg"))
         << platform.messageTexts().join('\n').toStdString();
     platform.clear();
-    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1 · 1 sin e-mail")))
         << platform.messages()[0].text.toStdString();
@@ -101,7 +101,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
 
     platform.clear();
     platform.queueAnswer(Answer::No);
-    QTest::mouseClick(child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(list, "EnviarEmail"), Qt::LeftButton);
     ASSERT_EQ(platform.messages().size(), 2u);
     EXPECT_EQ(platform.messages()[0].text, QStringLiteral("1 ya se envió. ¿Reenviarla?"));
     EXPECT_TRUE(platform.messages()[1].text.startsWith(QStringLiteral("Enviadas 0")));
@@ -124,7 +124,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     platform.queueAnswer(Answer::Yes);
     pairList.makeCards();
     platform.clear();
-    QTest::mouseClick(child<QPushButton>(pairList, "EnviarEmail"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(pairList, "EnviarEmail"), Qt::LeftButton);
     ASSERT_EQ(platform.messages().size(), 1u);
     EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1")))
         << platform.messages()[0].text.toStdString();
@@ -182,16 +182,16 @@ TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
     ASSERT_TRUE(server.start(serverDir.path(), { "--tls" }));
     ScriptedPlatform platform;
     MailSettingsDialog dialog(home.folder(), platform);
-    child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
-    child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
-    child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
+    Child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
+    Child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
+    Child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
     const QString fingerprint = CertificateFingerprint(readBytes(server.certificate()));
     ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
 
     for (Answer answer : { Answer::No, Answer::Yes }) {
         platform.clear();
         platform.queueAnswer(answer);
-        QTest::mouseClick(child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
         ASSERT_EQ(platform.messages().size(), 2u)
             << platform.messageTexts().join('\n').toStdString();
         EXPECT_TRUE(platform.messages()[0].text.contains(fingerprint))
@@ -200,7 +200,7 @@ TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
         EXPECT_EQ(platform.messages()[1].text.contains("250"), answer == Answer::Yes)
             << platform.messages()[1].text.toStdString();
     }
-    EXPECT_EQ(child<QLineEdit>(dialog, "Certificado")->text(), home.path("miCorreo.pem"));
+    EXPECT_EQ(Child<QLineEdit>(dialog, "Certificado")->text(), home.path("miCorreo.pem"));
     EXPECT_EQ(CertificateFingerprint(readBytes(home.path("miCorreo.pem"))), fingerprint);
 }
 

@@ -16,7 +16,7 @@ using namespace zavazo::test;
 
 namespace {
 
-OutboxCard card(const QString& call, const QString& address)
+OutboxCard Card(const QString& call, const QString& address)
 {
     OutboxCard c;
     c.contact = ("ZAVAZO-QSO:1;" + call + ";02/01/2024;12:34;20m;SSB").toUtf8();
@@ -26,7 +26,7 @@ OutboxCard card(const QString& call, const QString& address)
     return c;
 }
 
-QueueOutcome queue(Outbox& outbox, OutboxCard c, bool resend = false)
+QueueOutcome Queue(Outbox& outbox, OutboxCard c, bool resend = false)
 {
     QueueOutcome outcome {};
     QString error;
@@ -46,8 +46,8 @@ TEST(Outbox, KeepsEachContactOnceAcrossRuns)
     {
         Outbox outbox;
         ASSERT_TRUE(outbox.open(path, &error)) << error.toStdString();
-        EXPECT_EQ(queue(outbox, card("EA1ABC", "a@example.org")), QueueOutcome::Queued);
-        EXPECT_EQ(queue(outbox, card("K1XYZ", "k@example.org")), QueueOutcome::Queued);
+        EXPECT_EQ(Queue(outbox, Card("EA1ABC", "a@example.org")), QueueOutcome::Queued);
+        EXPECT_EQ(Queue(outbox, Card("K1XYZ", "k@example.org")), QueueOutcome::Queued);
         const auto queued = outbox.queued(&error);
         ASSERT_EQ(queued.size(), 2u);
         firstId = queued[0].messageId;
@@ -58,7 +58,7 @@ TEST(Outbox, KeepsEachContactOnceAcrossRuns)
     auto queued = outbox.queued(&error);
     ASSERT_EQ(queued.size(), 2u);
     // Queued again while still waiting: same row, same Message-ID, the new address.
-    EXPECT_EQ(queue(outbox, card("EA1ABC", "new@example.org")), QueueOutcome::Queued);
+    EXPECT_EQ(Queue(outbox, Card("EA1ABC", "new@example.org")), QueueOutcome::Queued);
     queued = outbox.queued(&error);
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].messageId, firstId);
@@ -67,12 +67,12 @@ TEST(Outbox, KeepsEachContactOnceAcrossRuns)
     ASSERT_TRUE(outbox.markSent(queued[0].id, QDateTime::currentDateTimeUtc(), &error));
     ASSERT_TRUE(outbox.markFailed(queued[1].id, "550 no such user", &error));
     EXPECT_TRUE(outbox.queued(&error).empty());
-    EXPECT_EQ(queue(outbox, card("EA1ABC", "new@example.org")), QueueOutcome::AlreadySent);
+    EXPECT_EQ(Queue(outbox, Card("EA1ABC", "new@example.org")), QueueOutcome::AlreadySent);
     EXPECT_TRUE(outbox.queued(&error).empty());
     // A failed one may go again (the address may have been mended); a sent one only when asked,
     // as a new message.
-    EXPECT_EQ(queue(outbox, card("K1XYZ", "k2@example.org")), QueueOutcome::Queued);
-    EXPECT_EQ(queue(outbox, card("EA1ABC", "new@example.org"), true), QueueOutcome::Queued);
+    EXPECT_EQ(Queue(outbox, Card("K1XYZ", "k2@example.org")), QueueOutcome::Queued);
+    EXPECT_EQ(Queue(outbox, Card("EA1ABC", "new@example.org"), true), QueueOutcome::Queued);
     queued = outbox.queued(&error);
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_NE(queued[0].messageId, firstId);
@@ -110,10 +110,10 @@ TEST(Outbox, OpensAnOutboxOfOneRowPerContactAndKeepsEveryContactOfACard)
     Outbox outbox;
     QString error;
     ASSERT_TRUE(outbox.open(path, &error)) << error.toStdString();
-    OutboxCard grouped = card("EA1ABC", "a@example.org");
+    OutboxCard grouped = Card("EA1ABC", "a@example.org");
     grouped.contact += "\nZAVAZO-QSO:1;EA1ABC;03/01/2024;08:00;40m;CW";
     grouped.more.push_back({ "EA1ABC", "20240103", "0800", "40m", "CW", "N0CALL", "Núñez" });
-    EXPECT_EQ(queue(outbox, grouped), QueueOutcome::Queued);
+    EXPECT_EQ(Queue(outbox, grouped), QueueOutcome::Queued);
     std::vector<OutboxCard> queued = outbox.queued(&error);
     ASSERT_EQ(queued.size(), 2u) << error.toStdString();
     EXPECT_EQ(queued[0].details.call, "K1XYZ");
@@ -123,11 +123,11 @@ TEST(Outbox, OpensAnOutboxOfOneRowPerContactAndKeepsEveryContactOfACard)
     EXPECT_EQ(queued[1].more[0].time, "0800");
     EXPECT_EQ(queued[1].more[0].name, QStringLiteral("Núñez"));
     // The card of one contact, of the first contact alone, is another card.
-    EXPECT_EQ(queue(outbox, card("EA1ABC", "a@example.org")), QueueOutcome::Queued);
+    EXPECT_EQ(Queue(outbox, Card("EA1ABC", "a@example.org")), QueueOutcome::Queued);
 
     for (const OutboxCard& c : queued)
         ASSERT_TRUE(outbox.markSent(c.id, QDateTime::currentDateTimeUtc(), &error));
-    EXPECT_EQ(queue(outbox, grouped), QueueOutcome::AlreadySent);
+    EXPECT_EQ(Queue(outbox, grouped), QueueOutcome::AlreadySent);
     QString adif;
     ASSERT_TRUE(ReportSentCards(outbox, dir.path(), &adif, &error)) << error.toStdString();
     const AdifLog log = ReadAdif(readBytes(adif));
@@ -141,8 +141,8 @@ TEST(Outbox, OpensAnOutboxOfOneRowPerContactAndKeepsEveryContactOfACard)
 TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
 {
     QTemporaryDir dir;
-    std::vector<OutboxCard> sent { card("EA1ABC", "a@example.org"),
-        card("K1XYZ/P", "k@example.org") };
+    std::vector<OutboxCard> sent { Card("EA1ABC", "a@example.org"),
+        Card("K1XYZ/P", "k@example.org") };
     sent[1].details.mode = "FT8";
     sent[1].details.time = "235959";
     QString path;

@@ -10,7 +10,7 @@ namespace zavazo {
 namespace {
 
 // What the platform wrote to its stream so far.
-std::string written(std::FILE* stream)
+std::string Written(std::FILE* stream)
 {
     std::fflush(stream);
     std::rewind(stream);
@@ -67,7 +67,7 @@ TEST(ConsolePlatformTest, AnswersEachKindOfQuestionAndWritesItOut)
         ConsolePlatform platform(stream.get());
         platform.setAnswerYes(c.answerYes);
         EXPECT_EQ(platform.showMessage(c.box), c.expected);
-        EXPECT_EQ(written(stream.get()), c.output);
+        EXPECT_EQ(Written(stream.get()), c.output);
     }
 }
 
@@ -86,15 +86,15 @@ TEST(ConsolePlatformTest, CancelsEveryDialogAndPrintsTheAspectWarning)
     platform.showAbout({ "Acerca de ZA VAZo", "ZA VAZo", "Versión 1.0.9", "Tarjetas QSL" });
     platform.setBusyPointer(true);
     platform.processPendingEvents();
-    EXPECT_EQ(written(stream.get()), "");
+    EXPECT_EQ(Written(stream.get()), "");
 
     EXPECT_EQ(
         platform.showAspectWarning(QStringLiteral("La imagen no es apaisada."), false), Answer::Ok);
-    EXPECT_EQ(written(stream.get()), "La imagen no es apaisada.\n");
+    EXPECT_EQ(Written(stream.get()), "La imagen no es apaisada.\n");
     // Nobody can move a frame here: the way out is declined, also when told to say Yes.
     platform.setAnswerYes(true);
     EXPECT_EQ(platform.showAspectWarning(QStringLiteral("Muy alta."), true), Answer::Cancel);
-    EXPECT_EQ(written(stream.get()), "La imagen no es apaisada.\nMuy alta. → Cancelar\n");
+    EXPECT_EQ(Written(stream.get()), "La imagen no es apaisada.\nMuy alta. → Cancelar\n");
     EXPECT_FALSE(platform.chooseFitFrame(QImage(10, 10, QImage::Format_RGB32), QRect(0, 0, 9, 6))
                      .has_value());
 }

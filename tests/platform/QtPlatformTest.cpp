@@ -134,7 +134,7 @@ TEST(QtPlatformTest, ProgramFiltersBecomeQtNameFilters)
     }
 }
 
-void touch(const QString& path)
+void Touch(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -145,7 +145,7 @@ TEST(QtPlatformTest, FileDialogMatchesPatternsWhateverTheCase)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char* name : { "FONDO.JPG", "fondo.jpg", "Otro.Jpg", "notas.txt", "LOG.ADI" })
-        touch(dir.filePath(QString::fromLatin1(name)));
+        Touch(dir.filePath(QString::fromLatin1(name)));
 
     const auto dialog = BuildFileDialog(
         { dir.path(), {},
@@ -192,7 +192,7 @@ TEST(QtPlatformTest, FileDialogStartsWhereTheRequestSays)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Fondos")));
     const QString folder = dir.filePath(QStringLiteral("Fondos"));
     const QString existing = folder + QStringLiteral("/mar.jpg");
-    touch(existing);
+    Touch(existing);
 
     struct Case {
         const char* name;

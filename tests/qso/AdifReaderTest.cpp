@@ -197,7 +197,7 @@ TEST(AdifLineEnds, CrLfFormChangesEveryBareLineFeedOnce)
 }
 
 // Every field of every entry, with its line breaks shown, so a difference can be read.
-std::string exactText(const LogEntries& entries)
+std::string ExactText(const LogEntries& entries)
 {
     QString text;
     for (const LogEntry& entry : entries)
@@ -209,12 +209,12 @@ namespace {
 
 // The same log with CR LF line ends between its values reads as the same entries, byte for
 // byte, with the same repairs and the same caption.
-void expectSameReadWithCrLf(const QByteArray& bytes)
+void ExpectSameReadWithCrLf(const QByteArray& bytes)
 {
     const QByteArray crLf = WithCrLfLineEnds(bytes);
     const AdifLog before = ReadAdif(bytes);
     const AdifLog after = ReadAdif(crLf);
-    EXPECT_EQ(exactText(after.entries), exactText(before.entries));
+    EXPECT_EQ(ExactText(after.entries), ExactText(before.entries));
     EXPECT_EQ(after.repairedFields, before.repairedFields);
     EXPECT_EQ(AdifCaption(after), AdifCaption(before));
     EXPECT_EQ(HasBareLineFeed(bytes), crLf != bytes);
@@ -244,7 +244,7 @@ TEST(AdifLineEnds, ReadingDoesNotDependOnTheLineEndsBetweenValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        expectSameReadWithCrLf(c.bytes);
+        ExpectSameReadWithCrLf(c.bytes);
     }
     // Only the line ends between values change.
     EXPECT_EQ(WithCrLfLineEnds(cases[0].bytes),
@@ -263,7 +263,7 @@ TEST(AdifLineEnds, RealLogsReadTheSameWithCrLfLineEnds)
     ASSERT_FALSE(files.isEmpty());
     for (const QFileInfo& file : files) {
         SCOPED_TRACE(file.fileName().toStdString());
-        expectSameReadWithCrLf(test::readBytes(file.filePath()));
+        ExpectSameReadWithCrLf(test::readBytes(file.filePath()));
     }
 }
 
@@ -320,7 +320,7 @@ TEST(AdifImportFile, MissingFileGivesAReason)
 
 namespace {
 
-qint64 currentRssBytes()
+qint64 CurrentRssBytes()
 {
     QFile statm("/proc/self/statm");
     if (!statm.open(QIODevice::ReadOnly))
@@ -329,7 +329,7 @@ qint64 currentRssBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 
-qint64 peakRssBytes()
+qint64 PeakRssBytes()
 {
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -365,11 +365,11 @@ TEST(AdifImportFile, MinimalRecordsTakeAtMostFourTimesTheLog)
         ASSERT_EQ(file.write(chunk), chunk.size());
     }
     const qint64 size = QFileInfo(path).size();
-    const qint64 before = currentRssBytes();
+    const qint64 before = CurrentRssBytes();
     ASSERT_GT(before, 0);
 
     const AdifImport imported = ImportAdifFile(path);
-    const qint64 growth = peakRssBytes() - before;
+    const qint64 growth = PeakRssBytes() - before;
     ASSERT_TRUE(imported.error.isEmpty()) << imported.error.toStdString();
     ASSERT_EQ(imported.log.entries.size(), std::size_t(kRecords));
     EXPECT_EQ(imported.log.entries[kRecords - 1][LogField::Call], "A");

@@ -26,7 +26,7 @@ using namespace zavazo;
 
 namespace {
 
-LogEntry entry(std::initializer_list<const char*> values)
+LogEntry Entry(std::initializer_list<const char*> values)
 {
     LogEntry e;
     std::size_t i = 0;
@@ -37,7 +37,7 @@ LogEntry entry(std::initializer_list<const char*> values)
 
 TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
 {
-    const LogEntry adif = entry({ "N0CALL", "EA1XYZ/P", "20240305", "093015", "FT8", "", "7.074",
+    const LogEntry adif = Entry({ "N0CALL", "EA1XYZ/P", "20240305", "093015", "FT8", "", "7.074",
         "-10", "SAT", "AO-91", "TNX" });
     const QsoRecord fromAdif = RecordFromEntry(LogKind::Adif, adif);
     EXPECT_EQ(fromAdif,
@@ -51,7 +51,7 @@ TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
     noBand[LogField::Frequency] = "";
     EXPECT_EQ(RecordFromEntry(LogKind::Adif, noBand).Band, "");
 
-    const LogEntry cabrillo = entry(
+    const LogEntry cabrillo = Entry(
         { "N0CALL", "K1ABC", "20241123", "1502", "CW", "", "14.025", "599", "", "CQ-WW-CW", "14" });
     EXPECT_EQ(RecordFromEntry(LogKind::Cabrillo, cabrillo),
         (QsoRecord { "K1ABC", "23/11/2024", "15:02", "CW", "20m", "599", "",
@@ -143,7 +143,7 @@ protected:
         m_design.setBox(BoxScheme::Celeste);
         for (int i = 0; i < 7; ++i) {
             m_entries.push_back(
-                entry({ "N0CALL", "", "2024010", "1200", "SSB", "20M", "", "59", "", "", "nota" }));
+                Entry({ "N0CALL", "", "2024010", "1200", "SSB", "20M", "", "59", "", "", "nota" }));
             m_entries.back()[LogField::Call] = QStringLiteral("EA%1ABC").arg(i);
             m_entries.back()[LogField::Date] += QString::number(i);
             // Cards differ in how far their texts reach, so that one card left over from
@@ -492,7 +492,7 @@ TEST_F(Batch, SeveralContactsPerCardAreGroupedNamedAndMadeAgainInPlace)
     m_entries.clear();
     for (int i = 0; i < 9; ++i) {
         const bool b = i == 1 || i == 4;
-        m_entries.push_back(entry({ "N0CALL", b ? "EA2BBB" : "EA1AAA", "20240301", "1200", "SSB",
+        m_entries.push_back(Entry({ "N0CALL", b ? "EA2BBB" : "EA1AAA", "20240301", "1200", "SSB",
             "20M", "14.2", "59", "", "", "" }));
         m_entries.back()[LogField::Time] = QStringLiteral("12%1").arg(10 + i);
     }

@@ -18,7 +18,7 @@ const QsoRecord kSsb { "EA1XYZ/P", "05/03/2024", "09:07", "SSB", "20m", "59", ""
 const QsoRecord kCw { "EA1XYZ/P", "05/03/2024", "10:15", "CW", "40m", "599", "", "" };
 const QsoRecord kFt8 { "EA1XYZ/P", "05/03/2024", "11:30", "FT8", "20m", "-10", "", "" };
 
-QImage smallCard()
+QImage SmallCard()
 {
     QImage card(64, 48, QImage::Format_RGB32);
     card.fill(Qt::darkCyan);
@@ -60,8 +60,8 @@ TEST(CardContact, CardStoresItsContactInItsHeader)
     const QString plain = dir.filePath("plain.jpg");
     const QString card = dir.filePath("card.jpg");
     const QByteArray comment = CardContactComment(kSsb);
-    ASSERT_TRUE(SaveJpeg(smallCard(), plain, kCardJpegQuality));
-    ASSERT_TRUE(SaveJpeg(smallCard(), card, kCardJpegQuality, nullptr, comment));
+    ASSERT_TRUE(SaveJpeg(SmallCard(), plain, kCardJpegQuality));
+    ASSERT_TRUE(SaveJpeg(SmallCard(), card, kCardJpegQuality, nullptr, comment));
 
     const QByteArray without = test::readBytes(plain);
     const QByteArray with = test::readBytes(card);
@@ -91,15 +91,15 @@ TEST(CardContact, ChoosesTheNameOfTheSameContactOrTheFirstFreeOne)
     const QString base = "EA1XYZ_P_05032024.jpg";
     const auto at = [&](const QString& name) { return dir.filePath(name); };
     ASSERT_TRUE(
-        SaveJpeg(smallCard(), at(base), kCardJpegQuality, nullptr, CardContactComment(kSsb)));
-    ASSERT_TRUE(smallCard().save(at("EA1XYZ_P_05032024_2.jpg"), "JPEG")); // an older card
+        SaveJpeg(SmallCard(), at(base), kCardJpegQuality, nullptr, CardContactComment(kSsb)));
+    ASSERT_TRUE(SmallCard().save(at("EA1XYZ_P_05032024_2.jpg"), "JPEG")); // an older card
     ASSERT_TRUE(QDir(dir.path()).mkdir("EA1XYZ_P_05032024_3.jpg"));
     const test::HostileInputs hostile = test::makeHostileInputs(dir.path(),
         "EA1XYZ_P_05032024_4.jpg", "EA1XYZ_P_05032024_5.jpg", "EA1XYZ_P_05032024_6.jpg", 1);
     ASSERT_FALSE(hostile.pipe.isEmpty());
     ASSERT_FALSE(hostile.device.isEmpty());
     ASSERT_FALSE(hostile.big.isEmpty());
-    ASSERT_TRUE(SaveJpeg(smallCard(), at("EA1XYZ_P_05032024_8.jpg"), kCardJpegQuality, nullptr,
+    ASSERT_TRUE(SaveJpeg(SmallCard(), at("EA1XYZ_P_05032024_8.jpg"), kCardJpegQuality, nullptr,
         CardContactComment(kFt8)));
 
     struct Case {

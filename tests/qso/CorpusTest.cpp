@@ -30,12 +30,12 @@ struct CabrilloFile {
     CabrilloCheck check;
 };
 
-int countIf(const LogEntries& entries, const std::function<bool(const LogEntry&)>& f)
+int CountIf(const LogEntries& entries, const std::function<bool(const LogEntry&)>& f)
 {
     return static_cast<int>(std::count_if(entries.begin(), entries.end(), f));
 }
 
-bool everyEntry(
+bool EveryEntry(
     const LogEntries& entries, LogField field, const std::function<bool(const QString&)>& f)
 {
     for (const auto& entry : entries) {
@@ -47,21 +47,21 @@ bool everyEntry(
     return true;
 }
 
-const QRegularExpression& tagPattern()
+const QRegularExpression& TagPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("<[A-Za-z_]+[:>]"));
     return pattern;
 }
 
-void expectNoTagInAnyField(const LogEntries& entries)
+void ExpectNoTagInAnyField(const LogEntries& entries)
 {
     for (const auto& entry : entries) {
         for (const auto& field : entry.fields)
-            ASSERT_FALSE(field.contains(tagPattern())) << entry.displayLine().toStdString();
+            ASSERT_FALSE(field.contains(TagPattern())) << entry.displayLine().toStdString();
     }
 }
 
-bool looksLikeCall(const QString& value)
+bool LooksLikeCall(const QString& value)
 {
     static const QRegularExpression call(QStringLiteral("^[A-Z0-9/]*[0-9][A-Z0-9/]*$"));
     return value.contains(call) && value.contains(QRegularExpression(QStringLiteral("[A-Z]")));
@@ -97,7 +97,7 @@ const AdifFile kAdifFiles[] = {
         } },
     { "csn-sat-satellite-empty-fields.adi", 24,
         [](const AdifLog& log) {
-            everyEntry(log.entries, LogField::Satellite, [](auto& v) { return !v.isEmpty(); });
+            EveryEntry(log.entries, LogField::Satellite, [](auto& v) { return !v.isEmpty(); });
             EXPECT_EQ(log.entries[0][LogField::PropagationMode], "SAT");
             EXPECT_EQ(log.entries[0][LogField::Satellite], "ARISS");
             // <comment:0> and no QSLMSG leave the notes empty.
@@ -111,7 +111,7 @@ const AdifFile kAdifFiles[] = {
         } },
     { "minos-vhf-contest-one-line-per-record.adi", 45,
         [](const AdifLog& log) {
-            everyEntry(log.entries, LogField::Band, [](auto& v) { return v == "2M"; });
+            EveryEntry(log.entries, LogField::Band, [](auto& v) { return v == "2M"; });
         } },
     { "dl1hw-converter-header-fields-in-record.ADI", 15,
         [](const AdifLog& log) {
@@ -125,12 +125,12 @@ const AdifFile kAdifFiles[] = {
         [](const AdifLog& log) { EXPECT_EQ(log.repairedFields, 0); } },
     { "qle-eor-own-line-nonstandard-field.adi", 43,
         [](const AdifLog& log) {
-            everyEntry(log.entries, LogField::Call, [](auto& v) { return looksLikeCall(v); });
+            EveryEntry(log.entries, LogField::Call, [](auto& v) { return LooksLikeCall(v); });
         } },
     { "logger32-crlf-1015-qsos.adi", 1015,
         [](const AdifLog& log) {
             EXPECT_EQ(log.stationCall, "K0XM");
-            everyEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
+            EveryEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
         } },
     { "clublog-export-one-line-per-record.adi", 14,
         [](const AdifLog& log) { EXPECT_EQ(log.entries[0][LogField::Call], "K2CNN"); } },
@@ -146,8 +146,8 @@ const AdifFile kAdifFiles[] = {
         } },
     { "n3fjp-mixed-case-tags-vendor-fields.adi", 438,
         [](const AdifLog& log) {
-            everyEntry(log.entries, LogField::Call, [](auto& v) { return looksLikeCall(v); });
-            everyEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
+            EveryEntry(log.entries, LogField::Call, [](auto& v) { return LooksLikeCall(v); });
+            EveryEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
         } },
     { "utf8-lengths-in-characters.adi", 2,
         [](const AdifLog& log) {
@@ -174,7 +174,7 @@ const AdifFile kAdifFiles[] = {
         [](const AdifLog& log) {
             for (LogField field :
                 { LogField::Date, LogField::Time, LogField::Mode, LogField::Band })
-                everyEntry(log.entries, field, [](auto& v) { return !v.isEmpty(); });
+                EveryEntry(log.entries, field, [](auto& v) { return !v.isEmpty(); });
         } },
     { "wsjtx-eoh-on-first-line-crlf.adi", 54,
         [](const AdifLog& log) {
@@ -209,7 +209,7 @@ const CabrilloFile kCabrilloFiles[] = {
             EXPECT_EQ(log.entries[0][LogField::Call], "KV0I");
             EXPECT_EQ(log.entries[0][LogField::SentExchange], "0001 U 20 ENY");
             EXPECT_EQ(
-                countIf(log.entries, [](auto& e) { return e[LogField::Frequency] == "7.284"; }), 1);
+                CountIf(log.entries, [](auto& e) { return e[LogField::Frequency] == "7.284"; }), 1);
         } },
     { "wfd-tab-separated.log", 165,
         [](const CabrilloLog& log) {
@@ -219,8 +219,8 @@ const CabrilloFile kCabrilloFiles[] = {
         } },
     { "neqp-vhf-band-designators-comment-lines.log", 75,
         [](const CabrilloLog& log) {
-            everyEntry(log.entries, LogField::Band, [](auto& v) { return !v.isEmpty(); });
-            EXPECT_EQ(countIf(log.entries, [](auto& e) { return e[LogField::Band] == "23cm"; }), 5);
+            EveryEntry(log.entries, LogField::Band, [](auto& v) { return !v.isEmpty(); });
+            EXPECT_EQ(CountIf(log.entries, [](auto& e) { return e[LogField::Band] == "23cm"; }), 5);
             EXPECT_EQ(log.entries[0][LogField::Call], "KB2DMK");
         } },
     { "na-sprint-v2-single-category-line.log", 1,
@@ -246,14 +246,14 @@ const CabrilloFile kCabrilloFiles[] = {
         } },
     { "arrl-fd-n1mm-wide-freq-di-mode.log", 2002,
         [](const CabrilloLog& log) {
-            EXPECT_EQ(countIf(log.entries, [](auto& e) { return e[LogField::Band] == "6m"; }), 1);
+            EXPECT_EQ(CountIf(log.entries, [](auto& e) { return e[LogField::Band] == "6m"; }), 1);
         } },
     { "cqp-v3-misspelt-keyword.CAB3", 186,
         [](const CabrilloLog& log) { EXPECT_EQ(log.entries[0][LogField::Call], "N3UM"); } },
 };
 
 // A log added to the corpus is added to the table too.
-void expectSameFiles(const QString& folder, QStringList listed)
+void ExpectSameFiles(const QString& folder, QStringList listed)
 {
     QStringList present = QDir(folder).entryList(QDir::Files);
     present.sort();
@@ -276,11 +276,11 @@ TEST(Corpus, EveryAdifLogReadsWithOneEntryPerRecord)
         const AdifLog log = ReadAdif(bytes);
         ASSERT_EQ(static_cast<int>(log.entries.size()), file.entries);
         EXPECT_EQ(log.qsoCount, file.entries);
-        expectNoTagInAnyField(log.entries);
+        ExpectNoTagInAnyField(log.entries);
         if (file.check)
             file.check(log);
     }
-    expectSameFiles(folder, listed);
+    ExpectSameFiles(folder, listed);
 }
 
 TEST(Corpus, EveryCabrilloLogReadsWithOneEntryPerQsoLine)
@@ -297,12 +297,12 @@ TEST(Corpus, EveryCabrilloLogReadsWithOneEntryPerQsoLine)
         ASSERT_TRUE(log.error.isEmpty()) << CabrilloErrorMessage(log).toStdString();
         ASSERT_EQ(static_cast<int>(log.entries.size()), file.entries);
         EXPECT_EQ(log.qsoCount, file.entries);
-        expectNoTagInAnyField(log.entries);
-        everyEntry(log.entries, LogField::Call, [](auto& v) { return looksLikeCall(v); });
-        everyEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
-        everyEntry(log.entries, LogField::Time, [](auto& v) { return v.size() == 4; });
+        ExpectNoTagInAnyField(log.entries);
+        EveryEntry(log.entries, LogField::Call, [](auto& v) { return LooksLikeCall(v); });
+        EveryEntry(log.entries, LogField::Date, [](auto& v) { return v.size() == 8; });
+        EveryEntry(log.entries, LogField::Time, [](auto& v) { return v.size() == 4; });
         if (file.check)
             file.check(log);
     }
-    expectSameFiles(folder, listed);
+    ExpectSameFiles(folder, listed);
 }

@@ -135,13 +135,13 @@ protected:
 
 const QRegularExpression kStamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d $"));
 
-void expectStamped(const QString& line)
+void ExpectStamped(const QString& line)
 {
     EXPECT_TRUE(kStamp.match(line.left(15)).hasMatch()) << line.toStdString();
 }
 
 // The first luminance quantisation value: libjpeg scales 16 by (200 - 2q)% at quality q.
-int firstLuminanceQuant(const QByteArray& jpeg)
+int FirstLuminanceQuant(const QByteArray& jpeg)
 {
     const qsizetype dqt = jpeg.indexOf("\xFF\xDB");
     return dqt < 0 ? -1 : static_cast<unsigned char>(jpeg[dqt + 5]);
@@ -157,11 +157,11 @@ TEST_F(RequestProgram, WritesTheCardForAPortableCall)
     EXPECT_EQ(result.out.trimmed(), card);
     QImageReader reader(card);
     EXPECT_EQ(reader.size(), QSize(1600, 1000));
-    EXPECT_EQ(firstLuminanceQuant(test::readBytes(card)), 6);
+    EXPECT_EQ(FirstLuminanceQuant(test::readBytes(card)), 6);
 
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
-    expectStamped(lines[0]);
+    ExpectStamped(lines[0]);
     EXPECT_EQ(lines[0].mid(15), "QSL guardada en: " + card);
 }
 
@@ -230,7 +230,7 @@ TEST_F(RequestProgram, RejectedRequestsAreLogged)
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     for (const QString& line : lines) {
-        expectStamped(line);
+        ExpectStamped(line);
         EXPECT_EQ(line.mid(15), "Pedido de QSL externa sin header!");
     }
     EXPECT_TRUE(cards().isEmpty());
@@ -372,9 +372,9 @@ TEST_F(RequestProgram, FieldsCannotForgeLogEntries)
     EXPECT_EQ(result.exitCode, 1);
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 8) << log().toStdString();
-    expectStamped(lines[0]);
+    ExpectStamped(lines[0]);
     EXPECT_EQ(lines[0].mid(15), "Pedido de QSL externa le faltan datos!");
-    expectStamped(lines[1]);
+    ExpectStamped(lines[1]);
     EXPECT_EQ(lines[1].mid(15), "de:N0CALL\\r\\n01/01/24 00:00 QSL guardada en: /x.jpg");
     EXPECT_EQ(lines.mid(2),
         QStringList({ "para:K1ABC\\n", "fecha:01/02/2024", "hora:", "modo:CW\\r", "banda:20m",

@@ -65,7 +65,7 @@ private:
 
 // Type 5 up to the propagation mode; `newer` adds satellite name, satellite mode and the
 // receive frequency; `stopAfterMyGrid` ends where JTDX ends, with the times marked local.
-QByteArray qsoLogged(const QString& call, bool newer = false, bool jtdx = false)
+QByteArray QsoLogged(const QString& call, bool newer = false, bool jtdx = false)
 {
     WsjtxMessage m(5);
     const auto stamp = [&](QDateTime t) {
@@ -84,7 +84,7 @@ QByteArray qsoLogged(const QString& call, bool newer = false, bool jtdx = false)
     return m.bytes();
 }
 
-QByteArray loggedAdif(const QString& adif)
+QByteArray LoggedAdif(const QString& adif)
 {
     return WsjtxMessage(12).text(adif).bytes();
 }
@@ -97,7 +97,7 @@ const QString kAdifOfPair = QStringLiteral(
 
 TEST(LiveWsjtx, QsoLoggedFullNewerAndJtdx)
 {
-    const LiveDecode full = DecodeWsjtxDatagram(qsoLogged("EA1XYZ", true));
+    const LiveDecode full = DecodeWsjtxDatagram(QsoLogged("EA1XYZ", true));
     ASSERT_EQ(full.verdict, LiveVerdict::Contacts);
     ASSERT_EQ(full.contacts.size(), 1u);
     const LiveContact& c = full.contacts[0];
@@ -105,7 +105,7 @@ TEST(LiveWsjtx, QsoLoggedFullNewerAndJtdx)
     EXPECT_EQ(c.record,
         (QsoRecord { "EA1XYZ", "05/03/2024", "09:07", "FT8", "20m", "-10", "AO-91", "TNX" }));
 
-    const LiveDecode jtdx = DecodeWsjtxDatagram(qsoLogged("EA1XYZ", false, true));
+    const LiveDecode jtdx = DecodeWsjtxDatagram(QsoLogged("EA1XYZ", false, true));
     ASSERT_EQ(jtdx.verdict, LiveVerdict::Contacts);
     ASSERT_EQ(jtdx.contacts.size(), 1u);
     // JTDX's "local" is UTC: the minute is the one it logged, whatever the machine's zone.
@@ -123,7 +123,7 @@ TEST(LiveWsjtx, QsoLoggedFullNewerAndJtdx)
     EXPECT_EQ(shifted.contacts[0].record.Band, "40m");
 
     // Type 12 of the same contact: another message, the same contact.
-    const LiveDecode adif = DecodeWsjtxDatagram(loggedAdif(kAdifOfPair));
+    const LiveDecode adif = DecodeWsjtxDatagram(LoggedAdif(kAdifOfPair));
     ASSERT_EQ(adif.verdict, LiveVerdict::Contacts);
     ASSERT_EQ(adif.contacts.size(), 1u);
     EXPECT_EQ(adif.contacts[0].stationCall, "N0CALL");
@@ -147,7 +147,7 @@ TEST(LiveWsjtx, VerdictsOfOtherMessages)
         { "type from the future", WsjtxMessage(77).bytes(), LiveVerdict::Unknown },
         { "type 5 without fields", WsjtxMessage(5).bytes(), LiveVerdict::Malformed },
         { "string longer than the datagram", hugeString, LiveVerdict::Malformed },
-        { "type 12 cut short", loggedAdif(kAdifOfPair).chopped(20), LiveVerdict::Malformed },
+        { "type 12 cut short", LoggedAdif(kAdifOfPair).chopped(20), LiveVerdict::Malformed },
         { "oversized", QByteArray(kMaxLiveDatagram + 1, 'x'), LiveVerdict::Oversized },
     };
     for (const Case& c : cases) {
@@ -162,7 +162,7 @@ TEST(LiveWsjtx, VerdictsOfOtherMessages)
 // malformed; past them the reading stops where the datagram ends and keeps what came whole.
 TEST(LiveWsjtx, EveryTruncationOfQsoLogged)
 {
-    const QByteArray whole = qsoLogged("EA1XYZ", true);
+    const QByteArray whole = QsoLogged("EA1XYZ", true);
     WsjtxMessage firstSeven(5);
     firstSeven.when(kTimeOff).text("EA1XYZ").text("IN80").number(14074000).text("FT8");
     firstSeven.text("-10").text("-12");
@@ -211,7 +211,7 @@ TEST(LiveWsjtx, ImpossibleTimeOffsetIsRefused)
     EXPECT_EQ(plusTwo.contacts[0].record.Time, "07:08");
 }
 
-QString n1mm(const QString& root, const QString& fields)
+QString N1mmXml(const QString& root, const QString& fields)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<" + root + ">" + fields + "</" + root
         + ">";
@@ -225,7 +225,7 @@ TEST(LiveN1mm, ContactMessages)
                            "<operator>N0OP</operator><mode>SSB</mode><call>EA1XYZ</call>"
                            "<snt>59</snt><rcv>59</rcv><comment>hola</comment>"
                            "<ID>a1b2c3</ID>";
-    const LiveDecode info = DecodeN1mmDatagram(n1mm("contactinfo", fields).toUtf8());
+    const LiveDecode info = DecodeN1mmDatagram(N1mmXml("contactinfo", fields).toUtf8());
     ASSERT_EQ(info.verdict, LiveVerdict::Contacts);
     ASSERT_EQ(info.contacts.size(), 1u);
     const LiveContact& c = info.contacts[0];
@@ -238,12 +238,12 @@ TEST(LiveN1mm, ContactMessages)
     // No band: the transmit frequency, in tens of hertz.
     QString noBand = fields;
     noBand.replace("<band>3,5</band>", "<band></band>").replace("379800", "1407400");
-    const LiveDecode byFrequency = DecodeN1mmDatagram(n1mm("contactreplace", noBand).toUtf8());
+    const LiveDecode byFrequency = DecodeN1mmDatagram(N1mmXml("contactreplace", noBand).toUtf8());
     ASSERT_EQ(byFrequency.contacts.size(), 1u);
     EXPECT_EQ(byFrequency.contacts[0].action, LiveAction::Replace);
     EXPECT_EQ(byFrequency.contacts[0].record.Band, "20m");
 
-    const LiveDecode removed = DecodeN1mmDatagram(n1mm("contactdelete",
+    const LiveDecode removed = DecodeN1mmDatagram(N1mmXml("contactdelete",
         "<timestamp>2024-10-26 23:59:41</timestamp><call>EA1XYZ</call>"
         "<ID>a1b2c3</ID><mycall>N0CALL</mycall>")
                                                       .toUtf8());
@@ -257,13 +257,13 @@ TEST(LiveN1mm, ContactMessages)
         LiveVerdict expected;
     };
     const Case cases[] = {
-        { "radio info", n1mm("RadioInfo", "<Freq>1407400</Freq>"), LiveVerdict::Other },
-        { "unknown root", n1mm("whatever", ""), LiveVerdict::Unknown },
+        { "radio info", N1mmXml("RadioInfo", "<Freq>1407400</Freq>"), LiveVerdict::Other },
+        { "unknown root", N1mmXml("whatever", ""), LiveVerdict::Unknown },
         { "not XML", "hola", LiveVerdict::Malformed },
-        { "cut", n1mm("contactinfo", fields).left(200), LiveVerdict::Malformed },
-        { "no call", n1mm("contactinfo", "<timestamp>2024-10-26 23:59:41</timestamp>"),
+        { "cut", N1mmXml("contactinfo", fields).left(200), LiveVerdict::Malformed },
+        { "no call", N1mmXml("contactinfo", "<timestamp>2024-10-26 23:59:41</timestamp>"),
             LiveVerdict::Malformed },
-        { "delete without id", n1mm("contactdelete", "<call>X</call>"), LiveVerdict::Malformed },
+        { "delete without id", N1mmXml("contactdelete", "<call>X</call>"), LiveVerdict::Malformed },
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -293,7 +293,7 @@ TEST(LiveAdif, RecordsOfOneDatagram)
 
 // Type 5 as MSHV 2.76.3 and WSJT-X improved 3.1.0 send it: after the propagation mode come
 // three empty 4-byte fields, not the satellite, satellite mode and 8-byte frequency.
-QByteArray qsoLoggedWithShortTail(const QString& sender, const QString& mode)
+QByteArray QsoLoggedWithShortTail(const QString& sender, const QString& mode)
 {
     WsjtxMessage m(5, 0xADBCCBDA, sender);
     m.when(kTimeOff).text("EA1XYZ").text("IN80").number(14074000).text(mode).text("-10");
@@ -304,23 +304,23 @@ QByteArray qsoLoggedWithShortTail(const QString& sender, const QString& mode)
 }
 
 // An ADIF field as loggers write it: the length in bytes.
-QString field(const QString& name, const QString& value)
+QString Field(const QString& name, const QString& value)
 {
     return QStringLiteral("<%1:%2>%3 ").arg(name).arg(value.toUtf8().size()).arg(value);
 }
 
 // The record of one contact on 5 March 2024 at 09:07, with the fields given.
-QString adifRecord(const QString& fields)
+QString AdifRecord(const QString& fields)
 {
-    return field("call", "EA1XYZ") + field("qso_date", "20240305") + field("time_on", "090730")
-        + field("station_callsign", "N0CALL") + fields + "<eor>";
+    return Field("call", "EA1XYZ") + Field("qso_date", "20240305") + Field("time_on", "090730")
+        + Field("station_callsign", "N0CALL") + fields + "<eor>";
 }
 
 // N1MM's contact XML as DXLog and QARTest write it too.
-QString contactXml(const QString& root, const QString& extra, const QString& band = "14",
+QString ContactXml(const QString& root, const QString& extra, const QString& band = "14",
     const QString& frequency = "1402500")
 {
-    return n1mm(root,
+    return N1mmXml(root,
         "<app>N1MM</app><contestname>CQWWCW</contestname><contestnr>73</contestnr>"
         "<timestamp>2024-03-05 09:07:30</timestamp><mycall>N0CALL</mycall><band>"
             + band + "</band><rxfreq>" + frequency + "</rxfreq><txfreq>" + frequency
@@ -340,26 +340,26 @@ TEST(LiveRealLoggers, EachDatagramGivesTheCardItMeans)
         QString band;
         QString notes;
     };
-    const QString varAcRecord = adifRecord(field("mode", "DYNAMIC") + field("submode", "VARA HF")
-        + field("band", "40m") + field("rst_sent", "59") + field("comment", "Tnx fb QSO"));
+    const QString varAcRecord = AdifRecord(Field("mode", "DYNAMIC") + Field("submode", "VARA HF")
+        + Field("band", "40m") + Field("rst_sent", "59") + Field("comment", "Tnx fb QSO"));
     const Case cases[] = {
-        { "MSHV type 5, empty tail", DecodeWsjtxDatagram, qsoLoggedWithShortTail("MSHV", "FT8"),
+        { "MSHV type 5, empty tail", DecodeWsjtxDatagram, QsoLoggedWithShortTail("MSHV", "FT8"),
             "FT8", "20m", "TNX FB QSO" },
         { "WSJT-X improved type 5, empty tail", DecodeWsjtxDatagram,
-            qsoLoggedWithShortTail("WSJT-X", "FT4"), "FT4", "20m", "TNX FB QSO" },
+            QsoLoggedWithShortTail("WSJT-X", "FT4"), "FT4", "20m", "TNX FB QSO" },
         { "MSHV type 12, MFSK and FT4", DecodeWsjtxDatagram,
             WsjtxMessage(12, 0xADBCCBDA, "MSHV")
                 .text("<adif_ver:5>3.1.0<programid:4>MSHV<EOH>"
-                    + adifRecord(field("mode", "MFSK") + field("submode", "FT4")
-                        + field("band", "20m") + field("rst_sent", "-10")))
+                    + AdifRecord(Field("mode", "MFSK") + Field("submode", "FT4")
+                        + Field("band", "20m") + Field("rst_sent", "-10")))
                 .bytes(),
             "FT4", "20m", "" },
         { "JS8Call ADIF, MFSK and JS8", DecodeAdifDatagram,
-            adifRecord(field("mode", "MFSK") + field("submode", "JS8") + field("freq", "7.078000"))
+            AdifRecord(Field("mode", "MFSK") + Field("submode", "JS8") + Field("freq", "7.078000"))
                 .toUtf8(),
             "JS8", "40m", "" },
         { "QARTest, band in metres", DecodeN1mmDatagram,
-            contactXml("contactinfo", "<app>QARTest</app>", "40", "703000").toUtf8(), "CW", "40m",
+            ContactXml("contactinfo", "<app>QARTest</app>", "40", "703000").toUtf8(), "CW", "40m",
             "" },
         { "VarAC envelope", DecodeAdifDatagram,
             QStringLiteral("<command:3>Log<parameters:%1>%2")
@@ -386,16 +386,16 @@ TEST(LiveRealLoggers, EachDatagramGivesTheCardItMeans)
     // What carries no contact to card is told apart, and an envelope or ADIF without a
     // contact is counted among the ignored.
     const LiveDecode xQso = DecodeN1mmDatagram(
-        contactXml("contactinfo", "<xqso>True</xqso><guid>d1</guid>").toUtf8());
+        ContactXml("contactinfo", "<xqso>True</xqso><guid>d1</guid>").toUtf8());
     EXPECT_EQ(xQso.verdict, LiveVerdict::Other);
     EXPECT_TRUE(xQso.contacts.empty());
     const LiveDecode unclaimed = DecodeN1mmDatagram(
-        contactXml("contactinfo", "<IsClaimedQso>0</IsClaimedQso><ID>n2</ID>").toUtf8());
+        ContactXml("contactinfo", "<IsClaimedQso>0</IsClaimedQso><ID>n2</ID>").toUtf8());
     EXPECT_EQ(unclaimed.verdict, LiveVerdict::Other);
     for (const QByteArray& empty : { QByteArray("<command:3>Log<parameters:0>"),
              QByteArray("<programid:4>MSHV<eoh><qso_date:8>20240305<eor>") }) {
         EXPECT_EQ(DecodeAdifDatagram(empty).verdict, LiveVerdict::Malformed) << empty.data();
-        EXPECT_EQ(DecodeWsjtxDatagram(loggedAdif(QString::fromUtf8(empty))).verdict,
+        EXPECT_EQ(DecodeWsjtxDatagram(LoggedAdif(QString::fromUtf8(empty))).verdict,
             LiveVerdict::Malformed);
     }
 }
@@ -404,13 +404,13 @@ TEST(LiveRealLoggers, EachDatagramGivesTheCardItMeans)
 // case, typed comment included.
 TEST(LiveRealLoggers, OneContactPrintsTheSameFromEveryFeed)
 {
-    const QString adif = adifRecord(field("mode", "FT8") + field("band", "20m")
-        + field("rst_sent", "-10") + field("comment", "Tnx fb QSO"));
+    const QString adif = AdifRecord(Field("mode", "FT8") + Field("band", "20m")
+        + Field("rst_sent", "-10") + Field("comment", "Tnx fb QSO"));
     const LiveDecode decodes[] = {
-        DecodeWsjtxDatagram(qsoLoggedWithShortTail("WSJT-X", "FT8")),
-        DecodeWsjtxDatagram(loggedAdif(adif)),
+        DecodeWsjtxDatagram(QsoLoggedWithShortTail("WSJT-X", "FT8")),
+        DecodeWsjtxDatagram(LoggedAdif(adif)),
         DecodeAdifDatagram(adif.toUtf8()),
-        DecodeN1mmDatagram(n1mm("contactinfo",
+        DecodeN1mmDatagram(N1mmXml("contactinfo",
             "<timestamp>2024-03-05 09:07:30</timestamp><mycall>N0CALL</mycall><band>14</band>"
             "<mode>ft8</mode><call>ea1xyz</call><snt>-10</snt><comment>Tnx fb QSO</comment>")
                                .toUtf8()),
@@ -428,8 +428,8 @@ TEST(LiveRealLoggers, OneContactPrintsTheSameFromEveryFeed)
 TEST(LiveFeedsFuzz, RandomAndMutatedBytes)
 {
     QRandomGenerator random(20241026);
-    const QByteArray seeds[] = { qsoLogged("EA1XYZ", true), loggedAdif(kAdifOfPair),
-        n1mm("contactinfo",
+    const QByteArray seeds[] = { QsoLogged("EA1XYZ", true), LoggedAdif(kAdifOfPair),
+        N1mmXml("contactinfo",
             "<timestamp>2024-10-26 23:59:41</timestamp><call>EA1XYZ</call><ID>1</ID>")
             .toUtf8(),
         kAdifOfPair.toUtf8() };
@@ -490,10 +490,10 @@ protected:
 TEST_F(LiveCards, PairGivesOneCardNamedAsTheRequestNamesIt)
 {
     LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
-    const LiveContact fromFields = DecodeWsjtxDatagram(qsoLogged("EA1XYZ/P")).contacts.at(0);
+    const LiveContact fromFields = DecodeWsjtxDatagram(QsoLogged("EA1XYZ/P")).contacts.at(0);
     QString adif = kAdifOfPair;
     adif.replace("<call:6>EA1XYZ", "<call:8>EA1XYZ/P");
-    const LiveContact fromAdif = DecodeWsjtxDatagram(loggedAdif(adif)).contacts.at(0);
+    const LiveContact fromAdif = DecodeWsjtxDatagram(LoggedAdif(adif)).contacts.at(0);
 
     const LiveCardResult first = maker.handle(fromFields);
     ASSERT_EQ(first.outcome, LiveCardOutcome::Written) << first.reason.toStdString();
@@ -706,16 +706,16 @@ TEST_F(LiveCards, LoggersWithoutN1mmIdsReplaceAndDeleteTheirCards)
         return decode.contacts.empty() ? LiveCardResult {} : maker.handle(decode.contacts[0]);
     };
 
-    const LiveCardResult made = handle(contactXml("contactinfo", ""));
+    const LiveCardResult made = handle(ContactXml("contactinfo", ""));
     ASSERT_EQ(made.outcome, LiveCardOutcome::Written) << made.reason.toStdString();
     const QByteArray before = test::readBytes(made.cardPath);
     // The band corrected: the same card, remade.
-    const LiveCardResult replaced = handle(contactXml("contactreplace", "", "7", "702500"));
+    const LiveCardResult replaced = handle(ContactXml("contactreplace", "", "7", "702500"));
     EXPECT_EQ(replaced.outcome, LiveCardOutcome::Written);
     EXPECT_EQ(replaced.cardPath, made.cardPath);
     EXPECT_NE(test::readBytes(made.cardPath), before);
     EXPECT_EQ(cards(), QStringList { "EA1XYZ_05032024.jpg" });
-    const LiveCardResult removed = handle(n1mm("contactdelete",
+    const LiveCardResult removed = handle(N1mmXml("contactdelete",
         "<app>N1MM</app><timestamp>2024-03-05 09:07:30</timestamp><call>EA1XYZ</call>"
         "<contestnr>73</contestnr><StationName>CONTEST-PC</StationName>"));
     EXPECT_EQ(removed.outcome, LiveCardOutcome::Deleted);
@@ -725,9 +725,9 @@ TEST_F(LiveCards, LoggersWithoutN1mmIdsReplaceAndDeleteTheirCards)
                           "<guid>6f1c2a3e-0d4b-4c55-9e1a-2b7d8c9e0f11</guid>";
     // Another contact with EA1XYZ, later that day.
     const auto later = [&](QString xml) { return xml.replace("09:07:30", "10:15:00"); };
-    ASSERT_EQ(handle(later(contactXml("contactinfo", dxlog.arg("True", "False")))).outcome,
+    ASSERT_EQ(handle(later(ContactXml("contactinfo", dxlog.arg("True", "False")))).outcome,
         LiveCardOutcome::Written);
-    QString corrected = later(contactXml("contactinfo", dxlog.arg("False", "False")));
+    QString corrected = later(ContactXml("contactinfo", dxlog.arg("False", "False")));
     corrected.replace("<call>EA1XYZ</call>", "<call>EA1XY</call>");
     const LiveCardResult edited = handle(corrected);
     EXPECT_EQ(edited.outcome, LiveCardOutcome::Written);

@@ -8,7 +8,7 @@ using namespace zavazo;
 
 namespace {
 
-LogEntry entryOf(
+LogEntry EntryOf(
     const QString& station, const QString& call, const QString& date, const QString& comment = {})
 {
     LogEntry entry;
@@ -33,7 +33,7 @@ TEST(LogEntries, GiveBackEveryContactAsItWasStored)
         const QString station = i % 1000 < 500 ? "EA1XYZ" : "EA1XYZ/P";
         const QString comment
             = i % 7 == 0 ? QString::fromUtf8("Tnx fb QSO ñandú\r\n73") : QString();
-        entries.push_back(entryOf(
+        entries.push_back(EntryOf(
             station, "K" + QString::number(i % 37), "2024030" + QString::number(i % 3), comment));
     }
     entries[1234][LogField::Comment] = huge;
@@ -51,7 +51,7 @@ TEST(LogEntries, GiveBackEveryContactAsItWasStored)
 
 TEST(LogEntries, FieldForAllAndTheBound)
 {
-    LogEntries entries { entryOf("", "EA1ABC", "20240305"), entryOf("", "EA2ABC", "20240305") };
+    LogEntries entries { EntryOf("", "EA1ABC", "20240305"), EntryOf("", "EA2ABC", "20240305") };
     entries.setForAll(LogField::ContestName, "CQ-WW-SSB");
     EXPECT_EQ(entries[1][LogField::ContestName], "CQ-WW-SSB");
     EXPECT_EQ(entries[1][LogField::Call], "EA2ABC");
@@ -60,7 +60,7 @@ TEST(LogEntries, FieldForAllAndTheBound)
     bounded.setMemoryLimit(2 << 20);
     int stored = 0;
     while (bounded.push_back(
-        entryOf("EA1XYZ", QString(2000, u'X') + QString::number(stored), "20240305")))
+        EntryOf("EA1XYZ", QString(2000, u'X') + QString::number(stored), "20240305")))
         ++stored;
     EXPECT_GT(stored, 0);
     EXPECT_EQ(bounded.size(), std::size_t(stored));

@@ -8,7 +8,7 @@ using namespace zavazo;
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
     QFile file(path);
@@ -28,7 +28,7 @@ TEST(LogFile, ReadsBothKindsWithoutTouchingTheLog)
     const QByteArray adif = "<PROGRAMID:6>Prueba\n<EOH>\n<CALL:6>EA1ABC <QSO_DATE:8>20240101 "
                             "<TIME_ON:4>1200 <BAND:3>20m <MODE:3>SSB <STATION_CALLSIGN:6>N0CALL "
                             "<EOR>\n";
-    const QString adifPath = writeFile(dir, "log.adi", adif);
+    const QString adifPath = WriteFile(dir, "log.adi", adif);
     const LogFileRead fromAdif = ReadLogFile(LogKind::Adif, adifPath);
     ASSERT_TRUE(fromAdif.error.isEmpty()) << fromAdif.error.toStdString();
     EXPECT_EQ(fromAdif.entries.size(), 1u);

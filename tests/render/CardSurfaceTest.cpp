@@ -17,7 +17,7 @@ using namespace zavazo::test;
 
 namespace {
 
-CardSurface whiteSurface(int width, int height)
+CardSurface WhiteSurface(int width, int height)
 {
     QImage white(width, height, QImage::Format_RGB32);
     white.fill(Qt::white);
@@ -27,7 +27,7 @@ CardSurface whiteSurface(int width, int height)
 }
 
 // A JPEG whose EXIF block says "rotate 90 degrees clockwise to show".
-QByteArray jpegWithExifOrientation(const QImage& image, quint16 orientation)
+QByteArray JpegWithExifOrientation(const QImage& image, quint16 orientation)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -50,7 +50,7 @@ QByteArray jpegWithExifOrientation(const QImage& image, quint16 orientation)
 
 // Qt reads GIF but does not write it: a GIF89a whose LZW stream only ever holds literal
 // codes (a clear code every 250 codes keeps them 9 bits wide), which any reader decodes.
-QByteArray gifOf(const QImage& image)
+QByteArray GifOf(const QImage& image)
 {
     const QImage indexed = image.convertToFormat(QImage::Format_Indexed8);
     QByteArray gif("GIF89a");
@@ -116,7 +116,7 @@ QByteArray gifOf(const QImage& image)
 
 // A progressive JPEG whose scans are played again `repeats` times: each repetition makes
 // the decoder warn and go on, and thousands of them kept a decoder busy for many seconds.
-QByteArray repeatedScanJpeg(int repeats)
+QByteArray RepeatedScanJpeg(int repeats)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
@@ -133,7 +133,7 @@ QByteArray repeatedScanJpeg(int repeats)
     return jpeg.left(end) + scans.repeated(repeats) + "\xFF\xD9";
 }
 
-QByteArray cmykJpeg(int width, int height)
+QByteArray CmykJpeg(int width, int height)
 {
     std::vector<unsigned char> cmyk(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t i = 0; i < cmyk.size(); i += 4) {
@@ -199,7 +199,7 @@ TEST(CardSurface, ReadPixelIsMinusOneOutsideAndAColourReferenceInside)
 
 TEST(CardSurface, SetPixelPaintsOnTheCardAndMovesTheTextPositionAnywhere)
 {
-    CardSurface surface = whiteSurface(10, 10);
+    CardSurface surface = WhiteSurface(10, 10);
     surface.setDrawColor(0x0000FF);
     surface.setPixel(45, 60);
     EXPECT_EQ(refAt(surface.image(), 3, 4), 0x0000FF);
@@ -216,7 +216,7 @@ TEST(CardSurface, SetPixelPaintsOnTheCardAndMovesTheTextPositionAnywhere)
 TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
 {
     const auto px = [](int pixel) { return pixel * double(TPP); };
-    CardSurface surface = whiteSurface(14, 14);
+    CardSurface surface = WhiteSurface(14, 14);
     // Corners given in reverse order on purpose.
     surface.fillRectangle(px(5), px(6), px(2), px(3), 0x0000FF);
     const QRect filled = boundsOfColor(surface.image(), 0x0000FF);
@@ -234,7 +234,7 @@ TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        CardSurface card = whiteSurface(14, 14);
+        CardSurface card = WhiteSurface(14, 14);
         card.setLineWidth(c.width);
         card.outlineRectangle(px(3), px(3), px(10), px(10), 0x00FF00);
         const QImage& image = card.image();
@@ -248,7 +248,7 @@ TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
 
 TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
 {
-    CardSurface surface = whiteSurface(300, 200);
+    CardSurface surface = WhiteSurface(300, 200);
     QImage grey(300, 200, QImage::Format_RGB32);
     grey.fill(qRgb(0x80, 0x80, 0x80));
     surface.setPicture(grey);
@@ -288,7 +288,7 @@ TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
 }
 
 // Darkness of the black ink in an area of a white card, in whole black pixels.
-double inkIn(const QImage& card, const QRect& area)
+double InkIn(const QImage& card, const QRect& area)
 {
     double ink = 0;
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -317,7 +317,7 @@ TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
     const QString line = QStringLiteral("Operador de Ejemplo");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.face);
-        CardSurface surface = whiteSurface(900, 300);
+        CardSurface surface = WhiteSurface(900, 300);
         surface.setFontFace(QString::fromUtf8(c.face));
         surface.setFontSize(c.size);
         surface.setFontItalic(c.italic);
@@ -333,8 +333,8 @@ TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
 
         const QRect regularRows(0, 0, 900, boldTop);
         const QRect boldRows(0, boldTop, 900, 300 - boldTop);
-        const double regularInk = inkIn(surface.image(), regularRows);
-        const double boldInk = inkIn(surface.image(), boldRows);
+        const double regularInk = InkIn(surface.image(), regularRows);
+        const double boldInk = InkIn(surface.image(), boldRows);
         // A real bold is some two thirds darker than its regular; thin strokes are as dark.
         EXPECT_GT(boldInk, 1.3 * regularInk);
         EXPECT_LT(boldInk, 2.1 * regularInk);
@@ -356,7 +356,7 @@ TEST(CardSurface, PaintPictureStretchesIntoTheRectangle)
     quarters.setPixel(1, 0, qRgb(0, 255, 0));
     quarters.setPixel(0, 1, qRgb(0, 0, 255));
     quarters.setPixel(1, 1, qRgb(255, 255, 0));
-    CardSurface surface = whiteSurface(60, 40);
+    CardSurface surface = WhiteSurface(60, 40);
     surface.paintPicture(quarters, 10 * TPP, 10 * TPP, 40 * TPP, 20 * TPP);
     const QImage& card = surface.image();
     EXPECT_EQ(refAt(card, 10, 10), 0x0000FF);
@@ -417,7 +417,7 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
                   QImage(progressivePath).convertToFormat(QImage::Format_RGB32)),
         QString());
     const QString gifPath = dir.filePath("palette.gif");
-    writeBytes(gifPath, gifOf(colour));
+    writeBytes(gifPath, GifOf(colour));
     ASSERT_EQ(QImageReader(gifPath).read().size(), QSize(120, 80)) << "the GIF fixture is no GIF";
     const QImage gifCard = CardSurface::readPicture(gifPath);
     EXPECT_EQ(gifCard.size(), QSize(120, 80));
@@ -427,7 +427,7 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
     EXPECT_EQ(refAt(transparentCorner, 0, 0), 0xFFFFFF);
 
     const QString cmykPath = dir.filePath("cmyk.jpg");
-    writeBytes(cmykPath, cmykJpeg(64, 48));
+    writeBytes(cmykPath, CmykJpeg(64, 48));
     ASSERT_EQ(QImageReader(cmykPath).read().size(), QSize(64, 48)) << "the CMYK fixture is no JPEG";
     const QImage cmykCard = CardSurface::readPicture(cmykPath);
     EXPECT_EQ(cmykCard.size(), QSize(64, 48));
@@ -438,7 +438,7 @@ TEST(CardSurface, KeepsThePictureAsStoredWhateverItsExifOrientation)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("turned.jpg");
-    writeBytes(path, jpegWithExifOrientation(gradientBackground(60, 20), 6));
+    writeBytes(path, JpegWithExifOrientation(gradientBackground(60, 20), 6));
     QImageReader turning(path);
     turning.setAutoTransform(true);
     ASSERT_EQ(turning.read().size(), QSize(20, 60)) << "the fixture's orientation is not read";
@@ -471,7 +471,7 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
         { huge, 481 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        CardSurface surface = whiteSurface(5, 5);
+        CardSurface surface = WhiteSurface(5, 5);
         QString error;
         int number = 0;
         EXPECT_FALSE(surface.loadPicture(c.path, &error, &number));
@@ -562,7 +562,7 @@ TEST(CardSurface, AJpegIsDecodedOnceAndOneWithThousandsOfScansIsRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(c.name);
-        const QByteArray jpeg = repeatedScanJpeg(c.repeats);
+        const QByteArray jpeg = RepeatedScanJpeg(c.repeats);
         ASSERT_FALSE(jpeg.isEmpty());
         writeBytes(path, jpeg);
         const int before = CardSurface::pictureDecodes();

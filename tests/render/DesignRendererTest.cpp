@@ -52,12 +52,12 @@ protected:
     QHash<QString, QImage> m_backgrounds;
 };
 
-QsoRecord sampleRecord()
+QsoRecord SampleRecord()
 {
     return { "LU1ABC/P", "1/5/24", "12:34", "SSB", "20m", "59", "AO-91", "Tnx QSO 73" };
 }
 
-double lineHeight(const QString& face, float size, bool bold)
+double LineHeight(const QString& face, float size, bool bold)
 {
     CardSurface surface;
     surface.setFontFace(face);
@@ -241,8 +241,8 @@ TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
 TEST_F(RendererTest, TextsOffTheCardFollowThePreviousLineAtTheLeftEdge)
 {
     const QString path = background(1600, 1000);
-    const double callLine = lineHeight("Tahoma", 150, true);
-    const double nombresLine = lineHeight("Tahoma", 50, true);
+    const double callLine = LineHeight("Tahoma", 150, true);
+    const double nombresLine = LineHeight("Tahoma", 50, true);
     const struct {
         const char* name;
         const char* call;
@@ -432,7 +432,7 @@ TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
 
 TEST_F(RendererTest, ACardDoesNotDependOnWhatWasDrawnBefore)
 {
-    const QsoRecord record = sampleRecord();
+    const QsoRecord record = SampleRecord();
     const auto design = [this](int call, int nombres, int domicilio, const char* face) {
         QslDesign d = blankDesign(background(1600, 1000));
         d.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
@@ -459,7 +459,7 @@ TEST_F(RendererTest, RedrawingWithOneRecordGivesIdenticalPixels)
     QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Amarillo);
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     design.item(ItemKind::Nombres).text = QStringLiteral("Juan Pérez");
-    const QsoRecord record = sampleRecord();
+    const QsoRecord record = SampleRecord();
 
     DesignRenderer renderer;
     ASSERT_TRUE(renderer.RedrawDesign(design).ok());
@@ -477,7 +477,7 @@ TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     design.item(ItemKind::Otro).text = QStringLiteral("Locator IN80");
     const QsoRecord records[]
-        = { sampleRecord(), { "EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq" } };
+        = { SampleRecord(), { "EA8XYZ", "31/12/23", "23:59", "FT8", "6m", "-12", "", "cq" } };
 
     DesignRenderer main;
     ASSERT_TRUE(main.RedrawDesign(design).ok());
@@ -520,7 +520,7 @@ TEST_F(RendererTest, DecodedBackgroundDrawsTheSameAsThePictureFile)
 TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
 {
     const QString path = background(1600, 1000);
-    const QsoRecord full = sampleRecord();
+    const QsoRecord full = SampleRecord();
     QsoRecord gaps = full;
     gaps.Date.clear();
     gaps.Band.clear();
@@ -569,7 +569,7 @@ TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
 
 namespace {
 
-std::vector<CardQso> sampleContacts(int count)
+std::vector<CardQso> SampleContacts(int count)
 {
     std::vector<CardQso> contacts;
     for (int i = 0; i < count; ++i) {
@@ -606,7 +606,7 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
             design.setBoxOptions(options);
             DesignRenderer renderer;
             ASSERT_TRUE(renderer.RedrawDesign(design, false, rows).ok());
-            renderer.FillQsoData(sampleContacts(rows), CardBoxFor(design, rows));
+            renderer.FillQsoData(SampleContacts(rows), CardBoxFor(design, rows));
 
             const QRectF card(0, 0, PixelsToTwips(size.width()), PixelsToTwips(size.height()));
             const QRectF box = renderer.boxRect();
@@ -654,7 +654,7 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
 TEST_F(RendererTest, DefaultOptionsGiveTheCardOfOneRecord)
 {
     const QslDesign design = blankDesign(background(1100, 700), BoxScheme::Rojo);
-    const QsoRecord record = sampleRecord();
+    const QsoRecord record = SampleRecord();
     const QImage plain = redraw(design, &record);
     DesignRenderer renderer;
     ASSERT_TRUE(renderer.RedrawDesign(design, false, 1).ok());

@@ -25,9 +25,9 @@ constexpr double kPixelsPerMm = kDpi / 25.4;
 #define POPPLER(result, tool, ...)                                                                 \
     if (QStandardPaths::findExecutable(tool).isEmpty())                                            \
         GTEST_SKIP() << tool << " (poppler-utils) no está instalado";                              \
-    const QString result = runTool(tool, __VA_ARGS__)
+    const QString result = RunTool(tool, __VA_ARGS__)
 
-QString runTool(const QString& tool, const QStringList& args)
+QString RunTool(const QString& tool, const QStringList& args)
 {
     QProcess process;
     process.start(tool, args);
@@ -36,14 +36,14 @@ QString runTool(const QString& tool, const QStringList& args)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-QByteArray card(QSize size, QColor colour)
+QByteArray SolidCard(QSize size, QColor colour)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return EncodeJpeg(image, kCardJpegQuality);
 }
 
-PdfCardSource fromMemory(const QList<QByteArray>& cards)
+PdfCardSource FromMemory(const QList<QByteArray>& cards)
 {
     return [cards](int index, QByteArray* jpeg, QString*) {
         *jpeg = cards[index];
@@ -52,7 +52,7 @@ PdfCardSource fromMemory(const QList<QByteArray>& cards)
 }
 
 // "Page N size: W x H pts" of every page.
-QList<QSizeF> pageSizes(const QString& info)
+QList<QSizeF> PageSizes(const QString& info)
 {
     QList<QSizeF> sizes;
     static const QRegularExpression line(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)");
@@ -64,7 +64,7 @@ QList<QSizeF> pageSizes(const QString& info)
 }
 
 // The box, in millimetres, of the pixels of one page that `belongs` picks.
-QRectF boxOf(const QImage& page, const std::function<bool(QColor)>& belongs)
+QRectF BoxOf(const QImage& page, const std::function<bool(QColor)>& belongs)
 {
     int left = page.width(), top = page.height(), right = -1, bottom = -1;
     for (int y = 0; y < page.height(); ++y) {
@@ -84,20 +84,20 @@ QRectF boxOf(const QImage& page, const std::function<bool(QColor)>& belongs)
         (bottom + 1 - top) / kPixelsPerMm);
 }
 
-bool isRed(QColor c)
+bool IsRed(QColor c)
 {
     return c.red() > 180 && c.green() < 90 && c.blue() < 90;
 }
-bool isGreen(QColor c)
+bool IsGreen(QColor c)
 {
     return c.green() > 100 && c.red() < 90 && c.blue() < 90;
 }
-bool isBlue(QColor c)
+bool IsBlue(QColor c)
 {
     return c.blue() > 180 && c.red() < 90 && c.green() < 90;
 }
 
-void expectNear(const QRectF& actual, const QRectF& expected)
+void ExpectNear(const QRectF& actual, const QRectF& expected)
 {
     SCOPED_TRACE(QStringLiteral("(%1, %2, %3 × %4) mm")
                      .arg(actual.x())
@@ -111,10 +111,10 @@ void expectNear(const QRectF& actual, const QRectF& expected)
     EXPECT_NEAR(actual.bottom(), expected.bottom(), 1.0);
 }
 
-QImage renderPage(const QString& pdf, int page, const QString& folder)
+QImage RenderPage(const QString& pdf, int page, const QString& folder)
 {
     const QString prefix = folder + QStringLiteral("/pagina");
-    runTool("pdftoppm",
+    RunTool("pdftoppm",
         { "-r", QString::number(kDpi), "-png", "-singlefile", "-f", QString::number(page), "-l",
             QString::number(page), pdf, prefix });
     return QImage(prefix + ".png").convertToFormat(QImage::Format_RGB32);
@@ -143,17 +143,17 @@ TEST(PdfOutput, PageSizesAndPageCountsOfEachLayout)
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QByteArray jpeg = card({ 1400, 900 }, Qt::blue);
+    const QByteArray jpeg = SolidCard({ 1400, 900 }, Qt::blue);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(int(c.layout.sheet)) + (c.layout.bleed ? " bleed " : " ")
             + std::to_string(c.cards) + " cards");
         const QString pdf = dir.filePath("qsls.pdf");
         QString error;
         ASSERT_TRUE(WriteCardsPdf(
-            pdf, c.cards, fromMemory(QList<QByteArray>(c.cards, jpeg)), c.layout, &error))
+            pdf, c.cards, FromMemory(QList<QByteArray>(c.cards, jpeg)), c.layout, &error))
             << error.toStdString();
         POPPLER(info, "pdfinfo", { "-f", "1", "-l", "99", pdf });
-        const QList<QSizeF> sizes = pageSizes(info);
+        const QList<QSizeF> sizes = PageSizes(info);
         ASSERT_EQ(sizes.size(), c.pages) << info.toStdString();
         for (const QSizeF& size : sizes) {
             EXPECT_NEAR(size.width(), c.pageMm.width() * kPointsPerMm, 0.1);
@@ -169,8 +169,9 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QList<QByteArray> cards = { card({ 1400, 900 }, Qt::red), card({ 1600, 1000 }, Qt::green),
-        card({ 800, 800 }, Qt::blue), card({ 1400, 900 }, Qt::red) };
+    const QList<QByteArray> cards
+        = { SolidCard({ 1400, 900 }, Qt::red), SolidCard({ 1600, 1000 }, Qt::green),
+              SolidCard({ 800, 800 }, Qt::blue), SolidCard({ 1400, 900 }, Qt::red) };
     QStringList files;
     for (int i = 0; i < cards.size(); ++i) {
         files.append(dir.filePath(QStringLiteral("card%1.jpg").arg(i)));
@@ -194,7 +195,7 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
             EXPECT_EQ(columns[4].toInt(), sizes[i].height()) << rows[i].toStdString();
             EXPECT_EQ(columns[8], "jpeg") << rows[i].toStdString();
         }
-        runTool("pdfimages", { "-j", pdf, dir.filePath(name) });
+        RunTool("pdfimages", { "-j", pdf, dir.filePath(name) });
         for (int i = 0; i < cards.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(
@@ -219,26 +220,26 @@ TEST(PdfOutput, CardsLandWhereTheLayoutPutsThem)
         QList<QByteArray> cards;
         QList<Placed> expected;
     };
-    const QByteArray red = card({ 1400, 900 }, Qt::red);
-    const QByteArray green = card({ 1400, 900 }, QColor(0, 160, 0));
-    const QByteArray blue = card({ 1400, 900 }, Qt::blue);
+    const QByteArray red = SolidCard({ 1400, 900 }, Qt::red);
+    const QByteArray green = SolidCard({ 1400, 900 }, QColor(0, 160, 0));
+    const QByteArray blue = SolidCard({ 1400, 900 }, Qt::blue);
     const Case cases[] = {
-        { "card", { PdfSheet::Card, false }, { blue }, { { isBlue, { 0, 0, 140, 90 } } } },
+        { "card", { PdfSheet::Card, false }, { blue }, { { IsBlue, { 0, 0, 140, 90 } } } },
         // 146 × 96 mm of bleed on a 160 × 110 mm page.
-        { "bleed", { PdfSheet::Card, true }, { blue }, { { isBlue, { 7, 7, 146, 96 } } } },
+        { "bleed", { PdfSheet::Card, true }, { blue }, { { IsBlue, { 7, 7, 146, 96 } } } },
         // 2:1 fills the width, 70 mm tall; a square fills the height, 90 mm wide.
-        { "wide", { PdfSheet::Card, false }, { card({ 1600, 800 }, Qt::blue) },
-            { { isBlue, { 0, 10, 140, 70 } } } },
-        { "square", { PdfSheet::Card, false }, { card({ 900, 900 }, Qt::blue) },
-            { { isBlue, { 25, 0, 90, 90 } } } },
+        { "wide", { PdfSheet::Card, false }, { SolidCard({ 1600, 800 }, Qt::blue) },
+            { { IsBlue, { 0, 10, 140, 70 } } } },
+        { "square", { PdfSheet::Card, false }, { SolidCard({ 900, 900 }, Qt::blue) },
+            { { IsBlue, { 25, 0, 90, 90 } } } },
         // With a bleed a wide card reaches 3 mm past the sides, no further up or down.
-        { "wide bleed", { PdfSheet::Card, true }, { card({ 1600, 800 }, Qt::blue) },
-            { { isBlue, { 7, 18.7, 146, 73 } } } },
+        { "wide bleed", { PdfSheet::Card, true }, { SolidCard({ 1600, 800 }, Qt::blue) },
+            { { IsBlue, { 7, 18.7, 146, 73 } } } },
         { "a4", { PdfSheet::A4, false }, { red, green, blue },
-            { { isRed, { 35, 13.5, 140, 90 } }, { isGreen, { 35, 103.5, 140, 90 } },
-                { isBlue, { 35, 193.5, 140, 90 } } } },
+            { { IsRed, { 35, 13.5, 140, 90 } }, { IsGreen, { 35, 103.5, 140, 90 } },
+                { IsBlue, { 35, 193.5, 140, 90 } } } },
         { "letter", { PdfSheet::Letter, false }, { red, green },
-            { { isRed, { 37.95, 49.7, 140, 90 } }, { isGreen, { 37.95, 139.7, 140, 90 } } } },
+            { { IsRed, { 37.95, 49.7, 140, 90 } }, { IsGreen, { 37.95, 139.7, 140, 90 } } } },
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -246,14 +247,14 @@ TEST(PdfOutput, CardsLandWhereTheLayoutPutsThem)
         SCOPED_TRACE(c.name);
         const QString pdf = dir.filePath("qsls.pdf");
         QString error;
-        ASSERT_TRUE(WriteCardsPdf(pdf, int(c.cards.size()), fromMemory(c.cards), c.layout, &error))
+        ASSERT_TRUE(WriteCardsPdf(pdf, int(c.cards.size()), FromMemory(c.cards), c.layout, &error))
             << error.toStdString();
         if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
             GTEST_SKIP() << "pdftoppm (poppler-utils) no está instalado";
-        const QImage page = renderPage(pdf, 1, dir.path());
+        const QImage page = RenderPage(pdf, 1, dir.path());
         ASSERT_FALSE(page.isNull());
         for (const Placed& placed : c.expected)
-            expectNear(boxOf(page, placed.colour), placed.mm);
+            ExpectNear(BoxOf(page, placed.colour), placed.mm);
     }
 }
 
@@ -281,10 +282,10 @@ TEST(PdfOutput, MarksStandOnTheCutLinesOutsideTheCards)
         SCOPED_TRACE(int(c.layout.sheet));
         const QString pdf = dir.filePath("qsls.pdf");
         ASSERT_TRUE(WriteCardsPdf(pdf, c.cards,
-            fromMemory(QList<QByteArray>(c.cards, card({ 1400, 900 }, Qt::white))), c.layout));
+            FromMemory(QList<QByteArray>(c.cards, SolidCard({ 1400, 900 }, Qt::white))), c.layout));
         if (QStandardPaths::findExecutable("pdftoppm").isEmpty())
             GTEST_SKIP() << "pdftoppm (poppler-utils) no está instalado";
-        const QImage page = renderPage(pdf, 1, dir.path());
+        const QImage page = RenderPage(pdf, 1, dir.path());
         // The darkest pixel within 0.3 mm: a hairline may fall between two pixels.
         const auto darkest = [&](QPointF mm) {
             int value = 255;
@@ -306,7 +307,7 @@ TEST(PdfOutput, MarksStandOnTheCutLinesOutsideTheCards)
 // PDF nor a hidden one behind; a PDF already there stays as it was.
 TEST(PdfOutput, AFailureLeavesNoCutPdf)
 {
-    const QList<QByteArray> cards(6, card({ 1400, 900 }, Qt::blue));
+    const QList<QByteArray> cards(6, SolidCard({ 1400, 900 }, Qt::blue));
     // Cards made in memory, and cards read from their files.
     QTemporaryDir cardFolder;
     ASSERT_TRUE(cardFolder.isValid());
@@ -329,7 +330,7 @@ TEST(PdfOutput, AFailureLeavesNoCutPdf)
             QString error;
             const bool written = inFiles
                 ? WriteCardsPdf(pdf, cardFiles, {}, &error)
-                : WriteCardsPdf(pdf, int(cards.size()), fromMemory(cards), {}, &error);
+                : WriteCardsPdf(pdf, int(cards.size()), FromMemory(cards), {}, &error);
             disk.release();
             EXPECT_FALSE(written);
             EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
