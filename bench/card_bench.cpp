@@ -34,13 +34,13 @@ using namespace zavazo;
 
 namespace {
 
-QTemporaryDir& scratch()
+QTemporaryDir& Scratch()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
-QImage photoLike(int width, int height, unsigned seed)
+QImage PhotoLike(int width, int height, unsigned seed)
 {
     std::mt19937 random(seed);
     QImage image(width, height, QImage::Format_RGB32);
@@ -81,22 +81,22 @@ QImage photoLike(int width, int height, unsigned seed)
     return image;
 }
 
-QString backgroundPath(int width, int height)
+QString BackgroundPath(int width, int height)
 {
     const QString name = QStringLiteral("bg_%1x%2.jpg").arg(width).arg(height);
     const QString given = qEnvironmentVariable("ZAVAZO_BENCH_BACKGROUNDS");
     if (!given.isEmpty() && QFileInfo::exists(given + u'/' + name))
         return given + u'/' + name;
-    const QString path = scratch().filePath(name);
+    const QString path = Scratch().filePath(name);
     if (!QFileInfo::exists(path)) {
         QImageWriter writer(path, "jpeg");
         writer.setQuality(92);
-        writer.write(photoLike(width, height, 20240601u + unsigned(width)));
+        writer.write(PhotoLike(width, height, 20240601u + unsigned(width)));
     }
     return path;
 }
 
-QslDesign benchDesign(const QString& background)
+QslDesign BenchDesign(const QString& background)
 {
     QslDesign design;
     design.setImagePath(background);
@@ -131,14 +131,14 @@ struct Card {
     QImage finished;
 };
 
-Card& card(int width, int height)
+Card& CardOfSize(int width, int height)
 {
     static std::map<std::pair<int, int>, std::unique_ptr<Card>> cards;
     auto& slot = cards[{ width, height }];
     if (!slot) {
         slot = std::make_unique<Card>();
-        slot->path = backgroundPath(width, height);
-        slot->design = benchDesign(slot->path);
+        slot->path = BackgroundPath(width, height);
+        slot->design = BenchDesign(slot->path);
         slot->background = CardSurface::readPicture(slot->path);
         DesignRenderer renderer;
         QslDesign design = slot->design;
@@ -150,7 +150,7 @@ Card& card(int width, int height)
     return *slot;
 }
 
-void pixels(benchmark::State& state, const Card& c)
+void Pixels(benchmark::State& state, const Card& c)
 {
     state.counters["cards/s"]
         = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -160,38 +160,38 @@ void pixels(benchmark::State& state, const Card& c)
 
 void DecodeBackground(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(CardSurface::readPicture(c.path));
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 void RedrawDesignFromFile(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     DesignRenderer renderer;
     for (auto _ : state) {
         QslDesign design = c.design;
         benchmark::DoNotOptimize(renderer.RedrawDesign(design));
     }
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 void RedrawDesignDecoded(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     DesignRenderer renderer;
     for (auto _ : state) {
         QslDesign design = c.design;
         benchmark::DoNotOptimize(renderer.RedrawDesign(design, c.background));
     }
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // On a copy of the redrawn card, as each card of a batch is filled: the copy is part of it.
 void FillQsoData(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     DesignRenderer renderer;
     int i = 0;
     for (auto _ : state) {
@@ -199,31 +199,31 @@ void FillQsoData(benchmark::State& state)
         renderer.FillQsoData(kRecords[i++ % 3]);
         benchmark::DoNotOptimize(renderer.surface().image().constBits());
     }
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 void EncodeJpegAlone(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(EncodeJpeg(c.finished, kCardJpegQuality));
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 void SaveJpegToFile(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
-    const QString out = scratch().filePath(QStringLiteral("save.jpg"));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
+    const QString out = Scratch().filePath(QStringLiteral("save.jpg"));
     for (auto _ : state)
         benchmark::DoNotOptimize(SaveJpeg(c.finished, out, kCardJpegQuality));
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // Redraw from the picture file, fill, write the JPEG: one card of the command-line request.
 void WholeCard(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
-    const QString out = scratch().filePath(QStringLiteral("whole.jpg"));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
+    const QString out = Scratch().filePath(QStringLiteral("whole.jpg"));
     DesignRenderer renderer;
     int i = 0;
     for (auto _ : state) {
@@ -232,14 +232,14 @@ void WholeCard(benchmark::State& state)
         renderer.FillQsoData(kRecords[i++ % 3]);
         benchmark::DoNotOptimize(SaveJpeg(renderer.surface().image(), out, kCardJpegQuality));
     }
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // A batch card: the design is redrawn once, each card fills a copy and is written.
 void BatchCard(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
-    const QString out = scratch().filePath(QStringLiteral("batch.jpg"));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
+    const QString out = Scratch().filePath(QStringLiteral("batch.jpg"));
     DesignRenderer renderer;
     int i = 0;
     for (auto _ : state) {
@@ -247,14 +247,14 @@ void BatchCard(benchmark::State& state)
         renderer.FillQsoData(kRecords[i++ % 3]);
         benchmark::DoNotOptimize(SaveJpeg(renderer.surface().image(), out, kCardJpegQuality));
     }
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // TurboJPEG's whole encode of the finished card (quality 80, 4:2:0, its default DCT), the
 // floor the batch is measured against, in the same run.
 void TurboJpegEncode(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     tjhandle handle = tjInitCompress();
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
@@ -267,7 +267,7 @@ void TurboJpegEncode(benchmark::State& state)
     tjFree(buffer);
     tjDestroy(handle);
     state.SetItemsProcessed(state.iterations());
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // One batch card as RunBatch makes it: the rows the last contact touched copied back from
@@ -278,12 +278,12 @@ void TurboJpegEncode(benchmark::State& state)
 void SplicedBatchCard(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     // Every card under a new name, as in a batch into a new folder: replacing a file through
     // rename makes the file system write the new one out at once.
-    QDir().mkpath(scratch().filePath(QStringLiteral("spliced")));
+    QDir().mkpath(Scratch().filePath(QStringLiteral("spliced")));
     const auto out
-        = [](int i) { return scratch().filePath(QStringLiteral("spliced/%1.jpg").arg(i % 256)); };
+        = [](int i) { return Scratch().filePath(QStringLiteral("spliced/%1.jpg").arg(i % 256)); };
     DesignRenderer renderer;
     CardSplicer splicer;
     splicer.useLayer(c.redrawn, kCardJpegQuality);
@@ -319,7 +319,7 @@ void SplicedBatchCard(benchmark::State& state)
     state.counters["encode_ms"] = encode / n;
     state.counters["write_ms"] = write / n;
     state.counters["mcu_rows"] = rows / n;
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // A batch card of several contacts (the design puts `rows` on a card, with PSE/TNX): drawn
@@ -328,7 +328,7 @@ void SplicedBatchCard(benchmark::State& state)
 // Counters: ms per QSO and the MCU rows encoded per card.
 void SplicedBatchCardRows(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     const int rows = int(state.range(2));
     QslDesign design = c.design;
     if (rows > 1) {
@@ -350,9 +350,9 @@ void SplicedBatchCardRows(benchmark::State& state)
             cards[std::size_t(k)].push_back(contact);
         }
     }
-    QDir().mkpath(scratch().filePath(QStringLiteral("rows")));
+    QDir().mkpath(Scratch().filePath(QStringLiteral("rows")));
     const auto out
-        = [](int i) { return scratch().filePath(QStringLiteral("rows/%1.jpg").arg(i % 256)); };
+        = [](int i) { return Scratch().filePath(QStringLiteral("rows/%1.jpg").arg(i % 256)); };
     DesignRenderer renderer;
     CardSplicer splicer;
     // As the batch's press: several contacts on a card take a marker every few MCUs.
@@ -397,7 +397,7 @@ void SplicedBatchCardRows(benchmark::State& state)
     state.counters["encode_ms"] = encode / n;
     state.counters["write_ms"] = write / n;
     state.counters["ms_per_qso"] = ms / n / rows;
-    pixels(state, c);
+    Pixels(state, c);
 }
 
 // How a batch card scales with the jobs, beside how TurboJPEG's whole encode scales on as
@@ -407,9 +407,9 @@ void SplicedBatchCardRows(benchmark::State& state)
 // TurboJPEG handle of its own. items_per_second is the cards of all the threads together.
 void SplicedBatchCardThreads(benchmark::State& state)
 {
-    const Card& c = card(int(state.range(0)), int(state.range(1)));
+    const Card& c = CardOfSize(int(state.range(0)), int(state.range(1)));
     const QString folder
-        = scratch().filePath(QStringLiteral("threads%1").arg(state.thread_index()));
+        = Scratch().filePath(QStringLiteral("threads%1").arg(state.thread_index()));
     QDir().mkpath(folder);
     DesignRenderer renderer;
     CardSplicer splicer;
@@ -426,7 +426,7 @@ void SplicedBatchCardThreads(benchmark::State& state)
     QDir(folder).removeRecursively();
 }
 
-void threads(benchmark::internal::Benchmark* b)
+void Threads(benchmark::internal::Benchmark* b)
 {
     b->Args({ 1600, 1000 })
         ->Args({ 2000, 1300 })
@@ -437,21 +437,21 @@ void threads(benchmark::internal::Benchmark* b)
         ->MinTime(2.0);
 }
 
-void sizes(benchmark::internal::Benchmark* b)
+void Sizes(benchmark::internal::Benchmark* b)
 {
     b->Args({ 1600, 1000 })->Args({ 2000, 1300 })->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }
 
-BENCHMARK(DecodeBackground)->Apply(sizes);
-BENCHMARK(RedrawDesignFromFile)->Apply(sizes);
-BENCHMARK(RedrawDesignDecoded)->Apply(sizes);
-BENCHMARK(FillQsoData)->Apply(sizes);
-BENCHMARK(EncodeJpegAlone)->Apply(sizes);
-BENCHMARK(SaveJpegToFile)->Apply(sizes);
-BENCHMARK(WholeCard)->Apply(sizes);
-BENCHMARK(BatchCard)->Apply(sizes);
-BENCHMARK(TurboJpegEncode)->Apply(sizes);
-BENCHMARK(SplicedBatchCard)->Apply(sizes);
+BENCHMARK(DecodeBackground)->Apply(Sizes);
+BENCHMARK(RedrawDesignFromFile)->Apply(Sizes);
+BENCHMARK(RedrawDesignDecoded)->Apply(Sizes);
+BENCHMARK(FillQsoData)->Apply(Sizes);
+BENCHMARK(EncodeJpegAlone)->Apply(Sizes);
+BENCHMARK(SaveJpegToFile)->Apply(Sizes);
+BENCHMARK(WholeCard)->Apply(Sizes);
+BENCHMARK(BatchCard)->Apply(Sizes);
+BENCHMARK(TurboJpegEncode)->Apply(Sizes);
+BENCHMARK(SplicedBatchCard)->Apply(Sizes);
 BENCHMARK(SplicedBatchCardRows)
     ->Args({ 1600, 1000, 1 })
     ->Args({ 1600, 1000, 6 })
@@ -459,8 +459,8 @@ BENCHMARK(SplicedBatchCardRows)
     ->Args({ 2000, 1300, 6 })
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
-BENCHMARK(SplicedBatchCardThreads)->Apply(threads);
-BENCHMARK(TurboJpegEncode)->Name("TurboJpegEncodeThreads")->Apply(threads);
+BENCHMARK(SplicedBatchCardThreads)->Apply(Threads);
+BENCHMARK(TurboJpegEncode)->Name("TurboJpegEncodeThreads")->Apply(Threads);
 
 } // namespace
 
@@ -470,8 +470,8 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     RegisterProgramFonts();
     // Made before any benchmark runs on several threads.
-    card(1600, 1000);
-    card(2000, 1300);
+    CardOfSize(1600, 1000);
+    CardOfSize(2000, 1300);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -31,7 +31,7 @@ using namespace zavazo;
 
 namespace {
 
-QString writeBackground(const QTemporaryDir& dir, int width, int height)
+QString WriteBackground(const QTemporaryDir& dir, int width, int height)
 {
     std::mt19937 random(7);
     QImage image(width, height, QImage::Format_RGB32);
@@ -73,7 +73,7 @@ struct Editor {
         : preview(renderer)
     {
         QslDesign design;
-        design.setImagePath(writeBackground(dir, 2000, 1300));
+        design.setImagePath(WriteBackground(dir, 2000, 1300));
         design.setBox(BoxScheme::Azul);
         design.item(ItemKind::Call).text = QStringLiteral("LU1ABC");
         design.item(ItemKind::Nombres).text = QStringLiteral("Juan Carlos Pérez");
@@ -116,7 +116,7 @@ struct Editor {
     EditorPanel* panel = nullptr;
 };
 
-void dragMoves(benchmark::State& state, bool keepBackground, bool fit = false)
+void DragMoves(benchmark::State& state, bool keepBackground, bool fit = false)
 {
     Editor editor(keepBackground, fit);
     if (editor.view->card().size() != QSize(2000, 1300)) {
@@ -139,18 +139,18 @@ void dragMoves(benchmark::State& state, bool keepBackground, bool fit = false)
 
 void DragMove(benchmark::State& state)
 {
-    dragMoves(state, true);
+    DragMoves(state, true);
 }
 
 void DragMoveDecodingEachTime(benchmark::State& state)
 {
-    dragMoves(state, false);
+    DragMoves(state, false);
 }
 
 // "Ver la QSL entera", the window's default: the card is scaled down to the view on every move.
 void DragMoveFitted(benchmark::State& state)
 {
-    dragMoves(state, true, true);
+    DragMoves(state, true, true);
 }
 
 BENCHMARK(DragMove)->Unit(benchmark::kMillisecond);

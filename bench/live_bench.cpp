@@ -29,7 +29,7 @@ using namespace zavazo;
 
 namespace {
 
-QByteArray qsoLogged(int n)
+QByteArray QsoLogged(int n)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -62,9 +62,9 @@ void BM_DatagramToCard(benchmark::State& state)
     Setup setup;
     int n = 0;
     // The first card draws the project; the figure is for the cards after it.
-    setup.maker.handle(DecodeWsjtxDatagram(qsoLogged(n++)).contacts.at(0));
+    setup.maker.handle(DecodeWsjtxDatagram(QsoLogged(n++)).contacts.at(0));
     for (auto _ : state) {
-        const LiveDecode decode = DecodeWsjtxDatagram(qsoLogged(n++));
+        const LiveDecode decode = DecodeWsjtxDatagram(QsoLogged(n++));
         const LiveCardResult result = setup.maker.handle(decode.contacts.at(0));
         if (result.outcome != LiveCardOutcome::Written || !setup.maker.syncCards())
             state.SkipWithError("card not written");
@@ -82,7 +82,7 @@ void BM_BurstOf1000(benchmark::State& state)
         setup->maker.setJobs(int(state.range(0)));
         std::vector<QByteArray> burst;
         for (int n = 0; n < 1000; ++n)
-            burst.push_back(qsoLogged(n));
+            burst.push_back(QsoLogged(n));
         state.ResumeTiming();
         int unsynced = 0;
         for (std::size_t first = 0; first < burst.size(); first += LiveListener::kServedTogether) {

@@ -16,7 +16,7 @@ TempProgramFolder::TempProgramFolder()
     m_folder.ensureFolders();
 }
 
-BoxOptions everyBoxOption()
+BoxOptions EveryBoxOption()
 {
     BoxOptions options;
     options.contactsPerCard = BoxOptions::kMaxContactsPerCard;
@@ -27,7 +27,7 @@ BoxOptions everyBoxOption()
     return options;
 }
 
-QByteArray readBytes(const QString& path)
+QByteArray ReadBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -35,14 +35,14 @@ QByteArray readBytes(const QString& path)
     return file.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
+void WriteBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
 }
 
-HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
+HostileInputs MakeHostileInputs(const QString& folder, const QString& pipeName,
     const QString& deviceName, const QString& bigName, int gibibytes)
 {
     const QDir dir(folder);
@@ -60,12 +60,12 @@ HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
     return made;
 }
 
-QString dataPath(const QString& relative)
+QString DataPath(const QString& relative)
 {
     return QStringLiteral(ZAVAZO_TEST_DATA) + u'/' + relative;
 }
 
-QString sharedPath(const QString& relative)
+QString SharedPath(const QString& relative)
 {
     QString base = qEnvironmentVariable("ZAVAZO_SHARED");
     if (base.isEmpty())
@@ -74,13 +74,13 @@ QString sharedPath(const QString& relative)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-bool corpusRequired()
+bool CorpusRequired()
 {
     const QByteArray ci = qgetenv("CI").trimmed().toLower();
     return !ci.isEmpty() && ci != "false" && ci != "0";
 }
 
-QImage cardWithThinLines(QSize size, int first, int step, QList<int>* rows)
+QImage CardWithThinLines(QSize size, int first, int step, QList<int>* rows)
 {
     QImage card(size, QImage::Format_RGB32);
     card.fill(Qt::white);
@@ -92,7 +92,7 @@ QImage cardWithThinLines(QSize size, int first, int step, QList<int>* rows)
     return card;
 }
 
-QList<int> lostLines(const QImage& scaled, QSize full, const QList<int>& rows)
+QList<int> LostLines(const QImage& scaled, QSize full, const QList<int>& rows)
 {
     QList<int> lost;
     const double scale = double(scaled.height()) / full.height();

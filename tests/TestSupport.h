@@ -29,12 +29,12 @@ private:
 
 // Every box option away from the card the program always made: six contacts a card, PSE/TNX,
 // band and frequency, a slashed zero and the QR code.
-BoxOptions everyBoxOption();
+BoxOptions EveryBoxOption();
 
-QByteArray readBytes(const QString& path);
-void writeBytes(const QString& path, const QByteArray& bytes);
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& bytes);
 // A fixture under tests/data.
-QString dataPath(const QString& relative);
+QString DataPath(const QString& relative);
 // Inputs no reader may take whole, made in `folder` under the names given: a pipe nobody
 // writes to (an open would wait forever), a link to /dev/zero (endless) and a sparse file of
 // `gibibytes` GiB (no disk used). A path is empty when it could not be made.
@@ -43,32 +43,32 @@ struct HostileInputs {
     QString device;
     QString big;
 };
-HostileInputs makeHostileInputs(const QString& folder, const QString& pipeName,
+HostileInputs MakeHostileInputs(const QString& folder, const QString& pipeName,
     const QString& deviceName, const QString& bigName, int gibibytes = 3);
 
 // A white card of `size` crossed by black rows one pixel high, `step` apart from `first`, as
 // the lines of the QSO box are; the rows drawn are returned in `rows`.
-QImage cardWithThinLines(QSize size, int first, int step, QList<int>* rows);
+QImage CardWithThinLines(QSize size, int first, int step, QList<int>* rows);
 // The rows of `rows` (on a card of `full` size) that `scaled`, the card made smaller, no
 // longer shows: no pixel at or beside the row's scaled place is darker than near-white.
-QList<int> lostLines(const QImage& scaled, QSize full, const QList<int>& rows);
+QList<int> LostLines(const QImage& scaled, QSize full, const QList<int>& rows);
 
 // ../shared beside the repository, or $ZAVAZO_SHARED; empty when neither exists.
-QString sharedPath(const QString& relative);
+QString SharedPath(const QString& relative);
 
 // Whether the run is a CI run (CI set, and not to "false" or "0"): there the real logs of
 // ../shared/corpus must be present, and their absence fails the tests that read them.
-bool corpusRequired();
+bool CorpusRequired();
 
 } // namespace zavazo::test
 
-// Ends a test whose real logs are missing (`folder` from sharedPath is empty): reported as
+// Ends a test whose real logs are missing (`folder` from SharedPath is empty): reported as
 // skipped, never as passed, and as a failure on CI, where a missing corpus would otherwise
 // go unnoticed.
 #define ZAVAZO_NEEDS_CORPUS(folder)                                                                \
     do {                                                                                           \
         if ((folder).isEmpty()) {                                                                  \
-            if (::zavazo::test::corpusRequired())                                                  \
+            if (::zavazo::test::CorpusRequired())                                                  \
                 FAIL() << "CI is set but the log corpus ../shared/corpus is missing";              \
             GTEST_SKIP() << "no log corpus beside the repository";                                 \
         }                                                                                          \

@@ -24,7 +24,7 @@ namespace {
 
 // A text as roff reads it literally: backslashes and hyphens escaped, and no line that
 // starts with a control character.
-QString roff(QString text)
+QString Roff(QString text)
 {
     text.replace(u'\\', QStringLiteral("\\e"));
     text.replace(u'-', QStringLiteral("\\-"));
@@ -33,7 +33,7 @@ QString roff(QString text)
     return text;
 }
 
-QString monthYear(const QDate& date)
+QString MonthYear(const QDate& date)
 {
     static const char* const months[] = { "enero", "febrero", "marzo", "abril", "mayo", "junio",
         "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre" };
@@ -42,7 +42,7 @@ QString monthYear(const QDate& date)
 }
 
 // The build's date: SOURCE_DATE_EPOCH when set, so that a rebuild gives the same page.
-QDate buildDate()
+QDate BuildDate()
 {
     bool ok = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
@@ -59,7 +59,7 @@ struct Group {
     QList<Option> options;
 };
 
-QString manPage(const QString& command, const QString& summary, const QString& version,
+QString ManPage(const QString& command, const QString& summary, const QString& version,
     const QString& help, const QStringList& seeAlso)
 {
     static const QRegularExpression optionLine(QStringLiteral("^  (-\\S.*?)(?:\\s{2,}(\\S.*))?$"));
@@ -119,46 +119,46 @@ QString manPage(const QString& command, const QString& summary, const QString& v
     QString page;
     const auto out = [&page](const QString& text) { page += text + u'\n'; };
     out(QStringLiteral(".TH %1 \"1\" \"%2\" \"ZA VAZo %3\" \"Órdenes de usuario\"")
-            .arg(command.toUpper(), monthYear(buildDate()), version));
+            .arg(command.toUpper(), MonthYear(BuildDate()), version));
     out(QStringLiteral(".nh"));
     out(QStringLiteral(".SH NOMBRE"));
-    out(roff(command) + QStringLiteral(" \\- ") + roff(summary));
+    out(Roff(command) + QStringLiteral(" \\- ") + Roff(summary));
     if (!synopsis.isEmpty()) {
         out(QStringLiteral(".SH SINOPSIS"));
         out(QStringLiteral(".nf"));
         for (const QString& line : synopsis)
-            out(roff(line));
+            out(Roff(line));
         out(QStringLiteral(".fi"));
     }
     out(QStringLiteral(".SH DESCRIPCIÓN"));
-    out(roff(summary.left(1).toUpper() + summary.mid(1)) + u'.');
+    out(Roff(summary.left(1).toUpper() + summary.mid(1)) + u'.');
     for (const QStringList& text : paragraphs) {
         out(QStringLiteral(".PP"));
         for (const QString& line : text)
-            out(roff(line));
+            out(Roff(line));
     }
     if (!groups.isEmpty()) {
         out(QStringLiteral(".SH OPCIONES"));
         for (const Group& group : groups) {
             if (!group.heading.isEmpty())
-                out(QStringLiteral(".SS \"%1\"").arg(roff(group.heading)));
+                out(QStringLiteral(".SS \"%1\"").arg(Roff(group.heading)));
             for (const Option& option : group.options) {
                 out(QStringLiteral(".TP"));
-                out(QStringLiteral("\\fB%1\\fR").arg(roff(option.tag)));
+                out(QStringLiteral("\\fB%1\\fR").arg(Roff(option.tag)));
                 for (const QString& line : option.text)
-                    out(roff(line));
+                    out(Roff(line));
             }
         }
     }
     if (!exitStatus.isEmpty()) {
         out(QStringLiteral(".SH ESTADO DE SALIDA"));
-        out(roff(exitStatus));
+        out(Roff(exitStatus));
     }
     if (!seeAlso.isEmpty()) {
         out(QStringLiteral(".SH VÉASE TAMBIÉN"));
         for (qsizetype k = 0; k < seeAlso.size(); ++k)
             out(QStringLiteral(".BR %1 (1)%2")
-                    .arg(roff(seeAlso[k]), k + 1 < seeAlso.size() ? "," : ""));
+                    .arg(Roff(seeAlso[k]), k + 1 < seeAlso.size() ? "," : ""));
     }
     return page;
 }
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QString command = QFileInfo(args[1]).fileName();
-    const QString page = manPage(
+    const QString page = ManPage(
         command, args[2], args[3], QString::fromUtf8(help.readAllStandardOutput()), args.mid(5));
     QFile file(args[4]);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(page.toUtf8()) < 0) {

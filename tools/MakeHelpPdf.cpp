@@ -22,7 +22,7 @@
 
 // Every picture as wide as the text of a page (`width`); false, said on standard error, when
 // one cannot be read: a guide with a hole in it is not built.
-bool fitPictures(QTextDocument& document, qreal width, const QString& guidePath)
+bool FitPictures(QTextDocument& document, qreal width, const QString& guidePath)
 {
     struct Picture {
         int position;
@@ -64,7 +64,7 @@ bool fitPictures(QTextDocument& document, qreal width, const QString& guidePath)
 // The command examples (the guide's code blocks) in a monospaced font small enough that each
 // line fits the width of the text, down to 6 points; a line longer still wraps at its spaces
 // rather than running off the page or breaking inside a word.
-void fitCodeBlocks(QTextDocument& document, qreal width)
+void FitCodeBlocks(QTextDocument& document, qreal width)
 {
     constexpr qreal kLargest = 9;
     constexpr qreal kSmallest = 6;
@@ -133,9 +133,9 @@ int main(int argc, char** argv)
     document.setPageSize(writer.pageLayout().paintRect(QPageLayout::Inch).size() * dpi);
     document.setDocumentMargin(0.5 / 2.54 * dpi);
     const qreal textWidth = document.pageSize().width() - 2 * document.documentMargin();
-    if (!fitPictures(document, textWidth, args[1]))
+    if (!FitPictures(document, textWidth, args[1]))
         return 1;
-    fitCodeBlocks(document, textWidth);
+    FitCodeBlocks(document, textWidth);
     document.print(&writer);
     if (QFile(args[2]).size() == 0) {
         std::fprintf(stderr, "make_help_pdf: no se pudo escribir %s\n", qPrintable(args[2]));

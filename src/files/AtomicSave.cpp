@@ -25,7 +25,7 @@ namespace {
 const QString kTemporaryPrefix = QStringLiteral(".zavazo.");
 constexpr int kAbandonedAfterSeconds = 10 * 60;
 
-bool fail(QString* error, int errnum)
+bool Fail(QString* error, int errnum)
 {
     if (error)
         *error = SystemErrorText(errnum);
@@ -34,7 +34,7 @@ bool fail(QString* error, int errnum)
 
 // Creates the hidden file with the mode a new file gets (0666 less the umask), as an open()
 // of the target itself would.
-int createTemporary(const QString& folder, QByteArray* temporary)
+int CreateTemporary(const QString& folder, QByteArray* temporary)
 {
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString name = kTemporaryPrefix + QString::number(::getpid()) + u'.'
@@ -51,7 +51,7 @@ int createTemporary(const QString& folder, QByteArray* temporary)
 
 // 0 or the errno of the failed write. A short write is followed by another, which then
 // reports why (EFBIG, ENOSPC) instead of passing for success.
-int writeAll(int fd, QByteArrayView data)
+int WriteAll(int fd, QByteArrayView data)
 {
     const char* next = data.data();
     qsizetype left = data.size();
@@ -72,7 +72,7 @@ int writeAll(int fd, QByteArrayView data)
 
 // 0 or the errno of the step that failed; the hidden file is closed either way. `status`
 // is that of the writes before.
-int finishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
+int FinishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
 {
     // A replaced file keeps its permissions; a link, a missing file or anything else gets
     // those of a new file.
@@ -96,8 +96,8 @@ int finishTemporary(int fd, const QByteArray& target, int status, SaveMode mode)
     return status;
 }
 
-// writeAll for pieces written one after another, in as few calls as the system allows.
-int writeAll(int fd, std::span<const QByteArrayView> pieces)
+// WriteAll for pieces written one after another, in as few calls as the system allows.
+int WriteAll(int fd, std::span<const QByteArrayView> pieces)
 {
     constexpr std::size_t kMostPieces = 16;
     while (!pieces.empty()) {
@@ -126,7 +126,7 @@ int writeAll(int fd, std::span<const QByteArrayView> pieces)
             return EIO;
         // A short write: the rest of the piece it cut goes piece by piece, so that a failure
         // reports its reason (EFBIG, ENOSPC) instead of passing for success.
-        const int status = writeAll(fd, pieces[whole].sliced(qsizetype(left)));
+        const int status = WriteAll(fd, pieces[whole].sliced(qsizetype(left)));
         if (status != 0)
             return status;
         pieces = pieces.subspan(whole + 1);
@@ -134,7 +134,7 @@ int writeAll(int fd, std::span<const QByteArrayView> pieces)
     return 0;
 }
 
-void syncFolder(const QString& folder)
+void SyncFolder(const QString& folder)
 {
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -146,7 +146,7 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
-bool processEnded(const QStringView pid)
+bool ProcessEnded(const QStringView pid)
 {
     bool ok = false;
     const qlonglong id = pid.toLongLong(&ok);
@@ -168,19 +168,19 @@ bool SaveFileAtomically(
     const QString folder = QFileInfo(path).path();
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
-    const int fd = createTemporary(folder, &temporary);
+    const int fd = CreateTemporary(folder, &temporary);
     if (fd < 0)
-        return fail(error, errno);
-    int status = finishTemporary(fd, target, writeAll(fd, pieces), mode);
+        return Fail(error, errno);
+    int status = FinishTemporary(fd, target, WriteAll(fd, pieces), mode);
     // rename() replaces a link at the target rather than the file it points to.
     if (status == 0 && std::rename(temporary.constData(), target.constData()) != 0)
         status = errno;
     if (status != 0) {
         ::unlink(temporary.constData());
-        return fail(error, status);
+        return Fail(error, status);
     }
     if (mode == SaveMode::Durable)
-        syncFolder(folder);
+        SyncFolder(folder);
     return true;
 }
 
@@ -211,11 +211,11 @@ bool AtomicFileWriter::open(QString* error)
     m_gathered.clear();
     m_written = 0;
     m_started = 0;
-    m_fd = createTemporary(QFileInfo(m_path).path(), &m_temporary);
+    m_fd = CreateTemporary(QFileInfo(m_path).path(), &m_temporary);
     if (m_fd < 0) {
         m_status = errno;
         m_temporary.clear();
-        return fail(error, m_status);
+        return Fail(error, m_status);
     }
     return true;
 }
@@ -229,7 +229,7 @@ bool AtomicFileWriter::write(QByteArrayView data)
     if (m_gathered.size() + data.size() > kGathered)
         flush();
     if (m_status == 0 && data.size() >= kGathered) {
-        m_status = writeAll(m_fd, data);
+        m_status = WriteAll(m_fd, data);
         m_written += data.size();
     } else if (m_status == 0) {
         if (m_gathered.capacity() < kGathered)
@@ -242,7 +242,7 @@ bool AtomicFileWriter::write(QByteArrayView data)
 void AtomicFileWriter::flush()
 {
     if (m_status == 0 && !m_gathered.isEmpty()) {
-        m_status = writeAll(m_fd, m_gathered);
+        m_status = WriteAll(m_fd, m_gathered);
         m_written += m_gathered.size();
     }
     m_gathered.resize(0);
@@ -258,21 +258,21 @@ bool AtomicFileWriter::commit(SaveMode mode, QString* error)
     if (m_fd < 0) {
         const int status = m_status != 0 ? m_status : EBADF;
         discard();
-        return fail(error, status);
+        return Fail(error, status);
     }
     flush();
     const QByteArray target = QFile::encodeName(m_path);
-    int status = finishTemporary(m_fd, target, m_status, mode);
+    int status = FinishTemporary(m_fd, target, m_status, mode);
     m_fd = -1;
     if (status == 0 && std::rename(m_temporary.constData(), target.constData()) != 0)
         status = errno;
     if (status != 0) {
         discard();
-        return fail(error, status);
+        return Fail(error, status);
     }
     m_temporary.clear();
     if (mode == SaveMode::Durable)
-        syncFolder(QFileInfo(m_path).path());
+        SyncFolder(QFileInfo(m_path).path());
     return true;
 }
 
@@ -281,11 +281,11 @@ bool SyncFolderToDisk(const QString& folder, QString* error)
     const int fd
         = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return fail(error, errno);
+        return Fail(error, errno);
     const bool synced = ::syncfs(fd) == 0;
     const int errnum = errno;
     ::close(fd);
-    return synced || fail(error, errnum);
+    return synced || Fail(error, errnum);
 }
 
 int RemoveLeftoverSaves(const QString& folder)
@@ -303,7 +303,7 @@ int RemoveLeftoverSaves(const QString& folder)
         // ".zavazo.<pid>.<random>"; names without a process id came from older versions.
         const QStringView rest = QStringView(name).mid(kTemporaryPrefix.size());
         const qsizetype dot = rest.indexOf(u'.');
-        const bool ended = dot > 0 && processEnded(rest.left(dot));
+        const bool ended = dot > 0 && ProcessEnded(rest.left(dot));
         const bool abandoned = now - info.st_mtime > kAbandonedAfterSeconds;
         if ((ended || abandoned) && ::unlink(path.constData()) == 0)
             ++removed;

@@ -21,7 +21,7 @@ constexpr int kMcusToSplit = 600;
 // MCUs in a strip row of changed MCUs (libjpeg takes pictures up to 65 500 pixels wide).
 constexpr std::size_t kStripMcus = 1024;
 
-bool lineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
+bool LineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
 {
     const qsizetype offset = qsizetype(columns.left()) * 4;
     return std::memcmp(card.constScanLine(y) + offset, layer.constScanLine(y) + offset,
@@ -114,7 +114,7 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
                     continue;
                 const int left = std::max(area.left(), piece * pieceWidth);
                 const int right = std::min(area.right(), (piece + 1) * pieceWidth - 1);
-                if (lineDiffers(card, base, y, QRect(left, y, right - left + 1, 1)))
+                if (LineDiffers(card, base, y, QRect(left, y, right - left + 1, 1)))
                     changed[piece] = 1;
             }
         }

@@ -12,8 +12,8 @@ namespace {
 constexpr unsigned char kMarker = 0xFF;
 
 // A DHT table from its 16 code counts and its symbols (JPEG's canonical codes).
-bool BuildTable(const unsigned char* counts, const unsigned char* symbols, int total,
-    JpegScan::Table* table)
+bool BuildTable(
+    const unsigned char* counts, const unsigned char* symbols, int total, JpegScan::Table* table)
 {
     table->symbols.assign(symbols, symbols + total);
     table->fastLength.fill(0);
@@ -93,8 +93,7 @@ bool ReadJpegScan(QByteArrayView header, JpegScan* scan)
                 const unsigned char sampling = segment[6 + 3 * i + 1];
                 components.push_back({ segment[6 + 3 * i], (sampling >> 4) * (sampling & 15) });
             }
-        } else if ((code >= 0xC2 && code <= 0xCF && code != 0xC4 && code != 0xC8
-                       && code != 0xCC)) {
+        } else if ((code >= 0xC2 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC)) {
             // Progressive, lossless or arithmetic-coded: not what JpegEncoder writes.
             return false;
         } else if (code == 0xDA) {
@@ -243,8 +242,8 @@ bool JpegBitWriter::copy(const std::vector<unsigned char>& unstuffed, quint32 fr
             const std::uint64_t value
                 = qFromBigEndian<quint64>(source + at / 8) << (at & 7) >> (64 - head);
             unsigned char* word = target + m_count / 8;
-            qToBigEndian<quint64>(qFromBigEndian<quint64>(word) | value << (64 - head) >> (m_count & 7),
-                word);
+            qToBigEndian<quint64>(
+                qFromBigEndian<quint64>(word) | value << (64 - head) >> (m_count & 7), word);
             m_count += quint64(head);
             at += quint32(head);
         }
@@ -258,8 +257,8 @@ bool JpegBitWriter::copy(const std::vector<unsigned char>& unstuffed, quint32 fr
         const std::uint64_t value
             = qFromBigEndian<quint64>(source + at / 8) << (at & 7) >> (64 - count);
         unsigned char* word = target + m_count / 8;
-        qToBigEndian<quint64>(qFromBigEndian<quint64>(word) | value << (64 - count) >> (m_count & 7),
-            word);
+        qToBigEndian<quint64>(
+            qFromBigEndian<quint64>(word) | value << (64 - count) >> (m_count & 7), word);
         m_count += quint64(count);
         at += quint32(count);
     }
@@ -272,8 +271,8 @@ QByteArrayView JpegBitWriter::finish()
         m_bits.resize(std::size_t((m_count + 7) / 8) + 8, 0);
         unsigned char* word = m_bits.data() + m_count / 8;
         const std::uint64_t ones = (std::uint64_t(1) << pad) - 1;
-        qToBigEndian<quint64>(qFromBigEndian<quint64>(word) | ones << (64 - pad) >> (m_count & 7),
-            word);
+        qToBigEndian<quint64>(
+            qFromBigEndian<quint64>(word) | ones << (64 - pad) >> (m_count & 7), word);
         m_count += quint64(pad);
     }
     // A 0xFF byte of data is followed by a stuffed zero.

@@ -20,14 +20,14 @@ constexpr J_COLOR_SPACE kPixelLayout
     = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
 
 // libjpeg reports errors through a callback that must not return; it jumps back into
-// compress() instead.
+// Compress() instead.
 struct ErrorManager {
     jpeg_error_mgr manager;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
 
-[[noreturn]] void errorExit(j_common_ptr cinfo)
+[[noreturn]] void ErrorExit(j_common_ptr cinfo)
 {
     auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, errors->message);
@@ -35,7 +35,7 @@ struct ErrorManager {
 }
 
 // Warnings (corrupt-data notes) only concern decoders.
-void ignoreMessage(j_common_ptr) { }
+void IgnoreMessage(j_common_ptr) { }
 
 } // namespace
 
@@ -54,22 +54,22 @@ namespace {
 
 using State = JpegEncoder::State;
 
-State& stateOf(j_compress_ptr cinfo)
+State& StateOf(j_compress_ptr cinfo)
 {
     return *static_cast<State*>(cinfo->client_data);
 }
 
-void initDestination(j_compress_ptr cinfo)
+void InitDestination(j_compress_ptr cinfo)
 {
-    State& s = stateOf(cinfo);
+    State& s = StateOf(cinfo);
     s.destination.next_output_byte = s.buffer.data();
     s.destination.free_in_buffer = s.buffer.size();
 }
 
 // Called when the whole buffer is full.
-boolean emptyOutputBuffer(j_compress_ptr cinfo)
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
 {
-    State& s = stateOf(cinfo);
+    State& s = StateOf(cinfo);
     const std::size_t used = s.buffer.size();
     bool grown = false;
     try {
@@ -84,16 +84,16 @@ boolean emptyOutputBuffer(j_compress_ptr cinfo)
     return TRUE;
 }
 
-void termDestination(j_compress_ptr cinfo)
+void TermDestination(j_compress_ptr cinfo)
 {
-    State& s = stateOf(cinfo);
+    State& s = StateOf(cinfo);
     s.size = s.buffer.size() - s.destination.free_in_buffer;
 }
 
 // A libjpeg error comes back here through longjmp, so nothing with a destructor lives in
 // this function.
 // restartMcus 0: a restart marker after every MCU row; kNoRestarts: none.
-bool compress(State& s, int width, int height, int quality, int restartMcus)
+bool Compress(State& s, int width, int height, int quality, int restartMcus)
 {
     jpeg_compress_struct& c = s.cinfo;
     if (setjmp(s.errors.jump)) {
@@ -128,30 +128,30 @@ bool compress(State& s, int width, int height, int quality, int restartMcus)
     return true;
 }
 
-bool create(State& s)
+bool Create(State& s)
 {
     jpeg_compress_struct& c = s.cinfo;
     c.err = jpeg_std_error(&s.errors.manager);
-    s.errors.manager.error_exit = errorExit;
-    s.errors.manager.output_message = ignoreMessage;
+    s.errors.manager.error_exit = ErrorExit;
+    s.errors.manager.output_message = IgnoreMessage;
     if (setjmp(s.errors.jump))
         return false;
     jpeg_create_compress(&c);
     c.client_data = &s;
-    s.destination.init_destination = initDestination;
-    s.destination.empty_output_buffer = emptyOutputBuffer;
-    s.destination.term_destination = termDestination;
+    s.destination.init_destination = InitDestination;
+    s.destination.empty_output_buffer = EmptyOutputBuffer;
+    s.destination.term_destination = TermDestination;
     c.dest = &s.destination;
     return true;
 }
 
-void fail(QString* error, const QString& reason)
+void Fail(QString* error, const QString& reason)
 {
     if (error)
         *error = reason;
 }
 
-bool prepare(State& s, int width, int height, QString* error)
+bool Prepare(State& s, int width, int height, QString* error)
 {
     try {
         s.rows.resize(static_cast<std::size_t>(height));
@@ -160,17 +160,17 @@ bool prepare(State& s, int width, int height, QString* error)
         if (s.buffer.size() < guess)
             s.buffer.resize(guess);
     } catch (const std::bad_alloc&) {
-        fail(error, QStringLiteral("no hay memoria para codificar la imagen"));
+        Fail(error, QStringLiteral("no hay memoria para codificar la imagen"));
         return false;
     }
     return true;
 }
 
-QByteArrayView run(State& s, int width, int height, int quality, int restartMcus, QString* error)
+QByteArrayView Run(State& s, int width, int height, int quality, int restartMcus, QString* error)
 {
     s.size = 0;
-    if (!compress(s, width, height, std::clamp(quality, 1, 100), restartMcus)) {
-        fail(error, QString::fromLocal8Bit(s.errors.message));
+    if (!Compress(s, width, height, std::clamp(quality, 1, 100), restartMcus)) {
+        Fail(error, QString::fromLocal8Bit(s.errors.message));
         return {};
     }
     return QByteArrayView(s.buffer.data(), static_cast<qsizetype>(s.size));
@@ -194,7 +194,7 @@ int JpegEncoder::restartInterval(int width, Restarts restarts)
 JpegEncoder::JpegEncoder()
     : m_state(std::make_unique<State>())
 {
-    m_state->created = create(*m_state);
+    m_state->created = Create(*m_state);
 }
 
 JpegEncoder::~JpegEncoder()
@@ -208,28 +208,28 @@ QByteArrayView JpegEncoder::encode(
 {
     State& s = *m_state;
     if (!s.created) {
-        fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
+        Fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
         return {};
     }
     if (image.isNull()) {
-        fail(error, QStringLiteral("la imagen está vacía"));
+        Fail(error, QStringLiteral("la imagen está vacía"));
         return {};
     }
     if (rowCount < 0)
         rowCount = image.height() - firstRow;
     if (firstRow < 0 || rowCount <= 0 || firstRow + rowCount > image.height()) {
-        fail(error, QStringLiteral("las filas pedidas no están en la imagen"));
+        Fail(error, QStringLiteral("las filas pedidas no están en la imagen"));
         return {};
     }
     const bool direct
         = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
     const QImage pixels = direct ? image : image.convertToFormat(QImage::Format_RGB32);
     if (pixels.isNull()) {
-        fail(error, QStringLiteral("no hay memoria para convertir la imagen"));
+        Fail(error, QStringLiteral("no hay memoria para convertir la imagen"));
         return {};
     }
 
-    if (!prepare(s, pixels.width(), rowCount, error))
+    if (!Prepare(s, pixels.width(), rowCount, error))
         return {};
     // libjpeg only reads through these.
     for (int y = 0; y < rowCount; ++y)
@@ -237,7 +237,7 @@ QByteArrayView JpegEncoder::encode(
             = const_cast<JSAMPROW>(pixels.constScanLine(firstRow + y));
     const int interval = restartInterval(pixels.width(), restarts);
     const int rowMcus = (pixels.width() + kMcuRowHeight - 1) / kMcuRowHeight;
-    return run(s, pixels.width(), rowCount, quality, interval == rowMcus ? 0 : interval, error);
+    return Run(s, pixels.width(), rowCount, quality, interval == rowMcus ? 0 : interval, error);
 }
 
 QByteArrayView JpegEncoder::encodeLines(const unsigned char* const* lines, int lineCount, int width,
@@ -245,19 +245,19 @@ QByteArrayView JpegEncoder::encodeLines(const unsigned char* const* lines, int l
 {
     State& s = *m_state;
     if (!s.created) {
-        fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
+        Fail(error, QStringLiteral("no se pudo iniciar el codificador JPEG"));
         return {};
     }
     if (!lines || lineCount <= 0 || width <= 0 || restartMcus < kNoRestarts
         || restartMcus > 65535) {
-        fail(error, QStringLiteral("la imagen está vacía"));
+        Fail(error, QStringLiteral("la imagen está vacía"));
         return {};
     }
-    if (!prepare(s, width, lineCount, error))
+    if (!Prepare(s, width, lineCount, error))
         return {};
     for (int y = 0; y < lineCount; ++y)
         s.rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(lines[y]);
-    return run(s, width, lineCount, quality, restartMcus, error);
+    return Run(s, width, lineCount, quality, restartMcus, error);
 }
 
 } // namespace zavazo

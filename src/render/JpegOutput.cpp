@@ -19,7 +19,7 @@ constexpr double kThumbnailHeight = 3266;
 // The encoded bytes stay in the thread's encoder until its next card. Every card goes
 // through JpegEncoder, so a card of the request, the entry form, the batch or the live feed
 // comes out the same bytes for the same pixels, spliced or not.
-QByteArrayView encode(const QImage& card, int quality, QString* error)
+QByteArrayView Encode(const QImage& card, int quality, QString* error)
 {
     thread_local JpegEncoder encoder;
     return encoder.encode(card, quality, error);
@@ -29,7 +29,7 @@ QByteArrayView encode(const QImage& card, int quality, QString* error)
 // another, the first of them at least its start up to the JFIF segment's end. A comment goes
 // into the written file only: the encoders and the spliced layers never see it, so a card's
 // bytes are the same whichever way its pixels were encoded.
-bool writeJpeg(std::span<const QByteArrayView> jpeg, const QString& path, CardWrite mode,
+bool WriteJpeg(std::span<const QByteArrayView> jpeg, const QString& path, CardWrite mode,
     QString reason, QString* error, QByteArrayView comment)
 {
     bool written = false;
@@ -58,10 +58,10 @@ bool writeJpeg(std::span<const QByteArrayView> jpeg, const QString& path, CardWr
     return written;
 }
 
-bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
+bool WriteJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString reason,
     QString* error, QByteArrayView comment)
 {
-    return writeJpeg(
+    return WriteJpeg(
         std::span(&jpeg, jpeg.isEmpty() ? 0 : 1), path, mode, std::move(reason), error, comment);
 }
 
@@ -70,7 +70,7 @@ bool writeJpeg(QByteArrayView jpeg, const QString& path, CardWrite mode, QString
 QByteArray EncodeJpeg(const QImage& card, int quality, QString* error)
 {
     QString reason;
-    const QByteArrayView jpeg = encode(card, quality, &reason);
+    const QByteArrayView jpeg = Encode(card, quality, &reason);
     if (jpeg.isEmpty() && error)
         *error = reason;
     return jpeg.toByteArray();
@@ -86,8 +86,8 @@ bool SaveJpeg(const QImage& card, const QString& path, int quality, CardWrite mo
     QByteArrayView comment)
 {
     QString reason;
-    const QByteArrayView jpeg = encode(card, quality, &reason);
-    return writeJpeg(jpeg, path, mode, reason, error, comment);
+    const QByteArrayView jpeg = Encode(card, quality, &reason);
+    return WriteJpeg(jpeg, path, mode, reason, error, comment);
 }
 
 bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& path, int quality,
@@ -95,7 +95,7 @@ bool SaveJpeg(const CardSurface& surface, CardSplicer& splicer, const QString& p
 {
     QString reason;
     const std::span<const QByteArrayView> jpeg = splicer.encodePieces(surface, quality, &reason);
-    return writeJpeg(jpeg, path, mode, reason, error, comment);
+    return WriteJpeg(jpeg, path, mode, reason, error, comment);
 }
 
 QString CardSaveLogLine(const QString& path, bool written, const QString& reason)

@@ -67,7 +67,7 @@ TEST(FileFilters, EachDialogListsTheFilesHamsHaveInAnyLetterCase)
         request.initialFolder = dir.path();
         request.proposedName.clear();
         const auto dialog = BuildFileDialog(request, c.mode, nullptr);
-        EXPECT_EQ(listedNames(*dialog, c.listed.size()), c.listed);
+        EXPECT_EQ(ListedNames(*dialog, c.listed.size()), c.listed);
     }
 }
 

@@ -53,7 +53,7 @@ protected:
     void expectOnlyTheOldFile(const QString& name)
     {
         m_disk->release();
-        EXPECT_EQ(readBytes(onDisk(name)), m_old);
+        EXPECT_EQ(ReadBytes(onDisk(name)), m_old);
         EXPECT_EQ(m_disk->entries(), QStringList({ name }));
     }
 
@@ -64,7 +64,7 @@ protected:
 
 TEST_P(FullDiskSaves, Project)
 {
-    writeBytes(onDisk("MIO.QSL"), kOld);
+    WriteBytes(onDisk("MIO.QSL"), kOld);
     QslDesign design;
     design.item(ItemKind::Call).text = "N0CALL";
     ScriptedPlatform platform;
@@ -79,7 +79,7 @@ TEST_P(FullDiskSaves, Project)
 
 TEST_P(FullDiskSaves, Settings)
 {
-    writeBytes(onDisk("miConfig.ini"), kOld);
+    WriteBytes(onDisk("miConfig.ini"), kOld);
     Settings settings;
     settings.lastAdifFolder = "/home/ana/logs";
     m_disk->fill(16);
@@ -102,7 +102,7 @@ TEST_P(FullDiskSaves, BatchCountsOnlyTheCardsWritten)
         entries[i][LogField::Date] = "20240305";
     }
     m_old = OldCardOf(RecordFromEntry(LogKind::Adif, entries[1]));
-    writeBytes(onDisk("EA1XYZ_20240305.jpg"), m_old);
+    WriteBytes(onDisk("EA1XYZ_20240305.jpg"), m_old);
     for (const int jobs : { 1, 2 }) {
         SCOPED_TRACE(jobs);
         DesignRenderer renderer;
@@ -152,7 +152,7 @@ TEST_P(FullDiskSaves, Request)
     ASSERT_TRUE(m_disk->available());
     const QString card = "EA1XYZ_05032024.jpg";
     m_old = OldCardOf({ "EA1XYZ", "05/03/2024", "09:07", "SSB", "20m", "59", "", "" });
-    writeBytes(onDisk(card), m_old);
+    WriteBytes(onDisk(card), m_old);
     m_disk->fill(4096);
 
     QProcess process;
@@ -172,7 +172,7 @@ TEST_P(FullDiskSaves, Request)
     EXPECT_EQ(process.exitCode(), 1) << err.toStdString();
     EXPECT_TRUE(err.contains("No se pudo guardar la QSL " + card + ": " + m_disk->reason()))
         << err.toStdString();
-    const QString log = DecodeText(readBytes(folder.debugLogFile()));
+    const QString log = DecodeText(ReadBytes(folder.debugLogFile()));
     EXPECT_FALSE(log.contains("QSL guardada en")) << log.toStdString();
     EXPECT_TRUE(log.contains("No se pudo guardar la QSL en: " + onDisk(card))) << log.toStdString();
     EXPECT_TRUE(log.contains(m_disk->reason())) << log.toStdString();

@@ -43,9 +43,9 @@ TEST(HelpDocument, FoundInTheProgramFolderElseInTheInstalledData)
         QFile::remove(own);
         QFile::remove(installed);
         if (c.inProgramFolder)
-            writeBytes(own, "%PDF-1.4\n");
+            WriteBytes(own, "%PDF-1.4\n");
         if (c.installedCopy)
-            writeBytes(installed, "%PDF-1.4\n");
+            WriteBytes(installed, "%PDF-1.4\n");
         ScriptedPlatform platform;
         ShowHelp(home.folder(), { first, second }, platform);
         if (c.opened.isEmpty()) {

@@ -49,7 +49,7 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
         log += "<STATION_CALLSIGN:6>N0CALL<CALL:" + QByteArray::number(call.size()) + ">" + call
             + "<QSO_DATE:8>20240305<TIME_ON:4>1200<MODE:3>SSB<BAND:3>20m<EOR>\r\n";
     }
-    writeBytes(home.path("log.adi"), log);
+    WriteBytes(home.path("log.adi"), log);
     const QString salida = home.folder().outputFolder();
 
     const auto start = [&](QProcess& process, const QString& adif) {
@@ -83,7 +83,7 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
         EXPECT_FALSE(cards.isEmpty());
         for (const QString& name : cards) {
             SCOPED_TRACE(name.toStdString());
-            const QByteArray bytes = readBytes(salida + u'/' + name);
+            const QByteArray bytes = ReadBytes(salida + u'/' + name);
             EXPECT_TRUE(bytes.startsWith("\xFF\xD8") && bytes.endsWith("\xFF\xD9"));
             QImageReader reader(salida + u'/' + name);
             EXPECT_EQ(reader.read().size(), QSize(1600, 1000))
@@ -96,8 +96,8 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
     if (ended == 0)
         ::_exit(0);
     ::waitpid(ended, nullptr, 0);
-    writeBytes(salida + "/.zavazo." + QString::number(ended) + ".k1", "\xFF\xD8 medio");
-    writeBytes(home.path("uno.adi"),
+    WriteBytes(salida + "/.zavazo." + QString::number(ended) + ".k1", "\xFF\xD8 medio");
+    WriteBytes(home.path("uno.adi"),
         "<STATION_CALLSIGN:6>N0CALL<CALL:5>K1ABC<QSO_DATE:8>20240305<EOR>\r\n");
     QProcess last;
     ASSERT_TRUE(start(last, home.path("uno.adi")));

@@ -252,7 +252,7 @@ TEST_F(LiveProgram, WsjtxPairAndJtdxGiveOneCardEach)
         << m_err.toStdString();
     terminate();
     EXPECT_EQ(cards(), (QStringList { "EA1XYZ_P_05032024.jpg", "EA2BB_05032024.jpg" }));
-    const QString log = QString::fromUtf8(test::readBytes(m_home.folder().debugLogFile()));
+    const QString log = QString::fromUtf8(test::ReadBytes(m_home.folder().debugLogFile()));
     EXPECT_EQ(log.count("QSL guardada en: "), 2);
 }
 

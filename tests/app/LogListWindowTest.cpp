@@ -97,7 +97,7 @@ protected:
     {
         const QString path = m_home.path("logs/" + name);
         QDir().mkpath(m_home.path("logs"));
-        writeBytes(path, bytes);
+        WriteBytes(path, bytes);
         m_platform.queueFile({ true, path, name });
         return m_commands.prepareAdifList();
     }
@@ -131,7 +131,7 @@ protected:
 TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
 {
     setDesignCall("EA1ZZ");
-    const QByteArray original = readBytes(dataPath("adif/records/input.adi"));
+    const QByteArray original = ReadBytes(DataPath("adif/records/input.adi"));
     ASSERT_FALSE(original.isEmpty());
     const auto list = importAdif(original, "input.adi");
     ASSERT_NE(list, nullptr);
@@ -141,7 +141,7 @@ TEST_F(LogListTest, AdifImportThroughTheDialogShowsTheLogsCaptionAndEntries)
     EXPECT_EQ(m_settings.lastAdifFolder, m_home.path("logs"));
     // The log has bare LF line ends: it is read as it is and left untouched.
     ASSERT_TRUE(HasBareLineFeed(original));
-    EXPECT_EQ(readBytes(m_home.path("logs/input.adi")), original);
+    EXPECT_EQ(ReadBytes(m_home.path("logs/input.adi")), original);
 
     const AdifLog log = ReadAdif(original);
     EXPECT_EQ(list->objectName(), "Form5");
@@ -169,8 +169,8 @@ TEST_F(LogListTest, AdifImportRemovesTheLeftoverOfAnEarlierRewriteBesideTheLog)
     const QString leftover = m_home.path("logs/.zavazo.4194305.k2j");
     const QString others = m_home.path("logs/.zavazo-otro");
     QDir().mkpath(m_home.path("logs"));
-    writeBytes(leftover, QByteArray(1 << 16, 'x'));
-    writeBytes(others, "x");
+    WriteBytes(leftover, QByteArray(1 << 16, 'x'));
+    WriteBytes(others, "x");
     ASSERT_NE(importAdif(GeneratedAdif(3, "EA1ZZ")), nullptr);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(others));
@@ -193,23 +193,23 @@ TEST_F(LogListTest, AdifImportStopsOnCancelAndOnAnotherStationsLog)
 TEST_F(LogListTest, CabrilloImportShowsItsListOrTheErrorBox)
 {
     setDesignCall("EA1ABC");
-    const QString path = dataPath("cabrillo/layouts/input.log");
+    const QString path = DataPath("cabrillo/layouts/input.log");
     m_platform.queueFile({ true, path, "input.log" });
     const auto list = m_commands.prepareCabrilloList();
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, "/otra");
     EXPECT_EQ(m_settings.lastCabrilloFolder, QFileInfo(path).absolutePath());
-    const CabrilloLog log = ReadCabrillo(readBytes(path));
+    const CabrilloLog log = ReadCabrillo(ReadBytes(path));
     EXPECT_EQ(list->objectName(), "Form6");
     EXPECT_EQ(list->windowTitle(), CabrilloCaption(log));
     EXPECT_EQ(
         child<QTableView>(*list, "Lista")->model()->rowCount(), qsizetype(log.entries.size()));
 
-    const QString faulty = dataPath("cabrillo/faulty/input.log");
+    const QString faulty = DataPath("cabrillo/faulty/input.log");
     m_platform.queueFile({ true, faulty, "input.log" });
     EXPECT_EQ(m_commands.prepareCabrilloList(), nullptr);
     ASSERT_EQ(m_platform.messages().size(), 1u);
-    EXPECT_EQ(m_platform.messages()[0].text, CabrilloErrorMessage(ReadCabrillo(readBytes(faulty))));
+    EXPECT_EQ(m_platform.messages()[0].text, CabrilloErrorMessage(ReadCabrillo(ReadBytes(faulty))));
     EXPECT_TRUE(m_platform.messages()[0].text.startsWith(
         "¡Parece haber un error en algún QSO del Cabrillo!"));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Critical);
@@ -503,7 +503,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     list->selection().setSelected(3, true);
     list->selection().setSelected(1, true);
     m_platform.clear();
-    writeBytes(m_home.path("viejo.pdf"), "PDF viejo");
+    WriteBytes(m_home.path("viejo.pdf"), "PDF viejo");
     m_platform.queueFile({ true, m_home.path("viejo"), "viejo", 2 });
     m_platform.queueAnswer(Answer::No);
     m_platform.queueFile({ true, m_home.path("nuevo.pdf"), "nuevo.pdf", 2 });
@@ -513,7 +513,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     EXPECT_EQ(m_platform.messageTexts(),
         QStringList({ m_home.path("viejo.pdf") + " ya existe, ¿sobregraba?",
             "¡PDF nuevo.pdf guardado!\n\n¿Desea verlo?" }));
-    EXPECT_EQ(readBytes(m_home.path("viejo.pdf")), "PDF viejo");
+    EXPECT_EQ(ReadBytes(m_home.path("viejo.pdf")), "PDF viejo");
     EXPECT_EQ(m_platform.openedPaths(), QStringList({ m_home.path("nuevo.pdf") }));
     EXPECT_TRUE(written().isEmpty());
     EXPECT_FALSE(child<QLabel>(*list, "TextoProgreso")->text().contains("Salida"));
@@ -521,7 +521,7 @@ TEST_F(LogListTest, PrintMakesAPdfOfTheSelectedContactsAndOffersToOpenIt)
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, m_home.folder().outputFolder());
     EXPECT_TRUE(child<QPushButton>(*list, "ImprimirPDF")->isEnabled());
     EXPECT_FALSE(m_platform.busy());
-    const QByteArray pdf = readBytes(m_home.path("nuevo.pdf"));
+    const QByteArray pdf = ReadBytes(m_home.path("nuevo.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     // Two cards on one A4 sheet (595 × 842 points).
     EXPECT_EQ(pdf.count("/Subtype /Image"), 2);
@@ -588,7 +588,7 @@ TEST_F(LogListTest, EscapeYesStopsTheBatchAndTheReportCountsTheCardsOnDisk)
 TEST_F(LogListTest, TheImportShowsTheListModallyAndPassesOnTheLastCard)
 {
     const QString path = m_home.path("log.adi");
-    writeBytes(path, GeneratedAdif(3));
+    WriteBytes(path, GeneratedAdif(3));
     m_platform.queueFile({ true, path, "log.adi" });
     QSignalSpy lastCard(&m_commands, &ImportCommands::lastCardMade);
     bool wasModal = false;
@@ -619,7 +619,7 @@ TEST_F(LogListTest, CardsThatCannotBeWrittenAreReportedAsAWarning)
     QSignalSpy lastCard(list.get(), &LogListWindow::lastCardMade);
     // "Salida" is a file: no card can go into it.
     ASSERT_TRUE(QDir(m_home.folder().outputFolder()).removeRecursively());
-    writeBytes(m_home.folder().outputFolder(), "no es una carpeta");
+    WriteBytes(m_home.folder().outputFolder(), "no es una carpeta");
     click(*list, "SelectarTodo");
     click(*list, "HacerQSLs");
 

@@ -424,7 +424,7 @@ TEST_P(TypedContactTest, TheTypedContactIsInTheSavedCard)
     EXPECT_LT(astray, textPixels / 2) << astray << " pixels far from the one-contact card";
 
     // libjpeg scales the first luminance step, 16, by (200 - 2q)% at quality q.
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = ReadBytes(path);
     const qsizetype dqt = bytes.indexOf("\xFF\xDB");
     ASSERT_GE(dqt, 0);
     EXPECT_EQ(
@@ -447,7 +447,7 @@ TEST_F(MainWindowTest, PrintPutsTheCardShownInAPdf)
     EXPECT_EQ(
         m_platform.messageTexts(), QStringList({ "¡PDF tarjeta.pdf guardado!\n\n¿Desea verlo?" }));
     EXPECT_TRUE(m_platform.openedPaths().isEmpty());
-    const QByteArray pdf = readBytes(path);
+    const QByteArray pdf = ReadBytes(path);
     // 140 × 90 mm with 3 mm of bleed and the crop marks: 160 × 110 mm.
     EXPECT_TRUE(pdf.contains("/MediaBox [ 0 0 453.543307 311.811024 ]"));
     EXPECT_TRUE(pdf.contains("/Width 1600"));
@@ -470,7 +470,7 @@ TEST_F(MainWindowTest, HelpOpensTheDocument)
     EXPECT_TRUE(m_platform.openedPaths()[0].endsWith(QStringLiteral("/data/AyudaKVQSLs.pdf")));
 
     m_platform.clear();
-    writeBytes(m_home.folder().helpFile(), "%PDF-1.4\n");
+    WriteBytes(m_home.folder().helpFile(), "%PDF-1.4\n");
     action("ayudar")->trigger();
     EXPECT_TRUE(m_platform.messages().empty());
     EXPECT_EQ(m_platform.openedPaths(), QStringList { m_home.folder().helpFile() });
@@ -667,7 +667,7 @@ TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
     lost.setBox(BoxScheme::Rojo);
     const QString file = m_home.path(QStringLiteral("MisQSLs/PERDIDA.QSL"));
     ASSERT_TRUE(SaveProject(lost, file, m_platform));
-    const QByteArray stored = readBytes(file);
+    const QByteArray stored = ReadBytes(file);
 
     ASSERT_TRUE(window().projects().OpenProjectFile(QStringLiteral("PERDIDA.QSL")));
     EXPECT_TRUE(m_platform.messages().empty()) << "said once the window is there";
@@ -695,7 +695,7 @@ TEST_F(MainWindowTest, AMissingPictureLeavesTheProjectAsItWas)
     m_platform.queueAnswer(Answer::Yes);
     EXPECT_TRUE(window().close());
     EXPECT_EQ(m_platform.messageTexts(), QStringList { QStringLiteral("¿Sale de ZA VAZo?") });
-    EXPECT_EQ(readBytes(file), stored);
+    EXPECT_EQ(ReadBytes(file), stored);
 }
 
 // A project whose picture was cut short opens with the picture drawn as far as it goes; the
@@ -706,9 +706,9 @@ TEST_F(MainWindowTest, APictureCutShortIsToldOnceOverTheWindow)
     QImage image(1600, 1000, QImage::Format_RGB32);
     image.fill(QColor(30, 90, 160));
     ASSERT_TRUE(image.save(whole, "JPEG"));
-    const QByteArray jpeg = readBytes(whole);
+    const QByteArray jpeg = ReadBytes(whole);
     const QString cut = m_home.path(QStringLiteral("Fondos/cortada.jpg"));
-    writeBytes(cut, jpeg.left(jpeg.size() / 2));
+    WriteBytes(cut, jpeg.left(jpeg.size() / 2));
     QslDesign design;
     design.setImagePath(cut);
     design.item(ItemKind::Call).text = QStringLiteral("LU1ZZ");

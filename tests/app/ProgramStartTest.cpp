@@ -140,13 +140,13 @@ TEST(ProgramStart, AProjectFileOpensTheWindowAndARequestStaysOne)
     ASSERT_TRUE(elsewhere.isValid());
     // Outside "MisQSLs", with a blank and a lower-case extension.
     const QString project = elsewhere.path() + QStringLiteral("/Mi tarjeta.qsl");
-    writeBytes(project,
-        readBytes(home.path(QStringLiteral("MisQSLs/EJEMPLO.QSL")))
+    WriteBytes(project,
+        ReadBytes(home.path(QStringLiteral("MisQSLs/EJEMPLO.QSL")))
             .replace("CallX=600", "CallX=4321")
             .replace("CallY=300", "CallY=2345"));
     const QString request = QStringLiteral("DEZEV$de=N0CALL$para=EA1XYZ$fecha=05/03/2024$hora=09:07"
                                            "$modo=SSB$banda=20m$reporte=59$nota=ver.QSL");
-    writeBytes(elsewhere.path() + u'/' + request, "x");
+    WriteBytes(elsewhere.path() + u'/' + request, "x");
 
     const auto run = [&](const QStringList& arguments, const QString& geometry) {
         auto process = std::make_unique<QProcess>();
@@ -165,7 +165,7 @@ TEST(ProgramStart, AProjectFileOpensTheWindowAndARequestStaysOne)
     const QString geometry = elsewhere.path() + QStringLiteral("/geometry.txt");
     auto window = run({ project }, geometry);
     EXPECT_EQ(window->exitCode(), 0) << window->readAllStandardError().toStdString();
-    const QString shown = QString::fromUtf8(readBytes(geometry));
+    const QString shown = QString::fromUtf8(ReadBytes(geometry));
     EXPECT_TRUE(shown.contains(QStringLiteral("\ntext:Call 4321 2345 "))) << shown.toStdString();
 
     auto asked = run({ request }, elsewhere.path() + QStringLiteral("/none.txt"));

@@ -33,7 +33,7 @@ TEST(Settings, WritesItsLinesButNeverThePictureFolder)
 {
     TempProgramFolder home;
     const QString path = home.folder().settingsFile();
-    writeBytes(path, "MemImagen=/home/ham/Fondos/viejo.jpg\r\nMemADIF=x\r\n");
+    WriteBytes(path, "MemImagen=/home/ham/Fondos/viejo.jpg\r\nMemADIF=x\r\n");
     Settings settings;
     settings.lastAdifFolder = "/home/ham/logs";
     settings.lastCabrilloFolder = "C:\\Concursos";
@@ -43,7 +43,7 @@ TEST(Settings, WritesItsLinesButNeverThePictureFolder)
 
     QString error;
     ASSERT_TRUE(WriteSettings(path, settings, &error)) << error.toStdString();
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(ReadBytes(path),
         QByteArray("MemADIF=/home/ham/logs\r\nMemCabrillo=C:\\Concursos\r\n"
                    "MemProyecto=/home/ham/MisQSLs/FARO.QSL\r\nVerQSLEntera=0\r\n"));
 
@@ -74,7 +74,7 @@ TEST(Settings, LastProjectAndViewAreReadAsWritten)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         TempProgramFolder home;
-        writeBytes(home.folder().settingsFile(), c.file);
+        WriteBytes(home.folder().settingsFile(), c.file);
         Settings settings;
         ReadSettings(home.folder().settingsFile(), settings);
         EXPECT_EQ(settings.lastProject, c.project);
@@ -119,7 +119,7 @@ TEST(Settings, ReaderFindsKeysAnywhereAndTheLastLineWins)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempProgramFolder home;
-        writeBytes(home.folder().settingsFile(), c.file);
+        WriteBytes(home.folder().settingsFile(), c.file);
         Settings settings = Marked();
         ReadSettings(home.folder().settingsFile(), settings);
         EXPECT_EQ(settings.lastAdifFolder, c.expected.lastAdifFolder);
@@ -161,7 +161,7 @@ TEST(Settings, CharactersSurviveEitherEncoding)
         settings.lastAdifFolder = QString::fromUtf8(c.folder);
         settings.lastCabrilloFolder = "/c";
         ASSERT_TRUE(WriteSettings(path, settings));
-        EXPECT_EQ(readBytes(path), c.line + "MemCabrillo=/c\r\nVerQSLEntera=1\r\n");
+        EXPECT_EQ(ReadBytes(path), c.line + "MemCabrillo=/c\r\nVerQSLEntera=1\r\n");
         Settings back = Marked();
         ReadSettings(path, back);
         EXPECT_EQ(back.lastAdifFolder, settings.lastAdifFolder);

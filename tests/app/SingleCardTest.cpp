@@ -54,7 +54,7 @@ TEST_F(SingleCardTest, TheDialogOpensInSalidaProposingTheCall)
 TEST_F(SingleCardTest, AnExistingFileIsAskedAboutAndNoAsksForAnotherName)
 {
     const QString path = salida("EA1ABC.jpg");
-    writeBytes(path, "not yet a card");
+    WriteBytes(path, "not yet a card");
     const FileDialogResult chosen { true, path, "EA1ABC.jpg" };
     m_platform.queueFile(chosen);
     m_platform.queueAnswer(Answer::No);

@@ -35,7 +35,7 @@ TEST(Startup, CreatesTheFoldersAndStartsAtHomeWithoutSettings)
 TEST(Startup, ReadsTheRememberedFolders)
 {
     TempProgramFolder home;
-    writeBytes(home.folder().settingsFile(), "MemADIF=/logs\r\nMemImagen=/fotos/a.jpg\r\n");
+    WriteBytes(home.folder().settingsFile(), "MemADIF=/logs\r\nMemImagen=/fotos/a.jpg\r\n");
 
     const AppContext context = StartUp(home.folder());
 
@@ -55,7 +55,7 @@ TEST(Startup, StartingProjectIsTheLastOneOrTheExampleAtFirst)
     QTemporaryDir elsewhere;
     const QString outside = elsewhere.filePath("FUERA.QSL");
     for (const QString& file : { faro, outside })
-        writeBytes(file, "Imagen=/x.jpg\r\n");
+        WriteBytes(file, "Imagen=/x.jpg\r\n");
 
     struct Case {
         const char* name;
@@ -74,7 +74,7 @@ TEST(Startup, StartingProjectIsTheLastOneOrTheExampleAtFirst)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.exampleThere)
-            writeBytes(example, "Imagen=/x.jpg\r\n");
+            WriteBytes(example, "Imagen=/x.jpg\r\n");
         else
             QFile::remove(example);
         Settings settings;
@@ -87,7 +87,7 @@ TEST(Startup, ReportsAProgramFolderThatCannotHoldItsFolders)
 {
     TempProgramFolder home;
     // A file named like the root folder blocks every sub-folder.
-    writeBytes(home.path("archivo"), "x");
+    WriteBytes(home.path("archivo"), "x");
     const AppContext context = StartUp(ProgramFolder(home.path("archivo")));
     EXPECT_FALSE(context.folderError.isEmpty());
 }
@@ -121,7 +121,7 @@ TEST(Startup, CommandLineOpensAProjectFileOnlyWhenOneIsNamed)
     const QString root = dir.path() + u'/';
     for (const char* name : { "Mi Tarjeta.QSL", "b.qsl", "c.Qsl", "notas.txt",
              "DEZEV$de=N0CALL$para=EA1XYZ$nota=ver.QSL" })
-        writeBytes(root + QString::fromUtf8(name), "x");
+        WriteBytes(root + QString::fromUtf8(name), "x");
     ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("carpeta.QSL")));
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root));
@@ -172,7 +172,7 @@ TEST(Startup, RemovesLeftoversOfKilledSavesWhereverItWrites)
         kept << written + '/' + running << written + "/.oculto";
     }
     for (const QString& path : leftovers + kept)
-        writeBytes(path, "SuCall=N0CALL\r\n");
+        WriteBytes(path, "SuCall=N0CALL\r\n");
 
     StartUp(folder);
 

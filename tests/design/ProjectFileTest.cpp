@@ -122,7 +122,7 @@ void Load(Loaded& out, const TempProgramFolder& home, const QByteArray& bytes,
     const QslDesign& start = QslDesign())
 {
     const QString path = ProjectFilePath(home.folder(), "PRUEBA.qsl");
-    writeBytes(path, bytes);
+    WriteBytes(path, bytes);
     out.design = start;
     out.result = LoadProject(
         out.design, path, home.folder(), out.platform, [&out](QslDesign&) { ++out.redraws; });
@@ -139,14 +139,14 @@ TEST(ProjectFile, WritesTheExampleByteForByte)
 
     const QslDesign design = ExampleDesign();
     ASSERT_TRUE(SaveProject(design, path, platform));
-    EXPECT_EQ(readBytes(path), kExampleFile);
+    EXPECT_EQ(ReadBytes(path), kExampleFile);
     EXPECT_TRUE(platform.messages().empty());
 
     // Without a scheme there is no box line; the 36 lines stay as they are.
     QslDesign noBox = design;
     noBox.setBox(BoxScheme::None);
     ASSERT_TRUE(SaveProject(noBox, path, platform));
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(ReadBytes(path),
         kExampleFile.left(kExampleFile.size() - QByteArray("Caja=Verde\r\n").size()));
 }
 
@@ -155,9 +155,9 @@ TEST(ProjectFile, WritesTheSkeleton)
     TempProgramFolder home;
     ScriptedPlatform platform;
     const QString path = ProjectFilePath(home.folder(), "NUEVA.qsl");
-    writeBytes(path, "contenido anterior que es mas largo que nada\r\n");
+    WriteBytes(path, "contenido anterior que es mas largo que nada\r\n");
     ASSERT_TRUE(WriteSkeletonProject(path, platform));
-    EXPECT_EQ(readBytes(path), kSkeletonFile);
+    EXPECT_EQ(ReadBytes(path), kSkeletonFile);
 }
 
 TEST(ProjectFile, RoundTripKeepsEveryFieldAsText)
@@ -197,17 +197,17 @@ TEST(ProjectFile, BoxOptionsRoundTripAfterTheOlderKeys)
     TempProgramFolder home;
     ScriptedPlatform platform;
     const QString path = ProjectFilePath(home.folder(), "OPCIONES.qsl");
-    const BoxOptions options = everyBoxOption();
+    const BoxOptions options = EveryBoxOption();
     QslDesign saved = ExampleDesign();
     saved.setBoxOptions(options);
     ASSERT_TRUE(SaveProject(saved, path, platform));
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(ReadBytes(path),
         kExampleFile
             + "QSOsPorQSL=6\r\nPseTnx=1\r\nBandaFrecuencia=Ambas\r\nCeroTachado=1\r\n"
               "CodigoQR=1\r\n");
     {
         Loaded loaded;
-        Load(loaded, home, readBytes(path));
+        Load(loaded, home, ReadBytes(path));
         ASSERT_EQ(loaded.result, LoadResult::Loaded);
         EXPECT_EQ(loaded.design, saved);
     }
@@ -271,7 +271,7 @@ TEST(ProjectFile, WindowsAndUtf8FilesBothWays)
         design.item(ItemKind::Nombres).text = c.text;
         const QString path = ProjectFilePath(home.folder(), "ENC.qsl");
         ASSERT_TRUE(SaveProject(design, path, platform));
-        const QByteArray bytes = readBytes(path);
+        const QByteArray bytes = ReadBytes(path);
         EXPECT_TRUE(bytes.contains(c.line)) << bytes.toStdString();
         EXPECT_TRUE(bytes.startsWith(c.start + "Imagen=C:\\Programa\\Fondos\\fondo1.jpg\r\n"));
 
@@ -512,11 +512,11 @@ TEST(ProjectFile, MissingPictureIsLookedUpInFondos)
 {
     TempProgramFolder home;
     const QString local = home.folder().backgroundsFolder() + "/fondo1.jpg";
-    writeBytes(local, "jpeg");
+    WriteBytes(local, "jpeg");
     const QString elsewhere = home.path("otra/fondo2.jpg");
     QDir().mkpath(home.path("otra"));
-    writeBytes(elsewhere, "jpeg");
-    writeBytes(home.folder().backgroundsFolder() + "/fondo2.jpg", "jpeg");
+    WriteBytes(elsewhere, "jpeg");
+    WriteBytes(home.folder().backgroundsFolder() + "/fondo2.jpg", "jpeg");
 
     struct Case {
         QString line;
@@ -545,7 +545,7 @@ TEST(ProjectFile, UnreadableFileChangesNothingAndShowsNothing)
 {
     TempProgramFolder home;
     const auto [pipe, device, big]
-        = makeHostileInputs(home.folder().projectsFolder(), "TUBO.QSL", "CERO.QSL", "GRANDE.QSL");
+        = MakeHostileInputs(home.folder().projectsFolder(), "TUBO.QSL", "CERO.QSL", "GRANDE.QSL");
     ASSERT_FALSE(pipe.isEmpty() || device.isEmpty() || big.isEmpty());
 
     ScriptedPlatform platform;
@@ -597,7 +597,7 @@ TEST(ProjectFile, StationCallFromTheFileIsTheOneOfTheWholeFile)
     const QString path = home.path("MisQSLs/P.QSL");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path, c.bytes);
+        WriteBytes(path, c.bytes);
         std::optional<QString> call;
         QString error;
         ASSERT_TRUE(ReadProjectStationCall(path, &call, &error)) << error.toStdString();
@@ -643,7 +643,7 @@ TEST(ProjectFile, LineBreaksInsideValuesCannotAddLines)
     design.item(ItemKind::Call).fontName = "Ta\nhoma";
     const QString path = ProjectFilePath(home.folder(), "SALTO.qsl");
     ASSERT_TRUE(SaveProject(design, path, platform));
-    const QStringList lines = SplitLines(DecodeText(readBytes(path)));
+    const QStringList lines = SplitLines(DecodeText(ReadBytes(path)));
     ASSERT_EQ(lines.size(), 37);
     EXPECT_EQ(lines[4], "FuenteCall=Ta homa");
     EXPECT_EQ(lines[28], "SuOtro=uno  Imagen= dos tres");
@@ -660,7 +660,7 @@ TEST(ProjectFile, OpenChecksOnlyTheFinalPictureOnce)
     QByteArray repeated;
     for (int i = 0; i < 20000; ++i)
         repeated += i % 2 ? "Imagen=/b.jpg\r\nSuCall=X\r\n" : "Imagen=/a.jpg\r\n";
-    writeBytes(path, repeated + "Imagen=/c.jpg\r\nSuNombre=Y\r\n");
+    WriteBytes(path, repeated + "Imagen=/c.jpg\r\nSuNombre=Y\r\n");
     QStringList checked;
     const ProjectReadOptions options { "ABRIR.qsl",
         [&](QslDesign& d) { checked << d.imagePath() + '|' + d.item(ItemKind::Nombres).text; } };
@@ -670,7 +670,7 @@ TEST(ProjectFile, OpenChecksOnlyTheFinalPictureOnce)
     EXPECT_TRUE(platform.messages().empty());
 
     // A file that ends up without a picture stops with its message and checks nothing.
-    writeBytes(path, "Imagen=/a.jpg\r\nSuCall=X\r\nImagen=/b.jpg\r\nSuNombre=Y\r\nImagen=\r\n");
+    WriteBytes(path, "Imagen=/a.jpg\r\nSuCall=X\r\nImagen=/b.jpg\r\nSuNombre=Y\r\nImagen=\r\n");
     checked.clear();
     EXPECT_EQ(
         ReadProjectFile(design, path, home.folder(), platform, options), LoadResult::NoPicture);

@@ -77,7 +77,7 @@ QByteArray PlainGif(int width, int height)
 void WritePicture(const QString& path, int width, int height)
 {
     if (path.endsWith(".gif", Qt::CaseInsensitive)) {
-        writeBytes(path, PlainGif(width, height));
+        WriteBytes(path, PlainGif(width, height));
         return;
     }
     QImage image(width, height, QImage::Format_RGB32);
@@ -109,7 +109,7 @@ protected:
 
     QString projectText() const
     {
-        return DecodeText(readBytes(ProjectFilePath(m_home.folder(), "FARO.QSL")));
+        return DecodeText(ReadBytes(ProjectFilePath(m_home.folder(), "FARO.QSL")));
     }
 
     TempProgramFolder m_home;
@@ -178,9 +178,9 @@ TEST(BackgroundCheck, AJpegCutShortPassesTheChecksSilently)
     TempProgramFolder home;
     const QString whole = home.path("entera.jpg");
     WritePicture(whole, 1600, 1000);
-    const QByteArray jpeg = readBytes(whole);
+    const QByteArray jpeg = ReadBytes(whole);
     const QString cut = home.path("cortada.jpg");
-    writeBytes(cut, jpeg.left(jpeg.size() / 2));
+    WriteBytes(cut, jpeg.left(jpeg.size() / 2));
 
     ScriptedPlatform platform;
     EXPECT_EQ(ValidateBackground(cut, platform), BackgroundVerdict::Accepted);
@@ -204,7 +204,7 @@ TEST_F(Background, AnAcceptedPictureIsCopiedAndAdoptedAsOneUnsavedStep)
     ASSERT_EQ(m_platform.fileRequests().size(), 1u);
     EXPECT_EQ(m_platform.fileRequests()[0].initialFolder, m_home.path("fotos"));
     const QString copy = m_home.path("Fondos/faro nuevo.jpg");
-    EXPECT_EQ(readBytes(copy), readBytes(chosen));
+    EXPECT_EQ(ReadBytes(copy), ReadBytes(chosen));
     EXPECT_EQ(m_document.design().imagePath(), copy);
     EXPECT_EQ(m_document.design().imageName(), "faro nuevo.jpg");
     EXPECT_EQ(m_lastImageFolder, chosen) << "the next dialog starts at the file itself";
@@ -225,7 +225,7 @@ TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced
 {
     const QString inside = m_home.path("Fondos/dentro.jpg");
     WritePicture(inside, 1600, 1000);
-    const QByteArray insideBytes = readBytes(inside);
+    const QByteArray insideBytes = ReadBytes(inside);
     const auto fondos
         = [this] { return QDir(m_home.path("Fondos")).entryList(QDir::Files, QDir::Name); };
 
@@ -236,7 +236,7 @@ TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced
 
     // The same bytes from elsewhere: the file there is used.
     const QString twin = m_home.path("fotos/dentro.jpg");
-    writeBytes(twin, insideBytes);
+    WriteBytes(twin, insideBytes);
     ASSERT_TRUE(choose(twin));
     EXPECT_EQ(m_document.design().imagePath(), inside);
     EXPECT_EQ(fondos(), QStringList({ "dentro.jpg", "viejo.jpg" }));
@@ -245,9 +245,9 @@ TEST_F(Background, APictureInFondosIsUsedWhereItLiesAndNamesakesAreNeverReplaced
     const QString other = m_home.path("fotos/DENTRO.JPG");
     WritePicture(other, 1700, 1000);
     ASSERT_TRUE(choose(other));
-    EXPECT_EQ(readBytes(inside), insideBytes);
+    EXPECT_EQ(ReadBytes(inside), insideBytes);
     EXPECT_EQ(m_document.design().imagePath(), m_home.path("Fondos/DENTRO_2.JPG"));
-    EXPECT_EQ(readBytes(m_home.path("Fondos/DENTRO_2.JPG")), readBytes(other));
+    EXPECT_EQ(ReadBytes(m_home.path("Fondos/DENTRO_2.JPG")), ReadBytes(other));
 
     // Chosen again, it is found under its free name rather than copied a third time.
     ASSERT_TRUE(choose(other));
@@ -262,7 +262,7 @@ TEST_F(Background, ARejectedPictureChangesNothingAndLeavesFondosAlone)
 {
     const QString namesake = m_home.path("Fondos/cuadrada.jpg");
     WritePicture(namesake, 1600, 1000);
-    const QByteArray namesakeBytes = readBytes(namesake);
+    const QByteArray namesakeBytes = ReadBytes(namesake);
     const QString chosen = m_home.path("fotos/cuadrada.jpg");
     WritePicture(chosen, 1200, 1200);
 
@@ -270,7 +270,7 @@ TEST_F(Background, ARejectedPictureChangesNothingAndLeavesFondosAlone)
     ASSERT_TRUE(choose(chosen));
     ASSERT_EQ(m_platform.aspectWarnings().size(), 1);
     EXPECT_EQ(m_document.design().imagePath(), m_oldPicture);
-    EXPECT_EQ(readBytes(namesake), namesakeBytes);
+    EXPECT_EQ(ReadBytes(namesake), namesakeBytes);
     EXPECT_EQ(QDir(m_home.path("Fondos")).entryList(QDir::Files).size(), 2);
     EXPECT_EQ(m_lastImageFolder, chosen);
     EXPECT_TRUE(m_document.isSaved());
@@ -301,7 +301,7 @@ TEST_F(Background, APhonePhotoBecomesAFittedCopyInFondos)
         QPainter(&photo).fillRect(top, red);
         const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
         ASSERT_TRUE(photo.save(chosen, "JPEG", 90));
-        const QByteArray original = readBytes(chosen);
+        const QByteArray original = ReadBytes(chosen);
         if (c.needsFrame)
             m_platform.queueFitFrame(top);
 
@@ -309,7 +309,7 @@ TEST_F(Background, APhonePhotoBecomesAFittedCopyInFondos)
         const QString fitted = m_home.path(
             QStringLiteral("Fondos/") + QFileInfo(c.name).completeBaseName() + "_ajustada.jpg");
         EXPECT_EQ(m_document.design().imagePath(), fitted);
-        EXPECT_EQ(readBytes(chosen), original) << "the photo itself is left as it was";
+        EXPECT_EQ(ReadBytes(chosen), original) << "the photo itself is left as it was";
         EXPECT_FALSE(QFileInfo::exists(m_home.path(QStringLiteral("Fondos/") + c.name)));
         EXPECT_FALSE(m_document.isSaved());
 
@@ -381,7 +381,7 @@ TEST_F(Background, APhotoTheCameraStoredTurnedIsTakenUpright)
             ASSERT_TRUE(stored.save(&buffer, "JPEG", 90));
         }
         const QString chosen = m_home.path(QStringLiteral("fotos/") + c.name);
-        writeBytes(chosen, WithExifOrientation(jpeg, c.orientation));
+        WriteBytes(chosen, WithExifOrientation(jpeg, c.orientation));
 
         ASSERT_TRUE(choose(chosen));
         EXPECT_TRUE(m_platform.aspectWarnings().empty()) << "upright, it has the card's shape";
@@ -450,7 +450,7 @@ TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
     const QslDesign before = m_document.design();
 
     const QString notAPicture = m_home.path("fotos/texto.jpg");
-    writeBytes(notAPicture, "esto no es una imagen");
+    WriteBytes(notAPicture, "esto no es una imagen");
     EXPECT_FALSE(choose(notAPicture));
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_TRUE(m_platform.messageTexts()[0].startsWith(
@@ -460,7 +460,7 @@ TEST_F(Background, FailuresSayWhyAndLeaveEverythingAsItWas)
     // "Fondos" cannot take the copy: a file stands where the folder should be.
     m_platform.clear();
     QDir(m_home.path("Fondos")).removeRecursively();
-    writeBytes(m_home.path("Fondos"), "no es una carpeta");
+    WriteBytes(m_home.path("Fondos"), "no es una carpeta");
     const QString good = m_home.path("fotos/bueno.jpg");
     WritePicture(good, 1600, 1000);
     EXPECT_FALSE(choose(good));

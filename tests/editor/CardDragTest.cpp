@@ -116,13 +116,13 @@ TEST(CardView, AFittedCardKeepsEveryThinLine)
     view.resize(520, 420);
     view.show();
     QList<int> rows;
-    const QImage card = cardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
+    const QImage card = CardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
     view.setCard(card);
     view.setFitToWindow(true);
     ASSERT_LT(view.scale(), 0.4);
     const QImage shown = view.canvas()->grab().toImage();
     ASSERT_EQ(shown.width(), qRound(1600 * view.scale()));
-    EXPECT_EQ(lostLines(shown, card.size(), rows), QList<int>());
+    EXPECT_EQ(LostLines(shown, card.size(), rows), QList<int>());
 
     // Cards in quick succession (a drag) are drawn the quick way; once they stop, the last
     // one is scaled as a whole again.
@@ -131,7 +131,7 @@ TEST(CardView, AFittedCardKeepsEveryThinLine)
     view.setCard(moved);
     view.canvas()->grab();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return lostLines(view.canvas()->grab().toImage(), card.size(), rows).isEmpty(); },
+        [&] { return LostLines(view.canvas()->grab().toImage(), card.size(), rows).isEmpty(); },
         2000));
 }
 

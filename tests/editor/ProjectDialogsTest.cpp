@@ -18,14 +18,14 @@ TEST(ProjectList, TakesQslInAnyCaseSortedWithoutRegardToCase)
 {
     TempProgramFolder home;
     for (const char* name : { "b.QSL", "a.qsl", "C.Qsl", "nota.txt", "QSL", "x.QSL.bak" })
-        writeBytes(home.path(QString("MisQSLs/") + name), "Imagen=\r\n");
+        WriteBytes(home.path(QString("MisQSLs/") + name), "Imagen=\r\n");
     EXPECT_EQ(ListProjectFiles(home.folder()), QStringList({ "a.qsl", "b.QSL", "C.Qsl" }));
 }
 
 TEST(NewProjectDialog, TheNameInCapitalsAndTheOverwriteQuestion)
 {
     TempProgramFolder home;
-    writeBytes(home.path("MisQSLs/ab.qsl"), "Imagen=\r\n");
+    WriteBytes(home.path("MisQSLs/ab.qsl"), "Imagen=\r\n");
     ScriptedPlatform platform;
     NewProjectDialog dialog(home.folder(), platform);
     EXPECT_EQ(dialog.windowTitle(), "Nueva QSL ...");
@@ -105,7 +105,7 @@ TEST(OpenProjectDialog, OpenDeleteAndTheirWarnings)
 {
     TempProgramFolder home;
     for (const char* name : { "UNO.QSL", "DOS.qsl" })
-        writeBytes(home.path(QString("MisQSLs/") + name), "Imagen=\r\n");
+        WriteBytes(home.path(QString("MisQSLs/") + name), "Imagen=\r\n");
     ScriptedPlatform platform;
     OpenProjectDialog dialog(home.folder(), platform);
     EXPECT_EQ(dialog.windowTitle(), "Abrir Proyecto de QSL");

@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         m_picture = m_home.path("Fondos/faro.jpg");
-        writePicture(m_picture, 1600, 1000);
+        WritePicture(m_picture, 1600, 1000);
         QslDesign design;
         design.setImagePath(m_picture);
         design.item(ItemKind::Call).text = "EA4ZZZ";
@@ -55,7 +55,7 @@ protected:
         m_document.load(design, "FARO.QSL");
     }
 
-    static void writePicture(const QString& file, int width, int height)
+    static void WritePicture(const QString& file, int width, int height)
     {
         QImage image(width, height, QImage::Format_RGB32);
         image.fill(Qt::darkCyan);
@@ -63,7 +63,7 @@ protected:
     }
 
     QString path(const QString& name) const { return ProjectFilePath(m_home.folder(), name); }
-    QString text(const QString& name) const { return DecodeText(readBytes(path(name))); }
+    QString text(const QString& name) const { return DecodeText(ReadBytes(path(name))); }
 
     TempProgramFolder m_home;
     ScriptedPlatform m_platform;
@@ -131,7 +131,7 @@ TEST_F(Projects, OpenAsksForChangesReadsTheProjectAndChecksItsPicture)
 {
     QslDesign other;
     const QString narrow = m_home.path("Fondos/estrecha.jpg");
-    writePicture(narrow, 1200, 1000);
+    WritePicture(narrow, 1200, 1000);
     other.setImagePath(narrow);
     other.item(ItemKind::Call).text = "LU1ZZ";
     ASSERT_TRUE(SaveProject(other, path("OTRA.QSL"), m_platform));
@@ -159,9 +159,9 @@ TEST_F(Projects, APictureChosenInAnOpenProjectIsWrittenOnlyBySaving)
 {
     m_dialogs.openNames.push_back("FARO.QSL");
     m_projects.OpenProject();
-    const QByteArray onDisk = readBytes(path("FARO.QSL"));
+    const QByteArray onDisk = ReadBytes(path("FARO.QSL"));
     const QString photo = m_home.path("mar.jpg");
-    writePicture(photo, 1600, 1000);
+    WritePicture(photo, 1600, 1000);
     const auto choosePhoto = [&] {
         m_platform.queueFile({ true, photo, "mar.jpg" });
         ASSERT_TRUE(ChooseBackground(m_document, m_platform, m_home.folder(), m_lastImageFolder));
@@ -169,12 +169,12 @@ TEST_F(Projects, APictureChosenInAnOpenProjectIsWrittenOnlyBySaving)
     };
 
     choosePhoto();
-    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+    EXPECT_EQ(ReadBytes(path("FARO.QSL")), onDisk);
     m_platform.clear();
     m_platform.queueAnswer(Answer::No);
     EXPECT_TRUE(m_projects.ConfirmSaveChanges());
     EXPECT_EQ(m_platform.messageTexts(), QStringList { "¿Guarda los cambios en FARO.QSL?" });
-    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+    EXPECT_EQ(ReadBytes(path("FARO.QSL")), onDisk);
 
     // "Deshacer" takes the choice back; nothing is left to ask about or to write.
     m_document.undo();
@@ -182,7 +182,7 @@ TEST_F(Projects, APictureChosenInAnOpenProjectIsWrittenOnlyBySaving)
     m_platform.clear();
     EXPECT_TRUE(m_projects.ConfirmSaveChanges());
     EXPECT_TRUE(m_platform.messages().empty());
-    EXPECT_EQ(readBytes(path("FARO.QSL")), onDisk);
+    EXPECT_EQ(ReadBytes(path("FARO.QSL")), onDisk);
 
     // "Guardar QSL" writes it.
     choosePhoto();
@@ -224,7 +224,7 @@ TEST_F(Projects, AProjectWhosePictureIsGoneKeepsItsDesign)
     lost.item(ItemKind::Nombres).y = "4321";
     lost.setBox(BoxScheme::Rojo);
     ASSERT_TRUE(SaveProject(lost, path("PERDIDA.QSL"), m_platform));
-    const QByteArray stored = readBytes(path("PERDIDA.QSL"));
+    const QByteArray stored = ReadBytes(path("PERDIDA.QSL"));
     DesignRenderer renderer;
     PreviewRenderer preview(renderer);
     QObject::connect(&m_document, &DesignDocument::designChanged,
@@ -243,7 +243,7 @@ TEST_F(Projects, AProjectWhosePictureIsGoneKeepsItsDesign)
     EXPECT_TRUE(m_projects.ConfirmSaveChanges());
     EXPECT_TRUE(m_platform.messages().empty());
     EXPECT_TRUE(m_projects.SaveCurrentProject());
-    EXPECT_EQ(readBytes(path("PERDIDA.QSL")), stored);
+    EXPECT_EQ(ReadBytes(path("PERDIDA.QSL")), stored);
 }
 
 // A design made with no project open is an unsaved change like any other: the question
@@ -329,14 +329,14 @@ TEST_F(Projects, SaveNeedsAPictureAndMovesTheCleanPoint)
     EXPECT_TRUE(QFileInfo::exists(path("FARO.QSL")));
 
     m_document.setBackground(QString());
-    const QByteArray stored = readBytes(path("FARO.QSL"));
+    const QByteArray stored = ReadBytes(path("FARO.QSL"));
     EXPECT_FALSE(m_projects.SaveCurrentProject());
     ASSERT_EQ(m_platform.messages().size(), 1u);
     EXPECT_EQ(
         m_platform.messages()[0].text, QString::fromUtf8("¡La QSL no tiene imagen asignada!"));
     EXPECT_EQ(m_platform.messages()[0].icon, MessageIcon::Question);
     EXPECT_EQ(m_platform.messages()[0].buttons, MessageButtons::Ok);
-    EXPECT_EQ(readBytes(path("FARO.QSL")), stored);
+    EXPECT_EQ(ReadBytes(path("FARO.QSL")), stored);
     EXPECT_FALSE(m_document.isSaved());
 }
 

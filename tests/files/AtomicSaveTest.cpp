@@ -21,7 +21,7 @@ namespace {
 
 const SaveMode kModes[] = { SaveMode::Durable, SaveMode::Deferred, SaveMode::Scratch };
 
-const char* modeName(SaveMode mode)
+const char* ModeName(SaveMode mode)
 {
     switch (mode) {
     case SaveMode::Durable:
@@ -35,7 +35,7 @@ const char* modeName(SaveMode mode)
 }
 
 // A process id that no process has now.
-pid_t endedProcess()
+pid_t EndedProcess()
 {
     const pid_t child = ::fork();
     if (child == 0)
@@ -44,7 +44,7 @@ pid_t endedProcess()
     return child;
 }
 
-void makeOld(const QString& path, int secondsAgo)
+void MakeOld(const QString& path, int secondsAgo)
 {
     const utimbuf times { std::time(nullptr) - secondsAgo, std::time(nullptr) - secondsAgo };
     ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
@@ -61,7 +61,7 @@ TEST(AtomicSave, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
     for (const auto kind : FullDisk::kinds()) {
         for (const SaveMode mode : kModes) {
             for (const QByteArray* data : { &small, &large }) {
-                SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + modeName(mode) + ", "
+                SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + ModeName(mode) + ", "
                     + std::to_string(data->size()) + " bytes");
                 QTemporaryDir dir;
                 ASSERT_TRUE(dir.isValid());
@@ -69,14 +69,14 @@ TEST(AtomicSave, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
                 if (!disk.available())
                     continue;
                 const QString path = disk.folder() + "/viejo.QSL";
-                writeBytes(path, "contenido viejo");
+                WriteBytes(path, "contenido viejo");
                 disk.fill(256);
                 QString error;
                 const bool saved = SaveFileAtomically(path, *data, mode, &error);
                 disk.release();
                 EXPECT_FALSE(saved);
                 EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
-                EXPECT_EQ(readBytes(path), "contenido viejo");
+                EXPECT_EQ(ReadBytes(path), "contenido viejo");
                 EXPECT_EQ(disk.entries(), QStringList({ "viejo.QSL" }));
             }
         }
@@ -102,7 +102,7 @@ TEST(AtomicSave, PiecesMakeOneFile)
     QString error;
     ASSERT_TRUE(SaveFileAtomically(dir.filePath("piezas.jpg"), pieces, SaveMode::Durable, &error))
         << error.toStdString();
-    EXPECT_EQ(readBytes(dir.filePath("piezas.jpg")), whole);
+    EXPECT_EQ(ReadBytes(dir.filePath("piezas.jpg")), whole);
 
     for (const auto kind : FullDisk::kinds()) {
         for (const int room : { 256, 20000, 1 << 20 }) {
@@ -113,13 +113,13 @@ TEST(AtomicSave, PiecesMakeOneFile)
             if (!disk.available())
                 continue;
             const QString path = disk.folder() + "/viejo.jpg";
-            writeBytes(path, "contenido viejo");
+            WriteBytes(path, "contenido viejo");
             disk.fill(room);
             const bool saved = SaveFileAtomically(path, pieces, SaveMode::Deferred, &error);
             disk.release();
             EXPECT_FALSE(saved);
             EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
-            EXPECT_EQ(readBytes(path), "contenido viejo");
+            EXPECT_EQ(ReadBytes(path), "contenido viejo");
             EXPECT_EQ(disk.entries(), QStringList({ "viejo.jpg" }));
         }
     }
@@ -131,12 +131,12 @@ TEST(AtomicSave, ReplacesALinkInsteadOfWritingThroughIt)
 {
     for (const SaveMode mode : kModes) {
         for (const bool dangling : { false, true }) {
-            SCOPED_TRACE(std::string(modeName(mode)) + (dangling ? ", dangling" : ""));
+            SCOPED_TRACE(std::string(ModeName(mode)) + (dangling ? ", dangling" : ""));
             QTemporaryDir dir;
             ASSERT_TRUE(dir.isValid());
             const QString target = dir.filePath("ajeno.txt");
             if (!dangling)
-                writeBytes(target, "de otro");
+                WriteBytes(target, "de otro");
             ASSERT_TRUE(QDir().mkpath(dir.filePath("Salida")));
             const QString card = dir.filePath("Salida/EA1XYZ_P_05032024.jpg");
             ASSERT_TRUE(QFile::link("../ajeno.txt", card));
@@ -144,10 +144,10 @@ TEST(AtomicSave, ReplacesALinkInsteadOfWritingThroughIt)
             QString error;
             ASSERT_TRUE(SaveFileAtomically(card, "tarjeta", mode, &error)) << error.toStdString();
             EXPECT_FALSE(QFileInfo(card).isSymLink());
-            EXPECT_EQ(readBytes(card), "tarjeta");
+            EXPECT_EQ(ReadBytes(card), "tarjeta");
             EXPECT_EQ(QFileInfo::exists(target), !dangling);
             if (!dangling) {
-                EXPECT_EQ(readBytes(target), "de otro");
+                EXPECT_EQ(ReadBytes(target), "de otro");
             }
         }
     }
@@ -157,7 +157,7 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString ended = QString::number(endedProcess());
+    const QString ended = QString::number(EndedProcess());
     const QString own = QString::number(::getpid());
     struct Case {
         QString name;
@@ -176,8 +176,8 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
         { ".otro." + ended + ".k3j9x", 3600, false },
     };
     for (const Case& c : cases) {
-        writeBytes(dir.filePath(c.name), "x");
-        makeOld(dir.filePath(c.name), c.secondsAgo);
+        WriteBytes(dir.filePath(c.name), "x");
+        MakeOld(dir.filePath(c.name), c.secondsAgo);
     }
     // Only regular files: a folder or a link under the same pattern stays.
     ASSERT_TRUE(QDir().mkpath(dir.filePath(".zavazo." + ended + ".carpeta")));

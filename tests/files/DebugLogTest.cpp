@@ -23,14 +23,14 @@ TEST(DebugLog, StampsEachEntryAndAppendsInOrder)
 {
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
-    writeBytes(log, "antes\r\n");
+    WriteBytes(log, "antes\r\n");
 
     ASSERT_TRUE(WriteDebugLog(log, "Pedido de QSL externa sin header!", At(2024, 3, 5, 9, 7, 1)));
     ASSERT_TRUE(WriteDebugLog(
         log, "QSL guardada en: /x/Salida/EA1ABC_20240305.jpg", At(2024, 3, 5, 9, 7, 59)));
     ASSERT_TRUE(WriteDebugLog(log, "", At(1999, 12, 31, 23, 59)));
 
-    EXPECT_EQ(readBytes(log),
+    EXPECT_EQ(ReadBytes(log),
         QByteArray("antes\r\n"
                    "05/03/24 09:07 Pedido de QSL externa sin header!\r\n"
                    "05/03/24 09:07 QSL guardada en: /x/Salida/EA1ABC_20240305.jpg\r\n"
@@ -45,7 +45,7 @@ TEST(DebugLog, MessageLinesAfterTheFirstCarryNoStamp)
         WriteDebugLog(log, "Pedido de QSL externa le faltan datos!", At(2024, 1, 2, 13, 4)));
     ASSERT_TRUE(
         WriteDebugLog(log, "de=EA1ABC\r\npara=\r\nfecha=05/03/2024", At(2024, 1, 2, 13, 4)));
-    EXPECT_EQ(readBytes(log),
+    EXPECT_EQ(ReadBytes(log),
         QByteArray("02/01/24 13:04 Pedido de QSL externa le faltan datos!\r\n"
                    "02/01/24 13:04 de=EA1ABC\r\npara=\r\nfecha=05/03/2024\r\n"));
 }
@@ -59,7 +59,7 @@ TEST(DebugLog, EncodesEachEntryOnItsOwn)
     const QDateTime now = At(2024, 3, 5, 9, 7);
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Añoranza"), now));
     ASSERT_TRUE(WriteDebugLog(log, QString::fromUtf8("Мир"), now));
-    EXPECT_EQ(readBytes(log),
+    EXPECT_EQ(ReadBytes(log),
         QByteArray("05/03/24 09:07 A\xF1oranza\r\n"
                    "05/03/24 09:07 \xD0\x9C\xD0\xB8\xD1\x80\r\n"));
 }
@@ -84,7 +84,7 @@ TEST(DebugLog, ClassUsesItsClock)
     ASSERT_TRUE(log.write("uno"));
     ASSERT_TRUE(log.write("dos"));
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(readBytes(log.path()), QByteArray("30/11/23 00:05 uno\r\n30/11/23 00:05 dos\r\n"));
+    EXPECT_EQ(ReadBytes(log.path()), QByteArray("30/11/23 00:05 uno\r\n30/11/23 00:05 dos\r\n"));
 }
 
 // An entry the disk has no room for is not left half written: the log keeps what it had,
@@ -101,13 +101,13 @@ TEST_P(DebugLogFullDisk, NeverEndsInATornLine)
         GTEST_SKIP() << FullDisk::name(GetParam()) << " not available here";
     const QString log = folder + "/KVQSLsDebug.txt";
     ASSERT_TRUE(WriteDebugLog(log, "QSL guardada en: /a.jpg", At(2024, 3, 5, 9, 7)));
-    const QByteArray before = readBytes(log);
+    const QByteArray before = ReadBytes(log);
 
     disk.fill(before.size() + 40);
     EXPECT_FALSE(
         WriteDebugLog(log, "No se pudo guardar " + QString(20000, u'x'), At(2024, 3, 5, 9, 8)));
     disk.release();
-    EXPECT_EQ(readBytes(log), before);
+    EXPECT_EQ(ReadBytes(log), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,7 +121,7 @@ TEST(DebugLog, EntryAfterATornLineStartsItsOwnLine)
 {
     TempProgramFolder home;
     const QString log = home.folder().debugLogFile();
-    writeBytes(log, "05/03/24 09:07 QSL guard");
+    WriteBytes(log, "05/03/24 09:07 QSL guard");
     ASSERT_TRUE(WriteDebugLog(log, "B", At(2024, 3, 5, 9, 8)));
-    EXPECT_EQ(readBytes(log), "05/03/24 09:07 QSL guard\r\n05/03/24 09:08 B\r\n");
+    EXPECT_EQ(ReadBytes(log), "05/03/24 09:07 QSL guard\r\n05/03/24 09:08 B\r\n");
 }

@@ -18,7 +18,7 @@ TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString small = dir.filePath("log.adi");
-    test::writeBytes(small, "0123456789");
+    test::WriteBytes(small, "0123456789");
     const QString link = dir.filePath("enlace.adi");
     ASSERT_TRUE(QFile::link(small, link));
     const QString pipe = dir.filePath("tubo.adi");
@@ -27,7 +27,7 @@ TEST(InputFile, ReadsRegularFilesWithinTheLimitAndRefusesTheRest)
     ASSERT_TRUE(QFile::link("/dev/zero", device));
     // Just over a limit that rounds to the same text: the message shows the exact sizes.
     const QString justOver = dir.filePath("grande.adi");
-    test::writeBytes(justOver, QByteArray((1 << 20) + 1, 'x'));
+    test::WriteBytes(justOver, QByteArray((1 << 20) + 1, 'x'));
 
     const struct {
         QString path;
@@ -68,8 +68,8 @@ TEST(InputFile, ReadsIntoABufferOfAnEarlierFile)
     ASSERT_TRUE(dir.isValid());
     const QByteArray shortFile = "corto";
     const QByteArray longFile(300 * 1024, 'L');
-    test::writeBytes(dir.filePath("corto.jpg"), shortFile);
-    test::writeBytes(dir.filePath("largo.jpg"), longFile);
+    test::WriteBytes(dir.filePath("corto.jpg"), shortFile);
+    test::WriteBytes(dir.filePath("largo.jpg"), longFile);
 
     QByteArray buffer;
     QString error;

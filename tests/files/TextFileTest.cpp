@@ -48,7 +48,7 @@ TEST(TextFile, AtomicWriteReplacesWholeFileAndReportsFailure)
     const QString path = dir.filePath("f.txt");
     ASSERT_TRUE(SaveFileAtomically(path, "uno", SaveMode::Durable));
     ASSERT_TRUE(SaveFileAtomically(path, "dos", SaveMode::Durable));
-    EXPECT_EQ(test::readBytes(path), "dos");
+    EXPECT_EQ(test::ReadBytes(path), "dos");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({ "f.txt" }));
 
     QString error;

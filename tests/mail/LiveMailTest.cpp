@@ -18,7 +18,7 @@ namespace {
 // as soon as the card is made, byte for byte; one without an address only gets its card.
 TEST(LiveMail, MailsEachLiveCardThatHasAnAddress)
 {
-    if (!haveAiosmtpd())
+    if (!HaveAiosmtpd())
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
     TempProgramFolder home;
     ASSERT_TRUE(MakeDemoFolder(home.folder()));
@@ -64,16 +64,16 @@ TEST(LiveMail, MailsEachLiveCardThatHasAnAddress)
     live.waitForFinished(10000);
     ASSERT_EQ(server.messages().size(), 1) << live.readAllStandardError().toStdString();
     EXPECT_EQ(
-        readBytes(QString(server.messages()[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+        ReadBytes(QString(server.messages()[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
     QString card;
     for (const QByteArray& line : out.split('\n'))
         if (line.contains("EA1ABC"))
             card = QString::fromLocal8Bit(line.trimmed());
     ASSERT_FALSE(card.isEmpty()) << out.toStdString();
-    const QJsonArray attachments = dump(server.messages()[0])["attachments"].toArray();
+    const QJsonArray attachments = DumpMessage(server.messages()[0])["attachments"].toArray();
     ASSERT_EQ(attachments.size(), 1);
     EXPECT_EQ(
-        QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()), readBytes(card));
+        QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()), ReadBytes(card));
 }
 
 } // namespace

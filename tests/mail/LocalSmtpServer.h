@@ -19,16 +19,16 @@ inline const QString kScripts = QStringLiteral(ZAVAZO_TEST_DATA "/../mail/");
 
 // Debian's interpreter, where python3-aiosmtpd installs; another python3 on the PATH may
 // lack it.
-inline QString python()
+inline QString PythonProgram()
 {
     return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3")
                                                  : QStringLiteral("python3");
 }
 
-inline bool haveAiosmtpd()
+inline bool HaveAiosmtpd()
 {
     QProcess probe;
-    probe.start(python(), { "-c", "import aiosmtpd" });
+    probe.start(PythonProgram(), { "-c", "import aiosmtpd" });
     return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit
         && probe.exitCode() == 0;
 }
@@ -40,7 +40,8 @@ public:
     bool start(const QString& folder, const QStringList& options)
     {
         m_folder = folder;
-        m_process.start(python(), QStringList { kScripts + "smtp_server.py", folder } + options);
+        m_process.start(
+            PythonProgram(), QStringList { kScripts + "smtp_server.py", folder } + options);
         m_process.waitForStarted(30000);
         QElapsedTimer timer;
         timer.start();
@@ -81,10 +82,10 @@ private:
     int m_port = 0;
 };
 
-inline QJsonObject dump(const QString& eml)
+inline QJsonObject DumpMessage(const QString& eml)
 {
     QProcess process;
-    process.start(python(), { kScripts + "dump_message.py", eml });
+    process.start(PythonProgram(), { kScripts + "dump_message.py", eml });
     process.waitForFinished(30000);
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }

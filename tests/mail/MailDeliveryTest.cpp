@@ -53,7 +53,7 @@ class MailBatch : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!haveAiosmtpd())
+        if (!HaveAiosmtpd())
             GTEST_SKIP() << "python3-aiosmtpd is not installed";
         ASSERT_TRUE(home.isValid());
         QString error;
@@ -62,7 +62,7 @@ protected:
 
     void writeLog(const QByteArray& records)
     {
-        writeBytes(home.path("log.adi"), "<EOH>\r\n" + records);
+        WriteBytes(home.path("log.adi"), "<EOH>\r\n" + records);
     }
 
     QStringList batchArguments(const QString& mode, const QStringList& more) const
@@ -122,8 +122,8 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
 
     const QStringList messages = server.messages();
     ASSERT_EQ(messages.size(), 1) << run.err.toStdString();
-    EXPECT_EQ(readBytes(QString(messages[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
-    const QJsonObject message = dump(messages[0]);
+    EXPECT_EQ(ReadBytes(QString(messages[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+    const QJsonObject message = DumpMessage(messages[0]);
     EXPECT_EQ(message["subject"].toString(),
         QStringLiteral("QSL de N0CALL para EA1ABC (02/01/2024 20m SSB)"));
     EXPECT_EQ(
@@ -138,7 +138,7 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
     EXPECT_EQ(attachments[0]["name"].toString(), "EA1ABC_20240102.jpg");
     EXPECT_EQ(attachments[0]["type"].toString(), "image/jpeg");
     EXPECT_EQ(QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()),
-        readBytes(card("EA1ABC_20240102.jpg")));
+        ReadBytes(card("EA1ABC_20240102.jpg")));
 
     const QStringList sent
         = QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" });
@@ -158,7 +158,7 @@ TEST_F(MailBatch, DeliversTheCardsOverStartTlsWithAuth)
         = batch("--email-only", smtp + QStringList { "--resend" }, "clave secreta");
     EXPECT_TRUE(resend.out.startsWith("Enviadas 1")) << resend.out.toStdString();
     ASSERT_EQ(server.messages().size(), 2);
-    EXPECT_NE(dump(server.messages()[1])["messageId"], message["messageId"]);
+    EXPECT_NE(DumpMessage(server.messages()[1])["messageId"], message["messageId"]);
 }
 
 // Several contacts per card: the log's three contacts with one station go on a card of two
@@ -182,15 +182,15 @@ TEST_F(MailBatch, SendsOneMessagePerCardOfSeveralContacts)
     const char* const cardNames[] = { "EA1ABC_20240102.jpg", "EA1ABC_20240104.jpg" };
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(cardNames[i]);
-        EXPECT_EQ(readBytes(QString(messages[i]).replace(".eml", ".rcpt")), "ea1abc@example.org");
-        const QJsonArray attachments = dump(messages[i])["attachments"].toArray();
+        EXPECT_EQ(ReadBytes(QString(messages[i]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+        const QJsonArray attachments = DumpMessage(messages[i])["attachments"].toArray();
         ASSERT_EQ(attachments.size(), 1);
         EXPECT_EQ(attachments[0]["name"].toString(), cardNames[i]);
         EXPECT_EQ(QByteArray::fromBase64(attachments[0]["base64"].toString().toLatin1()),
-            readBytes(card(cardNames[i])));
+            ReadBytes(card(cardNames[i])));
     }
     // The templates name the card's first contact.
-    EXPECT_TRUE(dump(messages[0])["subject"].toString().contains("02/01/2024"));
+    EXPECT_TRUE(DumpMessage(messages[0])["subject"].toString().contains("02/01/2024"));
 
     const QStringList sent
         = QDir(home.folder().outputFolder()).entryList({ "QSLs_enviadas_*.adi" });
@@ -204,8 +204,8 @@ TEST_F(MailBatch, SendsOneMessagePerCardOfSeveralContacts)
 
     // A copy of the demo project that puts two contacts on a card.
     const QString projects = home.folder().projectsFolder();
-    writeBytes(
-        projects + "/DOS.QSL", readBytes(projects + "/EJEMPLO.QSL") + "\r\nQSOsPorQSL=2\r\n");
+    WriteBytes(
+        projects + "/DOS.QSL", ReadBytes(projects + "/EJEMPLO.QSL") + "\r\nQSOsPorQSL=2\r\n");
     const QStringList grouped[] = { { "--per-card", "2" }, { "--project", "DOS.QSL" } };
     for (const QStringList& how : grouped) {
         SCOPED_TRACE(how.join(' ').toStdString());
@@ -270,7 +270,7 @@ TEST_F(MailBatch, RetriesTemporaryRefusalsAndReportsPermanentOnes)
         << run.out.toStdString() << run.err.toStdString();
     const QStringList messages = server.messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(readBytes(QString(messages[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
+    EXPECT_EQ(ReadBytes(QString(messages[0]).replace(".eml", ".rcpt")), "ea1abc@example.org");
 
     // The failed card is not sent again by a run that has nothing new: it is queued only
     // when its contact is queued again.
@@ -302,7 +302,7 @@ TEST_F(MailBatch, DroppedConnectionLosesNothing)
     EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
     QStringList recipients;
     for (const QString& eml : server.messages())
-        recipients.append(QString::fromUtf8(readBytes(QString(eml).replace(".eml", ".rcpt"))));
+        recipients.append(QString::fromUtf8(ReadBytes(QString(eml).replace(".eml", ".rcpt"))));
     recipients.sort();
     EXPECT_EQ(recipients,
         QStringList({ "ea0@example.org", "ea1@example.org", "ea2@example.org", "ea3@example.org",
@@ -341,8 +341,8 @@ TEST_F(MailBatch, KilledRunResumesWithoutLosingCards)
 
     QMap<QString, QStringList> idsByRecipient;
     for (const QString& eml : server.messages()) {
-        const QString to = QString::fromUtf8(readBytes(QString(eml).replace(".eml", ".rcpt")));
-        idsByRecipient[to].append(dump(eml)["messageId"].toString());
+        const QString to = QString::fromUtf8(ReadBytes(QString(eml).replace(".eml", ".rcpt")));
+        idsByRecipient[to].append(DumpMessage(eml)["messageId"].toString());
     }
     EXPECT_EQ(idsByRecipient.size(), kContacts);
     int copies = 0;

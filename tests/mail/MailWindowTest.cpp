@@ -38,7 +38,7 @@ template <typename T> T* Child(QWidget& window, const char* name)
 // with a summary, and asks before sending a card again.
 TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
 {
-    if (!haveAiosmtpd())
+    if (!HaveAiosmtpd())
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
     TempProgramFolder home;
     QTemporaryDir serverDir;
@@ -58,7 +58,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
         EXPECT_TRUE(platform.messages()[0].text.contains("250"))
             << platform.messages()[0].text.toStdString();
         ASSERT_EQ(server.messages().size(), 1);
-        EXPECT_EQ(dump(server.messages()[0])["to"].toString(), "n0call@example.com");
+        EXPECT_EQ(DumpMessage(server.messages()[0])["to"].toString(), "n0call@example.com");
         QTest::mouseClick(Child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
@@ -97,7 +97,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1 · 1 sin e-mail")))
         << platform.messages()[0].text.toStdString();
     ASSERT_EQ(server.messages().size(), 2);
-    EXPECT_EQ(dump(server.messages()[1])["subject"].toString(), "Tu QSL, Pepe");
+    EXPECT_EQ(DumpMessage(server.messages()[1])["subject"].toString(), "Tu QSL, Pepe");
 
     platform.clear();
     platform.queueAnswer(Answer::No);
@@ -129,7 +129,7 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
     EXPECT_TRUE(platform.messages()[0].text.startsWith(QStringLiteral("Enviadas 1")))
         << platform.messages()[0].text.toStdString();
     ASSERT_EQ(server.messages().size(), 3);
-    const QJsonArray attached = dump(server.messages()[2])["attachments"].toArray();
+    const QJsonArray attached = DumpMessage(server.messages()[2])["attachments"].toArray();
     ASSERT_EQ(attached.size(), 1);
     EXPECT_EQ(attached[0]["name"].toString(), "EA2BB_20240105.jpg");
 }
@@ -174,7 +174,7 @@ namespace {
 // until the user accepts it; accepted, it is kept and trusted, with verification still on.
 TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
 {
-    if (!haveAiosmtpd())
+    if (!HaveAiosmtpd())
         GTEST_SKIP() << "python3-aiosmtpd is not installed";
     TempProgramFolder home;
     QTemporaryDir serverDir;
@@ -185,7 +185,7 @@ TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
     Child<QLineEdit>(dialog, "Servidor")->setText("127.0.0.1");
     Child<QSpinBox>(dialog, "Puerto")->setValue(server.address().section(':', 1).toInt());
     Child<QLineEdit>(dialog, "Remitente")->setText("n0call@example.com");
-    const QString fingerprint = CertificateFingerprint(readBytes(server.certificate()));
+    const QString fingerprint = CertificateFingerprint(ReadBytes(server.certificate()));
     ASSERT_EQ(fingerprint.size(), 32 * 3 - 1);
 
     for (Answer answer : { Answer::No, Answer::Yes }) {
@@ -201,7 +201,7 @@ TEST(MailWindows, SelfSignedCertificateIsAcceptedOnlyByTheUser)
             << platform.messages()[1].text.toStdString();
     }
     EXPECT_EQ(Child<QLineEdit>(dialog, "Certificado")->text(), home.path("miCorreo.pem"));
-    EXPECT_EQ(CertificateFingerprint(readBytes(home.path("miCorreo.pem"))), fingerprint);
+    EXPECT_EQ(CertificateFingerprint(ReadBytes(home.path("miCorreo.pem"))), fingerprint);
 }
 
 } // namespace

@@ -130,7 +130,7 @@ TEST(Outbox, OpensAnOutboxOfOneRowPerContactAndKeepsEveryContactOfACard)
     EXPECT_EQ(Queue(outbox, grouped), QueueOutcome::AlreadySent);
     QString adif;
     ASSERT_TRUE(ReportSentCards(outbox, dir.path(), &adif, &error)) << error.toStdString();
-    const AdifLog log = ReadAdif(readBytes(adif));
+    const AdifLog log = ReadAdif(ReadBytes(adif));
     ASSERT_EQ(log.entries.size(), 3u);
     EXPECT_EQ(log.entries[0][LogField::Call], "K1XYZ");
     EXPECT_EQ(log.entries[1][LogField::Date], "20240102");
@@ -149,7 +149,7 @@ TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
     QString error;
     ASSERT_TRUE(WriteSentAdif(sent, dir.path(), &path, &error)) << error.toStdString();
     ASSERT_TRUE(path.startsWith(dir.path() + "/QSLs_enviadas_"));
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = ReadBytes(path);
     const AdifLog log = ReadAdif(bytes);
     ASSERT_EQ(log.entries.size(), 2u);
     EXPECT_EQ(log.repairedFields, 0);
@@ -169,7 +169,7 @@ TEST(SentAdif, IsReadBackByTheProgramsOwnReader)
     QString second;
     ASSERT_TRUE(WriteSentAdif(sent, dir.path(), &second, &error));
     EXPECT_NE(second, path);
-    EXPECT_EQ(readBytes(path), bytes);
+    EXPECT_EQ(ReadBytes(path), bytes);
 }
 
 } // namespace

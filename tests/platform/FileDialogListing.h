@@ -10,7 +10,7 @@ namespace zavazo::test {
 
 // The names `dialog` lists in its current folder, once its model has read the folder (it
 // reads in the background: waits up to five seconds for `expected` names).
-inline QSet<QString> listedNames(QFileDialog& dialog, qsizetype expected)
+inline QSet<QString> ListedNames(QFileDialog& dialog, qsizetype expected)
 {
     auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
     if (!view)

@@ -29,7 +29,7 @@
 namespace zavazo {
 namespace {
 
-using test::listedNames;
+using test::ListedNames;
 
 TEST(QtPlatformTest, IconsMapOntoQtIcons)
 {
@@ -162,10 +162,10 @@ TEST(QtPlatformTest, FileDialogMatchesPatternsWhateverTheCase)
     EXPECT_EQ(types->itemText(1), QStringLiteral("ADIF adi"));
 
     const QSet<QString> images { "FONDO.JPG", "fondo.jpg", "Otro.Jpg" };
-    EXPECT_EQ(listedNames(*dialog, images.size()), images);
+    EXPECT_EQ(ListedNames(*dialog, images.size()), images);
 
     dialog->selectNameFilter(dialog->nameFilters().at(1));
-    EXPECT_EQ(listedNames(*dialog, 1), QSet<QString> { "LOG.ADI" });
+    EXPECT_EQ(ListedNames(*dialog, 1), QSet<QString> { "LOG.ADI" });
 }
 
 // The file type left selected comes back with the file: the print dialog's types are its

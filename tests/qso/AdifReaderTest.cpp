@@ -19,7 +19,7 @@ using namespace zavazo;
 
 TEST(AdifReader, CaseFolders)
 {
-    const auto cases = test::readerCases(QStringLiteral("adif"));
+    const auto cases = test::ReaderCases(QStringLiteral("adif"));
     ASSERT_GE(cases.size(), 6u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -29,7 +29,7 @@ TEST(AdifReader, CaseFolders)
         EXPECT_EQ(log.stationCall, c.values.value("station"));
         EXPECT_EQ(QString::number(log.repairedFields), c.values.value("repaired"));
         EXPECT_EQ(ImportSummaryLine(log), c.values.value("summary"));
-        EXPECT_EQ(test::displayLines(log.entries), c.entries);
+        EXPECT_EQ(test::DisplayLines(log.entries), c.entries);
         EXPECT_EQ(log.qsoCount, static_cast<int>(log.entries.size()));
     }
 }
@@ -49,7 +49,7 @@ TEST(AdifReader, BarInsideValueKeepsTheOtherFieldsInPlace)
 
 TEST(AdifReader, QslFieldsAndFrequencyAreKeptOutOfTheList)
 {
-    QFile file(test::dataPath(QStringLiteral("qsl/contacts.adi")));
+    QFile file(test::DataPath(QStringLiteral("qsl/contacts.adi")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const AdifLog log = ReadAdif(file.readAll());
     ASSERT_EQ(log.entries.size(), 4u);
@@ -133,7 +133,7 @@ TEST(AdifReader, StationCheckLetsAnUnknownStationThrough)
     }
     // The log of the OPERATOR case names its station only through OPERATOR.
     const AdifLog log
-        = ReadAdif(test::readBytes(test::dataPath(QStringLiteral("adif/operator/input.adi"))));
+        = ReadAdif(test::ReadBytes(test::DataPath(QStringLiteral("adif/operator/input.adi"))));
     EXPECT_TRUE(LogBelongsToDesign(log.stationCall, "EA1OP"));
     EXPECT_FALSE(LogBelongsToDesign(log.stationCall, "EA9XX"));
 }
@@ -257,13 +257,13 @@ TEST(AdifLineEnds, ReadingDoesNotDependOnTheLineEndsBetweenValues)
 // The same for the real logs of other programs.
 TEST(AdifLineEnds, RealLogsReadTheSameWithCrLfLineEnds)
 {
-    const QString corpus = test::sharedPath(QStringLiteral("corpus/adif"));
+    const QString corpus = test::SharedPath(QStringLiteral("corpus/adif"));
     ZAVAZO_NEEDS_CORPUS(corpus);
     const QFileInfoList files = QDir(corpus).entryInfoList(QDir::Files, QDir::Name);
     ASSERT_FALSE(files.isEmpty());
     for (const QFileInfo& file : files) {
         SCOPED_TRACE(file.fileName().toStdString());
-        ExpectSameReadWithCrLf(test::readBytes(file.filePath()));
+        ExpectSameReadWithCrLf(test::ReadBytes(file.filePath()));
     }
 }
 
@@ -289,7 +289,7 @@ TEST(AdifImportFile, ReadsTheLogWithoutEverWritingIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path);
-        test::writeBytes(path, c.bytes);
+        test::WriteBytes(path, c.bytes);
         ASSERT_TRUE(QFile::setPermissions(path, c.permissions));
         const QDateTime modified = QFileInfo(path).lastModified();
         const AdifImport import = ImportAdifFile(path);
@@ -298,7 +298,7 @@ TEST(AdifImportFile, ReadsTheLogWithoutEverWritingIt)
         EXPECT_EQ(AdifCaption(import.log), "Logger: XY con 2 QSOs");
         EXPECT_EQ(
             ImportSummaryLine(import), c.bare ? "2 QSOs · " + lfNote : QStringLiteral("2 QSOs"));
-        EXPECT_EQ(test::readBytes(path), c.bytes);
+        EXPECT_EQ(test::ReadBytes(path), c.bytes);
         EXPECT_EQ(QFileInfo(path).lastModified(), modified);
         EXPECT_EQ(
             QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "log.adi" });
@@ -388,7 +388,7 @@ TEST(AdifImportFile, ContactsPastTheMemoryBoundAreRefusedWithAMessage)
     QByteArray bytes = "<STATION_CALLSIGN:6>EA1XYZ<EOH>\r\n";
     for (int i = 0; i < 200'000; ++i)
         bytes += "<CALL:5>EA" + QByteArray::number(i % 900 + 100) + "<QSO_DATE:8>20240305<EOR>\r\n";
-    test::writeBytes(path, bytes);
+    test::WriteBytes(path, bytes);
 
     const AdifImport refused = ImportAdifFile(path, 2 << 20);
     EXPECT_EQ(refused.error,

@@ -206,11 +206,11 @@ TEST_F(Batch, CardsAreTheSameWhateverTheJobsAndMatchAFullRedraw)
         ASSERT_TRUE(SaveJpeg(renderer.surface().image(), out(name), kCardJpegQuality, nullptr,
             CardContactComment(record)));
 
-        const QByteArray full = test::readBytes(out(name));
+        const QByteArray full = test::ReadBytes(out(name));
         ASSERT_FALSE(full.isEmpty());
-        EXPECT_EQ(test::readBytes(out("uno/" + name)), full);
-        EXPECT_EQ(test::readBytes(out("dos/" + name)), full);
-        EXPECT_EQ(test::readBytes(out("tres/" + name)), full);
+        EXPECT_EQ(test::ReadBytes(out("uno/" + name)), full);
+        EXPECT_EQ(test::ReadBytes(out("dos/" + name)), full);
+        EXPECT_EQ(test::ReadBytes(out("tres/" + name)), full);
     }
 }
 
@@ -229,9 +229,9 @@ TEST_F(Batch, ARequestMakesTheBatchsCardOfTheSameContact)
         const RequestResult request = GenerateRequestedQsl("N0CALL",
             RecordFromEntry(LogKind::Adif, e), m_home.folder(), design, renderer, m_platform, log);
         ASSERT_EQ(request.outcome, RequestOutcome::CardWritten) << request.reason.toStdString();
-        const QByteArray card = test::readBytes(request.cardPath);
+        const QByteArray card = test::ReadBytes(request.cardPath);
         ASSERT_FALSE(card.isEmpty());
-        EXPECT_EQ(test::readBytes(out("lote/" + name)), card);
+        EXPECT_EQ(test::ReadBytes(out("lote/" + name)), card);
     }
 }
 
@@ -275,8 +275,8 @@ TEST_F(Batch, SameCallOnTheSameDayNumbersTheLaterCardsInListOrder)
             const QString expected = out(prefix + name);
             ASSERT_TRUE(SaveJpeg(renderer.surface().image(), expected, kCardJpegQuality, nullptr,
                 CardContactComment(record)));
-            EXPECT_EQ(test::readBytes(out(prefix + "uno/" + name)), test::readBytes(expected));
-            EXPECT_EQ(test::readBytes(out(prefix + "tres/" + name)), test::readBytes(expected));
+            EXPECT_EQ(test::ReadBytes(out(prefix + "uno/" + name)), test::ReadBytes(expected));
+            EXPECT_EQ(test::ReadBytes(out(prefix + "tres/" + name)), test::ReadBytes(expected));
         }
     }
 }
@@ -312,13 +312,13 @@ TEST_F(Batch, ALaterBatchReplacesOnlyTheCardsOfItsOwnContacts)
     const QString folder = out("salida");
     m_entries = { all[0], all[1] };
     ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
-    const QByteArray first = test::readBytes(folder + "/K1ABC_20240101.jpg");
+    const QByteArray first = test::ReadBytes(folder + "/K1ABC_20240101.jpg");
 
     m_entries = { all[2], all[1] };
     m_progress.clear();
     ASSERT_EQ(run(LogKind::Adif, 1, folder).made, 2);
     EXPECT_EQ(m_progress, QStringList({ "1 K1ABC_20240101_3.jpg", "2 K1ABC_20240101_2.jpg" }));
-    EXPECT_EQ(test::readBytes(folder + "/K1ABC_20240101.jpg"), first);
+    EXPECT_EQ(test::ReadBytes(folder + "/K1ABC_20240101.jpg"), first);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
 }
 
@@ -455,7 +455,7 @@ TEST_F(Batch, CardsThatCannotBeWrittenAreCountedApartAndNamedInTheReport)
 
 TEST_F(Batch, AFailedCardIsCountedAsFailedNotMade)
 {
-    test::writeBytes(out("archivo"), "no es una carpeta");
+    test::WriteBytes(out("archivo"), "no es una carpeta");
     for (int jobs : { 1, 3 }) {
         SCOPED_TRACE(jobs);
         DesignRenderer renderer;
@@ -528,7 +528,7 @@ TEST_F(Batch, SeveralContactsPerCardAreGroupedNamedAndMadeAgainInPlace)
 // run (QSL_SENT not Y).
 TEST_F(Batch, QslFieldsFromTheLogReachTheCardAndItsQrCode)
 {
-    QFile file(test::dataPath(QStringLiteral("qsl/contacts.adi")));
+    QFile file(test::DataPath(QStringLiteral("qsl/contacts.adi")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const AdifLog log = ReadAdif(file.readAll());
     m_entries = log.entries.toVector();
@@ -603,7 +603,7 @@ protected:
         design.item(ItemKind::Call).text = "N0CALL";
         ScriptedPlatform platform;
         ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/MIO.QSL"), platform));
-        test::writeBytes(m_home.path("log.adi"),
+        test::WriteBytes(m_home.path("log.adi"),
             "Exportado\n<PROGRAMID:4>Test<EOH>\n"
             "<STATION_CALLSIGN:6>N0CALL<CALL:5>k1abc<QSO_DATE:8>20240105<TIME_ON:4>1200"
             "<MODE:2>CW<FREQ:6>14.025<RST_SENT:3>599<COMMENT:5>a|b c<EOR>\n"
@@ -641,7 +641,7 @@ protected:
 
 TEST_F(BatchCommand, ListsEntriesAsTheWindowShowsThemWithoutTouchingTheLog)
 {
-    const QByteArray before = test::readBytes(m_home.path("log.adi"));
+    const QByteArray before = test::ReadBytes(m_home.path("log.adi"));
     const Run result = run({ "--list", "--adif", m_home.path("log.adi") });
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out,
@@ -652,7 +652,7 @@ TEST_F(BatchCommand, ListsEntriesAsTheWindowShowsThemWithoutTouchingTheLog)
     EXPECT_TRUE(result.err.contains("2 QSOs · 1 registro con CALL vacío omitido · fin de línea "
                                     "LF: leído sin modificar el archivo\n"))
         << result.err.toStdString();
-    EXPECT_EQ(test::readBytes(m_home.path("log.adi")), before);
+    EXPECT_EQ(test::ReadBytes(m_home.path("log.adi")), before);
 }
 
 // A project that is not there is said with the folder it was looked for in.
@@ -701,9 +701,9 @@ TEST_F(BatchCommand, ItsCardsAreThoseOfAProcessWhereQtStartedFontconfig)
             = GenerateRequestedQsl("N0CALL", RecordFromEntry(LogKind::Adif, entry), m_home.folder(),
                 design, renderer, platform, log);
         ASSERT_EQ(here.outcome, RequestOutcome::CardWritten) << here.reason.toStdString();
-        const QByteArray card = test::readBytes(here.cardPath);
+        const QByteArray card = test::ReadBytes(here.cardPath);
         ASSERT_FALSE(card.isEmpty());
-        EXPECT_EQ(test::readBytes(m_home.path("otra/" + name)), card);
+        EXPECT_EQ(test::ReadBytes(m_home.path("otra/" + name)), card);
     }
 }
 
@@ -723,10 +723,10 @@ TEST_F(BatchCommand, WritesAPdfOfTheCardsInLogOrder)
     QProcess images;
     images.start("pdfimages", { "-j", pdf, m_home.path("sacada") });
     ASSERT_TRUE(images.waitForFinished());
-    EXPECT_EQ(test::readBytes(m_home.path("sacada-000.jpg")),
-        test::readBytes(salida + "/K1ABC_20240105.jpg"));
-    EXPECT_EQ(test::readBytes(m_home.path("sacada-001.jpg")),
-        test::readBytes(salida + "/EA1XYZ_P_20240106.jpg"));
+    EXPECT_EQ(test::ReadBytes(m_home.path("sacada-000.jpg")),
+        test::ReadBytes(salida + "/K1ABC_20240105.jpg"));
+    EXPECT_EQ(test::ReadBytes(m_home.path("sacada-001.jpg")),
+        test::ReadBytes(salida + "/EA1XYZ_P_20240106.jpg"));
 
     for (const QString& name : cards())
         ASSERT_TRUE(QFile::remove(salida + u'/' + name));
@@ -751,7 +751,7 @@ TEST_F(BatchCommand, WritesAPdfOfTheCardsInLogOrder)
 
 TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
 {
-    test::writeBytes(m_home.path("nadie.adi"),
+    test::WriteBytes(m_home.path("nadie.adi"),
         "<CALL:5>K1ABC<QSO_DATE:8>20240105<EOR>\n<CALL:5>EA1XY<QSO_DATE:8>20240106<EOR>\n"
         "<CALL:5>K1ABC<QSO_DATE:8>20240105<BAND:3>40M<EOR>\n");
     const QString question = "El ADIF no tiene STATION_CALLSIGN. ¿Asume que es uno de N0CALL?";
@@ -769,7 +769,7 @@ TEST_F(BatchCommand, ALogWithoutStationIsAskedOnceAndEveryContactKeepsItsCard)
     EXPECT_EQ(cards(),
         QStringList({ "EA1XY_20240106.jpg", "K1ABC_20240105.jpg", "K1ABC_20240105_2.jpg" }));
 
-    test::writeBytes(m_home.path("cq.log"),
+    test::WriteBytes(m_home.path("cq.log"),
         "START-OF-LOG: 3.0\nCONTEST: CQ-WW-CW\n"
         "QSO: 14025 CW 2024-11-23 0000 N0CALL 599 14 K1ABC 599 05\n"
         "QSO:  7010 CW 2024-11-23 0100 N0CALL 599 14 K1ABC 599 05\n"
@@ -791,19 +791,19 @@ TEST_F(BatchCommand, BoxOptionsAndPendingContacts)
     design.item(ItemKind::Call).text = "EA4ZZZ";
     ScriptedPlatform platform;
     ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
-    const QString log = test::dataPath(QStringLiteral("qsl/contacts.adi"));
+    const QString log = test::DataPath(QStringLiteral("qsl/contacts.adi"));
     const Run pending = run({ "--project", "EA4.QSL", "--adif", log, "--pending", "--per-card", "6",
         "--pse-tnx", "--freq", "both", "--slashed-zero", "--qr", "--jobs", "2" });
     EXPECT_EQ(pending.exitCode, 0) << pending.err.toStdString();
     EXPECT_EQ(pending.out, "Se hicieron 2 QSLs (3 QSOs)\n");
     EXPECT_EQ(cards(), QStringList({ "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg" }));
     // The project itself is as it was.
-    EXPECT_EQ(test::readBytes(m_home.path("MisQSLs/EA4.QSL")).count("QSOsPorQSL="), 0);
+    EXPECT_EQ(test::ReadBytes(m_home.path("MisQSLs/EA4.QSL")).count("QSOsPorQSL="), 0);
 
     const Run all = run({ "--project", "EA4.QSL", "--adif", log, "--out", m_home.path("todas") });
     EXPECT_EQ(all.out, "Se hicieron 4 QSLs\n");
 
-    test::writeBytes(m_home.path("cq.log"),
+    test::WriteBytes(m_home.path("cq.log"),
         "START-OF-LOG: 3.0\nQSO: 14025 CW 2024-11-23 0000 EA4ZZZ 599 14 K1ABC 599 05\n");
     const Run cabrillo
         = run({ "--project", "EA4.QSL", "--cabrillo", m_home.path("cq.log"), "--pending" });
@@ -823,7 +823,7 @@ TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
     ASSERT_TRUE(SaveProject(design, m_home.path("MisQSLs/EA4.QSL"), platform));
     const QString pdf = m_home.path("grupos.pdf");
     const Run result = run(
-        { "--project", "EA4.QSL", "--adif", test::dataPath(QStringLiteral("qsl/contacts.adi")),
+        { "--project", "EA4.QSL", "--adif", test::DataPath(QStringLiteral("qsl/contacts.adi")),
             "--per-card", "2", "--jobs", "2", "--pdf", pdf });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out, "Se hicieron 3 QSLs (4 QSOs)\nPDF guardado en: " + pdf.toUtf8() + "\n");
@@ -836,9 +836,9 @@ TEST_F(BatchCommand, APdfOfGroupedCardsFollowsTheirFirstContacts)
     const char* pages[] = { "EA1ABC_20240305.jpg", "K1XYZ_20240306.jpg", "EA1ABC_20240307.jpg" };
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(pages[page]);
-        EXPECT_EQ(test::readBytes(
+        EXPECT_EQ(test::ReadBytes(
                       m_home.path(QStringLiteral("sacada-%1.jpg").arg(page, 3, 10, QChar('0')))),
-            test::readBytes(salida + u'/' + QString::fromLatin1(pages[page])));
+            test::ReadBytes(salida + u'/' + QString::fromLatin1(pages[page])));
     }
     EXPECT_FALSE(QFileInfo::exists(m_home.path("sacada-003.jpg")));
 }
@@ -879,7 +879,7 @@ TEST_F(BatchCommand, RefusesALogThatIsNoRegularFileOrFarTooLarge)
 
 TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
 {
-    test::writeBytes(m_home.path("otro.adi"), "<STATION_CALLSIGN:4>W1AW<CALL:5>K1ABC<EOR>");
+    test::WriteBytes(m_home.path("otro.adi"), "<STATION_CALLSIGN:4>W1AW<CALL:5>K1ABC<EOR>");
     const Run other = run({ "--project", "MIO.QSL", "--adif", m_home.path("otro.adi") });
     EXPECT_EQ(other.exitCode, 1);
     EXPECT_TRUE(
@@ -905,7 +905,7 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
     }
     EXPECT_EQ(run({ "--help" }).exitCode, 0);
 
-    test::writeBytes(
+    test::WriteBytes(
         m_home.path("vacio.adi"), "<PROGRAMID:4>Test<STATION_CALLSIGN:6>N0CALL<EOH>\n");
     const Run empty = run({ "--project", "MIO.QSL", "--adif", m_home.path("vacio.adi") });
     EXPECT_EQ(empty.exitCode, 1);

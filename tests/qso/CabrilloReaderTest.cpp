@@ -7,7 +7,7 @@ using namespace zavazo;
 
 TEST(CabrilloReader, CaseFolders)
 {
-    const auto cases = test::readerCases(QStringLiteral("cabrillo"));
+    const auto cases = test::ReaderCases(QStringLiteral("cabrillo"));
     ASSERT_GE(cases.size(), 2u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -22,7 +22,7 @@ TEST(CabrilloReader, CaseFolders)
             EXPECT_EQ(CabrilloCaption(log), c.values.value("caption"));
             EXPECT_EQ(log.sentCall, c.values.value("sent"));
         }
-        EXPECT_EQ(test::displayLines(log.entries), c.entries);
+        EXPECT_EQ(test::DisplayLines(log.entries), c.entries);
     }
 }
 

@@ -63,8 +63,8 @@ TEST(CardContact, CardStoresItsContactInItsHeader)
     ASSERT_TRUE(SaveJpeg(SmallCard(), plain, kCardJpegQuality));
     ASSERT_TRUE(SaveJpeg(SmallCard(), card, kCardJpegQuality, nullptr, comment));
 
-    const QByteArray without = test::readBytes(plain);
-    const QByteArray with = test::readBytes(card);
+    const QByteArray without = test::ReadBytes(plain);
+    const QByteArray with = test::ReadBytes(card);
     const qsizetype at = JpegCommentOffset(without);
     ASSERT_EQ(at, 20); // SOI and the 16-byte JFIF segment
     EXPECT_EQ(with.left(at), without.left(at));
@@ -76,9 +76,9 @@ TEST(CardContact, CardStoresItsContactInItsHeader)
     EXPECT_TRUE(CardHoldsContact(card, comment));
     EXPECT_FALSE(CardHoldsContact(card, CardContactComment(kCw)));
     EXPECT_FALSE(CardHoldsContact(plain, comment));
-    test::writeBytes(card, with.left(with.indexOf("\xFF\xDA") + 2));
+    test::WriteBytes(card, with.left(with.indexOf("\xFF\xDA") + 2));
     EXPECT_TRUE(CardHoldsContact(card, comment));
-    test::writeBytes(card, with.left(at + 10));
+    test::WriteBytes(card, with.left(at + 10));
     EXPECT_FALSE(CardHoldsContact(card, comment));
 }
 
@@ -94,7 +94,7 @@ TEST(CardContact, ChoosesTheNameOfTheSameContactOrTheFirstFreeOne)
         SaveJpeg(SmallCard(), at(base), kCardJpegQuality, nullptr, CardContactComment(kSsb)));
     ASSERT_TRUE(SmallCard().save(at("EA1XYZ_P_05032024_2.jpg"), "JPEG")); // an older card
     ASSERT_TRUE(QDir(dir.path()).mkdir("EA1XYZ_P_05032024_3.jpg"));
-    const test::HostileInputs hostile = test::makeHostileInputs(dir.path(),
+    const test::HostileInputs hostile = test::MakeHostileInputs(dir.path(),
         "EA1XYZ_P_05032024_4.jpg", "EA1XYZ_P_05032024_5.jpg", "EA1XYZ_P_05032024_6.jpg", 1);
     ASSERT_FALSE(hostile.pipe.isEmpty());
     ASSERT_FALSE(hostile.device.isEmpty());

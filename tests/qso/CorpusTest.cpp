@@ -265,13 +265,13 @@ void ExpectSameFiles(const QString& folder, QStringList listed)
 
 TEST(Corpus, EveryAdifLogReadsWithOneEntryPerRecord)
 {
-    const QString folder = test::sharedPath(QStringLiteral("corpus/adif"));
+    const QString folder = test::SharedPath(QStringLiteral("corpus/adif"));
     ZAVAZO_NEEDS_CORPUS(folder);
     QStringList listed;
     for (const AdifFile& file : kAdifFiles) {
         SCOPED_TRACE(file.name);
         listed.append(QString::fromUtf8(file.name));
-        const QByteArray bytes = test::readBytes(folder + u'/' + file.name);
+        const QByteArray bytes = test::ReadBytes(folder + u'/' + file.name);
         ASSERT_FALSE(bytes.isEmpty());
         const AdifLog log = ReadAdif(bytes);
         ASSERT_EQ(static_cast<int>(log.entries.size()), file.entries);
@@ -285,13 +285,13 @@ TEST(Corpus, EveryAdifLogReadsWithOneEntryPerRecord)
 
 TEST(Corpus, EveryCabrilloLogReadsWithOneEntryPerQsoLine)
 {
-    const QString folder = test::sharedPath(QStringLiteral("corpus/cabrillo"));
+    const QString folder = test::SharedPath(QStringLiteral("corpus/cabrillo"));
     ZAVAZO_NEEDS_CORPUS(folder);
     QStringList listed;
     for (const CabrilloFile& file : kCabrilloFiles) {
         SCOPED_TRACE(file.name);
         listed.append(QString::fromUtf8(file.name));
-        const QByteArray bytes = test::readBytes(folder + u'/' + file.name);
+        const QByteArray bytes = test::ReadBytes(folder + u'/' + file.name);
         ASSERT_FALSE(bytes.isEmpty());
         const CabrilloLog log = ReadCabrillo(bytes);
         ASSERT_TRUE(log.error.isEmpty()) << CabrilloErrorMessage(log).toStdString();

@@ -22,19 +22,19 @@ struct ReaderCase {
     QStringList entries;
 };
 
-inline std::vector<ReaderCase> readerCases(const QString& format)
+inline std::vector<ReaderCase> ReaderCases(const QString& format)
 {
     std::vector<ReaderCase> cases;
-    const QDir root(dataPath(format));
+    const QDir root(DataPath(format));
     for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QDir folder(root.filePath(name));
         ReaderCase c;
         c.name = name;
         const QStringList inputs = folder.entryList({ QStringLiteral("input.*") }, QDir::Files);
         if (!inputs.isEmpty())
-            c.input = readBytes(folder.filePath(inputs.first()));
+            c.input = ReadBytes(folder.filePath(inputs.first()));
         const QStringList lines = SplitLines(
-            QString::fromUtf8(readBytes(folder.filePath(QStringLiteral("expected.txt")))));
+            QString::fromUtf8(ReadBytes(folder.filePath(QStringLiteral("expected.txt")))));
         bool inEntries = false;
         for (const QString& line : lines) {
             if (inEntries) {
@@ -51,7 +51,7 @@ inline std::vector<ReaderCase> readerCases(const QString& format)
     return cases;
 }
 
-inline QStringList displayLines(const LogEntries& entries)
+inline QStringList DisplayLines(const LogEntries& entries)
 {
     QStringList lines;
     for (const auto& entry : entries)

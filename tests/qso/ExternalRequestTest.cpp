@@ -123,7 +123,7 @@ protected:
 
     QString log() const
     {
-        return QString::fromLatin1(test::readBytes(m_home.folder().debugLogFile()));
+        return QString::fromLatin1(test::ReadBytes(m_home.folder().debugLogFile()));
     }
     QStringList cards() const
     {
@@ -157,7 +157,7 @@ TEST_F(RequestProgram, WritesTheCardForAPortableCall)
     EXPECT_EQ(result.out.trimmed(), card);
     QImageReader reader(card);
     EXPECT_EQ(reader.size(), QSize(1600, 1000));
-    EXPECT_EQ(FirstLuminanceQuant(test::readBytes(card)), 6);
+    EXPECT_EQ(FirstLuminanceQuant(test::ReadBytes(card)), 6);
 
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1);
@@ -170,10 +170,10 @@ TEST_F(RequestProgram, TheSameTextWhetherQuotedOrSplit)
     const Run split = run(kFull.split(u' '));
     ASSERT_EQ(split.exitCode, 0) << split.err.toStdString();
     const QByteArray first
-        = test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
+        = test::ReadBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg");
     ASSERT_FALSE(first.isEmpty());
     ASSERT_EQ(run({ kFull }).exitCode, 0);
-    EXPECT_EQ(test::readBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg"), first);
+    EXPECT_EQ(test::ReadBytes(m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg"), first);
 }
 
 // Two contacts with one call on one day keep a card each, the second numbered; the same
@@ -195,12 +195,12 @@ TEST_F(RequestProgram, EachContactOfADayKeepsItsOwnCard)
     EXPECT_EQ(first.out.trimmed(), ssb);
     EXPECT_EQ(second.out.trimmed(), cw);
     EXPECT_EQ(cards(), QStringList({ "EA1XYZ_P_05032024.jpg", "EA1XYZ_P_05032024_2.jpg" }));
-    const QByteArray cwCard = test::readBytes(cw);
+    const QByteArray cwCard = test::ReadBytes(cw);
 
     const Run again = run({ QString(kFull).replace("reporte=59", "reporte=57") });
     EXPECT_EQ(again.out.trimmed(), ssb);
     EXPECT_EQ(cards().size(), 2);
-    EXPECT_EQ(test::readBytes(cw), cwCard);
+    EXPECT_EQ(test::ReadBytes(cw), cwCard);
     const QStringList lines = log().split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0].mid(15), "QSL guardada en: " + ssb);
@@ -214,11 +214,11 @@ TEST_F(RequestProgram, ACardWithoutItsContactIsKept)
 {
     const QString old = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
     ASSERT_TRUE(DrawDemoBackground(320, 200).save(old, "JPEG"));
-    const QByteArray oldCard = test::readBytes(old);
+    const QByteArray oldCard = test::ReadBytes(old);
     const Run result = run({ kFull });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_EQ(result.out.trimmed(), m_home.folder().outputFolder() + "/EA1XYZ_P_05032024_2.jpg");
-    EXPECT_EQ(test::readBytes(old), oldCard);
+    EXPECT_EQ(test::ReadBytes(old), oldCard);
 }
 
 TEST_F(RequestProgram, RejectedRequestsAreLogged)
@@ -349,12 +349,12 @@ TEST_F(RequestProgram, FileNamesStayInsideSalida)
 // through nor replaced, and the card takes the next name.
 TEST_F(RequestProgram, ALinkUnderTheCardsNameIsNeitherWrittenThroughNorReplaced)
 {
-    test::writeBytes(m_home.path("ajeno.txt"), "de otro");
+    test::WriteBytes(m_home.path("ajeno.txt"), "de otro");
     const QString link = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
     ASSERT_TRUE(QFile::link("../ajeno.txt", link));
     const Run result = run({ kFull });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    EXPECT_EQ(test::readBytes(m_home.path("ajeno.txt")), "de otro");
+    EXPECT_EQ(test::ReadBytes(m_home.path("ajeno.txt")), "de otro");
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024_2.jpg";
     EXPECT_EQ(result.out.trimmed(), card);
@@ -393,8 +393,8 @@ TEST_F(RequestProgram, LeftoversOfAKilledSaveAreRemoved)
     const QString salida = m_home.folder().outputFolder();
     const QString killed = salida + "/.zavazo." + QString::number(ended) + ".a1";
     const QString running = salida + "/.zavazo." + QString::number(::getpid()) + ".b2";
-    test::writeBytes(killed, "medio");
-    test::writeBytes(running, "medio");
+    test::WriteBytes(killed, "medio");
+    test::WriteBytes(running, "medio");
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     EXPECT_FALSE(QFile::exists(killed));
     EXPECT_TRUE(QFile::exists(running));
@@ -406,7 +406,7 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
 {
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
-    const QByteArray first = test::readBytes(card);
+    const QByteArray first = test::ReadBytes(card);
     ASSERT_FALSE(first.isEmpty());
     const QStringList kept = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
@@ -415,7 +415,7 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
     ASSERT_TRUE(QFile::remove(card));
     const Run again = run({ kFull });
     ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-    EXPECT_EQ(test::readBytes(card), first);
+    EXPECT_EQ(test::ReadBytes(card), first);
     EXPECT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), kept);
     EXPECT_EQ(QFileInfo(m_home.path("cache/zavazo/" + kept[0])).lastModified(), keptAt)
         << "the entry was made again instead of used";
@@ -427,22 +427,22 @@ TEST_F(RequestProgram, AFontconfigRuleTheUserAddsMakesANewDrawing)
 {
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
-    const QByteArray before = test::readBytes(card);
+    const QByteArray before = test::ReadBytes(card);
     ASSERT_FALSE(before.isEmpty());
 
     ASSERT_TRUE(QDir().mkpath(m_home.path("config/fontconfig")));
-    test::writeBytes(m_home.path("config/fontconfig/fonts.conf"),
+    test::WriteBytes(m_home.path("config/fontconfig/fonts.conf"),
         "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
         "<fontconfig><match target=\"font\"><edit name=\"antialias\" mode=\"assign\">"
         "<bool>false</bool></edit></match></fontconfig>\n");
     const Run withRule = run({ kFull });
     ASSERT_EQ(withRule.exitCode, 0) << withRule.err.toStdString();
-    const QByteArray fromCache = test::readBytes(card);
+    const QByteArray fromCache = test::ReadBytes(card);
     EXPECT_NE(fromCache, before) << "the rule changed nothing, so this test shows nothing";
 
     ASSERT_TRUE(QDir(m_home.path("cache")).removeRecursively());
     ASSERT_EQ(run({ kFull }).exitCode, 0);
-    EXPECT_EQ(fromCache, test::readBytes(card));
+    EXPECT_EQ(fromCache, test::ReadBytes(card));
 }
 
 // A font added in a subfolder of a font folder (a package installed or upgraded) makes a new
@@ -459,14 +459,14 @@ TEST_F(RequestProgram, AFontAddedInAFontSubfolderMakesANewDrawing)
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     ASSERT_EQ(QDir(m_home.path("cache/zavazo")).entryList(QDir::Files), first);
 
-    const QByteArray kept = test::readBytes(m_home.path("cache/zavazo/" + first[0]));
+    const QByteArray kept = test::ReadBytes(m_home.path("cache/zavazo/" + first[0]));
 
     ASSERT_TRUE(QFile::copy(font, m_home.path("data/fonts/nueva/Nueva.ttf")));
     ASSERT_EQ(run({ kFull }).exitCode, 0);
     // The drawing for the fonts as they are now replaces the other.
     const QStringList now = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
     ASSERT_EQ(now.size(), 1);
-    EXPECT_NE(test::readBytes(m_home.path("cache/zavazo/" + now[0])), kept)
+    EXPECT_NE(test::ReadBytes(m_home.path("cache/zavazo/" + now[0])), kept)
         << "the kept drawing was used";
 }
 
@@ -521,7 +521,7 @@ TEST_F(RequestProgram, RegisteringFontsOnlyWhenDrawnChangesNoCard)
     const Run result = run({ kFull });
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QString card = result.out.trimmed();
-    const QByteArray fromProgram = test::readBytes(card);
+    const QByteArray fromProgram = test::ReadBytes(card);
     ASSERT_FALSE(fromProgram.isEmpty());
     ASSERT_TRUE(QFile::remove(card));
 
@@ -531,7 +531,7 @@ TEST_F(RequestProgram, RegisteringFontsOnlyWhenDrawnChangesNoCard)
     const RequestResult here
         = HandleExternalRequest(kFull, m_home.folder(), loaded, renderer, platform, log, nullptr);
     ASSERT_EQ(here.outcome, RequestOutcome::CardWritten) << here.reason.toStdString();
-    EXPECT_EQ(test::readBytes(here.cardPath), fromProgram);
+    EXPECT_EQ(test::ReadBytes(here.cardPath), fromProgram);
 }
 
 // A card made from the kept drawing is the card made without it, for every kind of contact,
@@ -547,7 +547,7 @@ TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)
         const RequestResult result = GenerateRequestedQsl(
             "N0CALL", record, m_home.folder(), design, renderer, platform, log, with);
         EXPECT_EQ(result.outcome, RequestOutcome::CardWritten) << result.reason.toStdString();
-        const QByteArray bytes = test::readBytes(result.cardPath);
+        const QByteArray bytes = test::ReadBytes(result.cardPath);
         QFile::remove(result.cardPath);
         return bytes;
     };
@@ -581,15 +581,15 @@ TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)
 
     // The entry cut short, then filled with other bytes: not taken, and made again.
     const QString entry = m_home.path("cache/" + entries[0]);
-    const QByteArray whole = test::readBytes(entry);
-    test::writeBytes(entry, whole.left(whole.size() / 2));
+    const QByteArray whole = test::ReadBytes(entry);
+    test::WriteBytes(entry, whole.left(whole.size() / 2));
     expectSame(contacts[0]);
-    EXPECT_EQ(test::readBytes(entry), whole);
+    EXPECT_EQ(test::ReadBytes(entry), whole);
     QByteArray flipped = whole;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
-    test::writeBytes(entry, flipped);
+    test::WriteBytes(entry, flipped);
     expectSame(contacts[2]);
-    EXPECT_EQ(test::readBytes(entry), whole);
+    EXPECT_EQ(test::ReadBytes(entry), whole);
 
     // Another picture under the same name, then a changed project: a new drawing each time.
     QImage other = DrawDemoBackground(1600, 1000);

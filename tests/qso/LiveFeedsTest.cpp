@@ -469,7 +469,7 @@ protected:
     }
     QString log() const
     {
-        return QString::fromUtf8(test::readBytes(m_home.folder().debugLogFile()));
+        return QString::fromUtf8(test::ReadBytes(m_home.folder().debugLogFile()));
     }
 
     LiveContact contact(const QString& call, const QString& id = {},
@@ -528,12 +528,12 @@ TEST_F(LiveCards, KeptDrawingGivesTheSameCardAsAFreshOne)
     ASSERT_EQ(kept.handle(longOne).outcome, LiveCardOutcome::Written);
     const LiveCardResult second = kept.handle(shortOne);
     ASSERT_EQ(second.outcome, LiveCardOutcome::Written);
-    const QByteArray afterAnother = test::readBytes(second.cardPath);
+    const QByteArray afterAnother = test::ReadBytes(second.cardPath);
 
     LiveCardMaker fresh(m_home.folder(), m_platform, log);
     ASSERT_EQ(fresh.handle(shortOne).cardPath, second.cardPath);
     EXPECT_FALSE(afterAnother.isEmpty());
-    EXPECT_EQ(test::readBytes(second.cardPath), afterAnother);
+    EXPECT_EQ(test::ReadBytes(second.cardPath), afterAnother);
 }
 
 // A picture replaced in "Fondos" under the same name, the project untouched, shows on the
@@ -566,7 +566,7 @@ TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
 {
     LiveCardMaker maker(m_home.folder(), m_platform, DebugLog(m_home.folder().debugLogFile()));
     const QString salida = m_home.folder().outputFolder();
-    test::writeBytes(salida + "/AJENA_05032024.jpg", "not ours");
+    test::WriteBytes(salida + "/AJENA_05032024.jpg", "not ours");
 
     ASSERT_EQ(maker.handle(contact("EA1XY", "7")).outcome, LiveCardOutcome::Written);
     // The logger corrects the call: the old card goes, the new one comes.
@@ -579,7 +579,7 @@ TEST_F(LiveCards, ReplaceAndDeleteTouchOnlyTheirOwnCards)
     EXPECT_EQ(
         maker.handle(contact("EA1XYZ", "7", LiveAction::Delete)).outcome, LiveCardOutcome::Deleted);
     EXPECT_EQ(cards(), QStringList { "AJENA_05032024.jpg" });
-    EXPECT_EQ(test::readBytes(salida + "/AJENA_05032024.jpg"), "not ours");
+    EXPECT_EQ(test::ReadBytes(salida + "/AJENA_05032024.jpg"), "not ours");
 
     // A card that another contact of this run also wrote under the same name stays.
     ASSERT_EQ(maker.handle(contact("EA9ZZ")).outcome, LiveCardOutcome::Written);
@@ -610,19 +610,19 @@ TEST_F(LiveCards, EachContactOfADayKeepsItsOwnCard)
     EXPECT_EQ(first.cardPath, salida + "/EA1XYZ_05032024.jpg");
     EXPECT_EQ(second.cardPath, salida + "/EA1XYZ_05032024_2.jpg");
     EXPECT_TRUE(this->log().contains("QSL guardada en: " + second.cardPath));
-    const QByteArray cwCard = test::readBytes(second.cardPath);
+    const QByteArray cwCard = test::ReadBytes(second.cardPath);
 
     LiveContact corrected = contact("EA1XYZ", "1", LiveAction::Replace);
     corrected.record.Band = "15m";
     EXPECT_EQ(maker.handle(corrected).cardPath, first.cardPath);
     EXPECT_EQ(cards(), QStringList({ "EA1XYZ_05032024.jpg", "EA1XYZ_05032024_2.jpg" }));
-    EXPECT_EQ(test::readBytes(second.cardPath), cwCard);
+    EXPECT_EQ(test::ReadBytes(second.cardPath), cwCard);
 
     LiveCardMaker restarted(m_home.folder(), m_platform, log);
     cw.record.Report = "579";
     EXPECT_EQ(restarted.handle(cw).cardPath, second.cardPath);
     EXPECT_EQ(cards().size(), 2);
-    EXPECT_NE(test::readBytes(second.cardPath), cwCard);
+    EXPECT_NE(test::ReadBytes(second.cardPath), cwCard);
 }
 
 // A burst served together, its cards made on two threads, leaves what the same contacts
@@ -671,8 +671,8 @@ TEST_F(LiveCards, ABurstOnTwoThreadsLeavesWhatOneByOneLeaves)
         }
         QDir salida(folder.outputFolder());
         for (const QString& name : salida.entryList(QDir::Files))
-            seen << name + u' ' + QString::number(qHash(test::readBytes(salida.filePath(name))));
-        seen << QString::fromUtf8(test::readBytes(folder.debugLogFile()))
+            seen << name + u' ' + QString::number(qHash(test::ReadBytes(salida.filePath(name))));
+        seen << QString::fromUtf8(test::ReadBytes(folder.debugLogFile()))
                     .replace(folder.root(), QStringLiteral("HOME"));
         return seen.join(u'\n').toStdString();
     };
@@ -708,12 +708,12 @@ TEST_F(LiveCards, LoggersWithoutN1mmIdsReplaceAndDeleteTheirCards)
 
     const LiveCardResult made = handle(ContactXml("contactinfo", ""));
     ASSERT_EQ(made.outcome, LiveCardOutcome::Written) << made.reason.toStdString();
-    const QByteArray before = test::readBytes(made.cardPath);
+    const QByteArray before = test::ReadBytes(made.cardPath);
     // The band corrected: the same card, remade.
     const LiveCardResult replaced = handle(ContactXml("contactreplace", "", "7", "702500"));
     EXPECT_EQ(replaced.outcome, LiveCardOutcome::Written);
     EXPECT_EQ(replaced.cardPath, made.cardPath);
-    EXPECT_NE(test::readBytes(made.cardPath), before);
+    EXPECT_NE(test::ReadBytes(made.cardPath), before);
     EXPECT_EQ(cards(), QStringList { "EA1XYZ_05032024.jpg" });
     const LiveCardResult removed = handle(N1mmXml("contactdelete",
         "<app>N1MM</app><timestamp>2024-03-05 09:07:30</timestamp><call>EA1XYZ</call>"

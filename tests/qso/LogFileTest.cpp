@@ -36,16 +36,16 @@ TEST(LogFile, ReadsBothKindsWithoutTouchingTheLog)
     EXPECT_EQ(fromAdif.caption, "Logger: PRUEBA con 1 QSO");
     // A log with bare LF line ends is read as it is, and its line says so.
     EXPECT_TRUE(fromAdif.summary.contains("fin de línea LF")) << fromAdif.summary.toStdString();
-    EXPECT_EQ(test::readBytes(adifPath), adif);
+    EXPECT_EQ(test::ReadBytes(adifPath), adif);
 
-    const QString cabrillo = test::dataPath("cabrillo/layouts/input.log");
-    const QByteArray before = test::readBytes(cabrillo);
+    const QString cabrillo = test::DataPath("cabrillo/layouts/input.log");
+    const QByteArray before = test::ReadBytes(cabrillo);
     const LogFileRead fromCabrillo = ReadLogFile(LogKind::Cabrillo, cabrillo);
     ASSERT_TRUE(fromCabrillo.error.isEmpty()) << fromCabrillo.error.toStdString();
     EXPECT_FALSE(fromCabrillo.entries.empty());
     EXPECT_FALSE(fromCabrillo.caption.isEmpty());
     EXPECT_FALSE(fromCabrillo.summary.isEmpty());
-    EXPECT_EQ(test::readBytes(cabrillo), before);
+    EXPECT_EQ(test::ReadBytes(cabrillo), before);
 }
 
 // A file that cannot be read is told apart from a faulty line in a log that was read: the
@@ -61,7 +61,7 @@ TEST(LogFile, TellsAnUnreadableFileFromAFaultyLog)
     } cases[] = {
         { LogKind::Adif, dir.filePath("falta.adi"), true },
         { LogKind::Cabrillo, dir.filePath("falta.log"), true },
-        { LogKind::Cabrillo, test::dataPath("cabrillo/faulty/input.log"), false },
+        { LogKind::Cabrillo, test::DataPath("cabrillo/faulty/input.log"), false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());

@@ -23,7 +23,7 @@ namespace zavazo::test {
 
 // A background made by code: a diagonal gradient whose colours never reach pure red, white,
 // black or any box colour, so that those colours on a card come from the drawing.
-inline QImage gradientBackground(int width, int height)
+inline QImage GradientBackground(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -34,7 +34,7 @@ inline QImage gradientBackground(int width, int height)
     return image;
 }
 
-inline bool writePicture(
+inline bool WritePicture(
     const QImage& image, const QString& path, const char* format = nullptr, int quality = -1)
 {
     QImageWriter writer(path, format);
@@ -44,13 +44,13 @@ inline bool writePicture(
 }
 
 // Colour reference (0x00BBGGRR) of a card pixel.
-inline std::int32_t refAt(const QImage& card, int x, int y)
+inline std::int32_t RefAt(const QImage& card, int x, int y)
 {
     return ColorRefFromRgb(card.pixel(x, y));
 }
 
 // Bounding box of the pixels of exactly one colour.
-inline QRect boundsOfColor(const QImage& card, std::int32_t colorRef, const QRect& area = QRect())
+inline QRect BoundsOfColor(const QImage& card, std::int32_t colorRef, const QRect& area = QRect())
 {
     const QRect scan = area.isNull() ? card.rect() : area.intersected(card.rect());
     const QRgb wanted = RgbFromColorRef(colorRef) | 0xFF000000u;
@@ -64,7 +64,7 @@ inline QRect boundsOfColor(const QImage& card, std::int32_t colorRef, const QRec
     return bounds;
 }
 
-inline int countColor(const QImage& card, std::int32_t colorRef, const QRect& area)
+inline int CountColor(const QImage& card, std::int32_t colorRef, const QRect& area)
 {
     const QRgb wanted = RgbFromColorRef(colorRef) | 0xFF000000u;
     int count = 0;
@@ -77,7 +77,7 @@ inline int countColor(const QImage& card, std::int32_t colorRef, const QRect& ar
 }
 
 // "" when both cards hold the same pixels; otherwise where they differ, for the failure message.
-inline QString differences(const QImage& a, const QImage& b)
+inline QString Differences(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
         return QStringLiteral("sizes differ");
@@ -102,7 +102,7 @@ inline QString differences(const QImage& a, const QImage& b)
 }
 
 // A design on `picturePath` with every text empty, so that a test shows only what it sets.
-inline QslDesign blankDesign(const QString& picturePath, BoxScheme box = BoxScheme::Verde)
+inline QslDesign BlankDesign(const QString& picturePath, BoxScheme box = BoxScheme::Verde)
 {
     QslDesign design;
     design.setImagePath(picturePath);

@@ -22,7 +22,7 @@ protected:
     {
         for (int i = 0; i < 2; ++i) {
             const QString picture = m_home.path(QStringLiteral("Fondos/fondo%1.png").arg(i));
-            ASSERT_TRUE(test::writePicture(test::gradientBackground(700 + 64 * i, 460), picture));
+            ASSERT_TRUE(test::WritePicture(test::GradientBackground(700 + 64 * i, 460), picture));
             QslDesign design;
             design.setImagePath(picture);
             design.item(ItemKind::Call).text = "N0CALL";
@@ -98,7 +98,7 @@ TEST_F(Press, CardsOnAnyNumberOfThreadsAreThoseOfAFullRedrawInTheJobsOrder)
             const QString whole = folder + QStringLiteral("/whole%1.jpg").arg(i);
             ASSERT_TRUE(SaveJpeg(
                 renderer.surface().image(), whole, kCardJpegQuality, nullptr, all[i].comment));
-            EXPECT_EQ(test::readBytes(all[i].path), test::readBytes(whole)) << i;
+            EXPECT_EQ(test::ReadBytes(all[i].path), test::ReadBytes(whole)) << i;
         }
     }
 }
@@ -109,12 +109,12 @@ TEST_F(Press, CardsOnAnyNumberOfThreadsAreThoseOfAFullRedrawInTheJobsOrder)
 TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
 {
     const QString picture = m_home.path(QStringLiteral("Fondos/seis.png"));
-    ASSERT_TRUE(test::writePicture(test::gradientBackground(720, 480), picture));
+    ASSERT_TRUE(test::WritePicture(test::GradientBackground(720, 480), picture));
     QslDesign design;
     design.setImagePath(picture);
     design.item(ItemKind::Call).text = "EA4ZZZ";
     design.setBox(BoxScheme::Verde);
-    const BoxOptions options = test::everyBoxOption();
+    const BoxOptions options = test::EveryBoxOption();
     design.setBoxOptions(options);
     constexpr int kRows = 6;
     DesignRenderer renderer;
@@ -178,7 +178,7 @@ TEST_F(Press, CardsOfSeveralContactsAreThoseOfAFullRedraw)
                 ASSERT_GT(at, 0);
                 const QByteArray whole = jpeg.first(at).toByteArray()
                     + JpegCommentSegment(all[card].comment) + jpeg.sliced(at).toByteArray();
-                EXPECT_EQ(test::readBytes(all[card].path), whole);
+                EXPECT_EQ(test::ReadBytes(all[card].path), whole);
             }
             ++made;
         }

@@ -22,9 +22,9 @@ namespace {
 
 // A gradient with grain: every MCU row encodes to bytes of its own, so a row copied to the
 // wrong place or a marker with the wrong number changes the file.
-QImage grainyCard(int width, int height, unsigned seed)
+QImage GrainyCard(int width, int height, unsigned seed)
 {
-    QImage image = test::gradientBackground(width, height);
+    QImage image = test::GradientBackground(width, height);
     std::mt19937 random(seed);
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -38,7 +38,7 @@ QImage grainyCard(int width, int height, unsigned seed)
     return image;
 }
 
-QByteArray wholeEncode(const QImage& card, int quality = kCardJpegQuality,
+QByteArray WholeEncode(const QImage& card, int quality = kCardJpegQuality,
     JpegEncoder::Restarts restarts = JpegEncoder::Restarts::Rows)
 {
     JpegEncoder encoder;
@@ -47,7 +47,7 @@ QByteArray wholeEncode(const QImage& card, int quality = kCardJpegQuality,
 
 // The numbers of the restart markers in the scan, in file order (parsed here on purpose,
 // not with the splicer's own reader).
-std::vector<int> restartNumbers(const QByteArray& jpeg)
+std::vector<int> RestartNumbers(const QByteArray& jpeg)
 {
     std::vector<int> numbers;
     const qsizetype sos = jpeg.indexOf("\xFF\xDA");
@@ -67,7 +67,7 @@ std::vector<int> restartNumbers(const QByteArray& jpeg)
     return numbers;
 }
 
-std::vector<int> expectedRestartNumbers(int mcuRows)
+std::vector<int> ExpectedRestartNumbers(int mcuRows)
 {
     std::vector<int> numbers;
     for (int row = 0; row + 1 < mcuRows; ++row)
@@ -105,7 +105,7 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
         { "changes in neighbouring MCU rows", { 16, 63 }, { { 20, 25 }, { 40, 45 } }, true, 2 },
         { "drawn, nothing changed", { 10, 20 }, {}, false, 0 },
     };
-    const QImage layer = grainyCard(kWidth, kHeight, 7);
+    const QImage layer = GrainyCard(kWidth, kHeight, 7);
     // On two cores the changed rows are encoded in two strips at once: the same bytes.
     for (const bool twoCores : { false, true }) {
         SCOPED_TRACE(twoCores ? "two cores" : "one core");
@@ -127,8 +127,8 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
             const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
             EXPECT_EQ(splicer.lastSpliced(), c.spliced);
             EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-            ASSERT_EQ(spliced, wholeEncode(card));
-            EXPECT_EQ(restartNumbers(spliced), expectedRestartNumbers(kMcuRows));
+            ASSERT_EQ(spliced, WholeEncode(card));
+            EXPECT_EQ(RestartNumbers(spliced), ExpectedRestartNumbers(kMcuRows));
             EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
         }
     }
@@ -158,7 +158,7 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
                 { QRect(5, 2, 30, 4), QRect(width / 3, 60, 40, 50), QRect(width - 50, 150, 50, 10),
                     QRect(17, 230, 1, 1) } },
         };
-        const QImage layer = grainyCard(width, kHeight, 31);
+        const QImage layer = GrainyCard(width, kHeight, 31);
         for (const bool twoCores : { false, true }) {
             SCOPED_TRACE(twoCores ? "two cores" : "one core");
             CardSplicer splicer;
@@ -176,7 +176,7 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
                 const QByteArray spliced
                     = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
                 EXPECT_TRUE(splicer.lastSpliced());
-                ASSERT_EQ(spliced, wholeEncode(card));
+                ASSERT_EQ(spliced, WholeEncode(card));
                 if (c.changed.size() == 1 && c.changed[0].x() == width / 2) {
                     // The pixel's MCU and the next, whose DC is coded against it.
                     EXPECT_EQ(splicer.lastEncodedMcus(), 2);
@@ -228,7 +228,7 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
                 QRect(300, 240, 20, 5) },
             70, 7 },
     };
-    const QImage layer = grainyCard(width, kHeight, 17);
+    const QImage layer = GrainyCard(width, kHeight, 17);
     std::vector<int> markers;
     for (int i = 0; i + 1 < intervals; ++i)
         markers.push_back(i % 8);
@@ -253,8 +253,8 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
             EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
             EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
             ASSERT_EQ(
-                spliced, wholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
-            EXPECT_EQ(restartNumbers(spliced), markers);
+                spliced, WholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
+            EXPECT_EQ(RestartNumbers(spliced), markers);
         }
     }
 }
@@ -273,10 +273,10 @@ TEST(JpegEncoder, DecodesToThePixelsOfTheEarlierEncoder)
              Case { 320, JpegEncoder::Restarts::Intervals, kMcuRows * 4 - 1 } }) {
         SCOPED_TRACE(c.width);
         const int width = c.width;
-        const QImage card = grainyCard(width, kHeight, 3);
-        const QByteArray ours = wholeEncode(card, kCardJpegQuality, c.restarts);
+        const QImage card = GrainyCard(width, kHeight, 3);
+        const QByteArray ours = WholeEncode(card, kCardJpegQuality, c.restarts);
         ASSERT_FALSE(ours.isEmpty());
-        EXPECT_EQ(int(restartNumbers(ours).size()), c.markers);
+        EXPECT_EQ(int(RestartNumbers(ours).size()), c.markers);
 
         tjhandle compressor = tjInitCompress();
         unsigned char* theirs = nullptr;
@@ -305,7 +305,7 @@ TEST(JpegEncoder, DecodesToThePixelsOfTheEarlierEncoder)
 // libjpeg's errors come back as a reason, not an exit, and the encoder works on afterwards.
 TEST(JpegEncoder, RefusesWhatItCannotEncodeAndGoesOn)
 {
-    const QImage card = grainyCard(40, 30, 9);
+    const QImage card = GrainyCard(40, 30, 9);
     struct Case {
         const char* name;
         QImage image;
@@ -324,7 +324,7 @@ TEST(JpegEncoder, RefusesWhatItCannotEncodeAndGoesOn)
         QString error;
         EXPECT_TRUE(encoder.encode(c.image, 80, &error, c.firstRow, c.rowCount).isEmpty());
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(encoder.encode(card, 80).toByteArray(), wholeEncode(card, 80));
+        EXPECT_EQ(encoder.encode(card, 80).toByteArray(), WholeEncode(card, 80));
     }
 }
 
@@ -332,8 +332,8 @@ TEST(JpegEncoder, RefusesWhatItCannotEncodeAndGoesOn)
 // pixels at the layer's quality; anything else is encoded whole, never spliced wrongly.
 TEST(CardSplicer, OnlyACardFromTheLayersPixelsIsSpliced)
 {
-    const QImage layer = grainyCard(kWidth, kHeight, 5);
-    const QImage other = grainyCard(kWidth, kHeight, 6);
+    const QImage layer = GrainyCard(kWidth, kHeight, 5);
+    const QImage other = GrainyCard(kWidth, kHeight, 6);
     CardSplicer splicer;
     ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
     const auto layerBefore = splicer.layer();
@@ -358,7 +358,7 @@ TEST(CardSplicer, OnlyACardFromTheLayersPixelsIsSpliced)
         surface.fillRectangle(600, 1500, 2400, 1800, 0x0000FF);
         const QByteArray jpeg = splicer.encode(surface, c.quality).toByteArray();
         EXPECT_EQ(splicer.lastSpliced(), c.spliced);
-        EXPECT_EQ(jpeg, wholeEncode(surface.image(), c.quality));
+        EXPECT_EQ(jpeg, WholeEncode(surface.image(), c.quality));
     }
 
     // Pixels changed in place get a layer of their own.
@@ -368,7 +368,7 @@ TEST(CardSplicer, OnlyACardFromTheLayersPixelsIsSpliced)
     changing.setPixel(3, 3, qRgb(1, 2, 3));
     ASSERT_TRUE(splicer.useLayer(changing, kCardJpegQuality));
     EXPECT_NE(splicer.layer(), first);
-    EXPECT_EQ(splicer.layer()->jpeg(), wholeEncode(changing));
+    EXPECT_EQ(splicer.layer()->jpeg(), WholeEncode(changing));
 }
 
 // The band comes from what the fill painted: for contacts whose texts reach past the box,
@@ -395,7 +395,7 @@ TEST(CardSplicer, TheFillsCardsAreSplicedExactly)
         SCOPED_TRACE(size.width());
         DesignRenderer renderer;
         ASSERT_TRUE(
-            renderer.RedrawDesign(design, test::gradientBackground(size.width(), size.height()))
+            renderer.RedrawDesign(design, test::GradientBackground(size.width(), size.height()))
                 .ok());
         const QImage base = renderer.surface().image();
         CardSplicer splicer;

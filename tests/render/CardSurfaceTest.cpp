@@ -123,7 +123,7 @@ QByteArray RepeatedScanJpeg(int repeats)
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
-    if (!writer.write(gradientBackground(64, 48)))
+    if (!writer.write(GradientBackground(64, 48)))
         return {};
     const qsizetype firstScan = jpeg.indexOf("\xFF\xDA");
     const qsizetype end = jpeg.lastIndexOf("\xFF\xD9");
@@ -202,7 +202,7 @@ TEST(CardSurface, SetPixelPaintsOnTheCardAndMovesTheTextPositionAnywhere)
     CardSurface surface = WhiteSurface(10, 10);
     surface.setDrawColor(0x0000FF);
     surface.setPixel(45, 60);
-    EXPECT_EQ(refAt(surface.image(), 3, 4), 0x0000FF);
+    EXPECT_EQ(RefAt(surface.image(), 3, 4), 0x0000FF);
     EXPECT_EQ(surface.currentX(), 45);
     EXPECT_EQ(surface.currentY(), 60);
 
@@ -219,9 +219,9 @@ TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
     CardSurface surface = WhiteSurface(14, 14);
     // Corners given in reverse order on purpose.
     surface.fillRectangle(px(5), px(6), px(2), px(3), 0x0000FF);
-    const QRect filled = boundsOfColor(surface.image(), 0x0000FF);
+    const QRect filled = BoundsOfColor(surface.image(), 0x0000FF);
     EXPECT_EQ(filled, QRect(QPoint(2, 3), QPoint(5, 6)));
-    EXPECT_EQ(countColor(surface.image(), 0x0000FF, surface.image().rect()), 16);
+    EXPECT_EQ(CountColor(surface.image(), 0x0000FF, surface.image().rect()), 16);
 
     const struct {
         int width;
@@ -238,11 +238,11 @@ TEST(CardSurface, RectanglesIncludeBothCornersAndWideLinesGrowOutwardsFirst)
         card.setLineWidth(c.width);
         card.outlineRectangle(px(3), px(3), px(10), px(10), 0x00FF00);
         const QImage& image = card.image();
-        EXPECT_EQ(boundsOfColor(image, 0x00FF00), c.outer);
-        EXPECT_EQ(countColor(image, 0x00FF00, c.inner), 0);
+        EXPECT_EQ(BoundsOfColor(image, 0x00FF00), c.outer);
+        EXPECT_EQ(CountColor(image, 0x00FF00, c.inner), 0);
         const int ring = c.outer.width() * c.outer.height()
             - (c.outer.width() - 2 * c.width) * (c.outer.height() - 2 * c.width);
-        EXPECT_EQ(countColor(image, 0x00FF00, image.rect()), ring);
+        EXPECT_EQ(CountColor(image, 0x00FF00, image.rect()), ring);
     }
 }
 
@@ -267,7 +267,7 @@ TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
     EXPECT_GE(lineHeight / TPP, 40);
     EXPECT_LE(lineHeight / TPP, 56);
 
-    const QRect ink = boundsOfColor(surface.image(), 0x000000, QRect(0, 0, 300, 200));
+    const QRect ink = BoundsOfColor(surface.image(), 0x000000, QRect(0, 0, 300, 200));
     ASSERT_FALSE(ink.isNull());
     EXPECT_GE(ink.left(), 20);
     EXPECT_LE(ink.left(), 25);
@@ -277,8 +277,8 @@ TEST(CardSurface, PrintTextPutsTheCellCornerAtThePositionAndMovesToTheNextLine)
     EXPECT_LT(ink.bottom(), 10 + lineHeight / TPP);
     EXPECT_NEAR(ink.width(), surface.textWidth("H") / TPP, 8);
     // Transparent background: the cell around the glyph keeps the picture.
-    EXPECT_EQ(refAt(surface.image(), 21, 11), 0x808080);
-    EXPECT_EQ(refAt(surface.image(), ink.center().x(), ink.top() - 1), 0x808080);
+    EXPECT_EQ(RefAt(surface.image(), 21, 11), 0x808080);
+    EXPECT_EQ(RefAt(surface.image(), ink.center().x(), ink.top() - 1), 0x808080);
 
     const QImage before = surface.image();
     const double y = surface.currentY();
@@ -340,7 +340,7 @@ TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
         EXPECT_LT(boldInk, 2.1 * regularInk);
 
         // The line is as wide as the bold advances say: the ink ends near the last advance.
-        const QRect ink = boundsOfColor(surface.image(), 0x000000, boldRows);
+        const QRect ink = BoundsOfColor(surface.image(), 0x000000, boldRows);
         ASSERT_FALSE(ink.isNull());
         EXPECT_LE(ink.right(), 10 + boldWidth + 2);
         const double em = c.size * 4 / 3;
@@ -359,19 +359,19 @@ TEST(CardSurface, PaintPictureStretchesIntoTheRectangle)
     CardSurface surface = WhiteSurface(60, 40);
     surface.paintPicture(quarters, 10 * TPP, 10 * TPP, 40 * TPP, 20 * TPP);
     const QImage& card = surface.image();
-    EXPECT_EQ(refAt(card, 10, 10), 0x0000FF);
-    EXPECT_EQ(refAt(card, 49, 10), 0x00FF00);
-    EXPECT_EQ(refAt(card, 10, 29), 0xFF0000);
-    EXPECT_EQ(refAt(card, 49, 29), 0x00FFFF);
-    EXPECT_EQ(refAt(card, 9, 9), 0xFFFFFF);
-    EXPECT_EQ(refAt(card, 50, 30), 0xFFFFFF);
+    EXPECT_EQ(RefAt(card, 10, 10), 0x0000FF);
+    EXPECT_EQ(RefAt(card, 49, 10), 0x00FF00);
+    EXPECT_EQ(RefAt(card, 10, 29), 0xFF0000);
+    EXPECT_EQ(RefAt(card, 49, 29), 0x00FFFF);
+    EXPECT_EQ(RefAt(card, 9, 9), 0xFFFFFF);
+    EXPECT_EQ(RefAt(card, 50, 30), 0xFFFFFF);
 }
 
 TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QImage colour = gradientBackground(120, 80);
+    const QImage colour = GradientBackground(120, 80);
     QImage withAlpha = colour.convertToFormat(QImage::Format_ARGB32);
     withAlpha.setPixel(0, 0, qRgba(0, 0, 0, 0));
 
@@ -395,7 +395,7 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
             ADD_FAILURE() << "no writer for " << file.format;
             continue;
         }
-        ASSERT_TRUE(writePicture(file.image, path, file.format));
+        ASSERT_TRUE(WritePicture(file.image, path, file.format));
         QString error;
         const QImage card = CardSurface::readPicture(path, &error);
         ASSERT_FALSE(card.isNull()) << error.toStdString();
@@ -405,7 +405,7 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
         // JPEGs take a faster road than the image plugin; the pixels must not differ.
         if (file.format == QByteArray("jpeg")) {
             EXPECT_EQ(
-                differences(card, QImage(path).convertToFormat(QImage::Format_RGB32)), QString());
+                Differences(card, QImage(path).convertToFormat(QImage::Format_RGB32)), QString());
         }
     }
 
@@ -413,21 +413,21 @@ TEST(CardSurface, EveryPictureFormatBecomesTheSameKindOfCard)
     QImageWriter progressive(progressivePath, "jpeg");
     progressive.setProgressiveScanWrite(true);
     ASSERT_TRUE(progressive.write(colour));
-    EXPECT_EQ(differences(CardSurface::readPicture(progressivePath),
+    EXPECT_EQ(Differences(CardSurface::readPicture(progressivePath),
                   QImage(progressivePath).convertToFormat(QImage::Format_RGB32)),
         QString());
     const QString gifPath = dir.filePath("palette.gif");
-    writeBytes(gifPath, GifOf(colour));
+    WriteBytes(gifPath, GifOf(colour));
     ASSERT_EQ(QImageReader(gifPath).read().size(), QSize(120, 80)) << "the GIF fixture is no GIF";
     const QImage gifCard = CardSurface::readPicture(gifPath);
     EXPECT_EQ(gifCard.size(), QSize(120, 80));
     EXPECT_EQ(gifCard.format(), QImage::Format_RGB32);
 
     const QImage transparentCorner = CardSurface::readPicture(dir.filePath("alpha.png"));
-    EXPECT_EQ(refAt(transparentCorner, 0, 0), 0xFFFFFF);
+    EXPECT_EQ(RefAt(transparentCorner, 0, 0), 0xFFFFFF);
 
     const QString cmykPath = dir.filePath("cmyk.jpg");
-    writeBytes(cmykPath, CmykJpeg(64, 48));
+    WriteBytes(cmykPath, CmykJpeg(64, 48));
     ASSERT_EQ(QImageReader(cmykPath).read().size(), QSize(64, 48)) << "the CMYK fixture is no JPEG";
     const QImage cmykCard = CardSurface::readPicture(cmykPath);
     EXPECT_EQ(cmykCard.size(), QSize(64, 48));
@@ -438,7 +438,7 @@ TEST(CardSurface, KeepsThePictureAsStoredWhateverItsExifOrientation)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("turned.jpg");
-    writeBytes(path, JpegWithExifOrientation(gradientBackground(60, 20), 6));
+    WriteBytes(path, JpegWithExifOrientation(GradientBackground(60, 20), 6));
     QImageReader turning(path);
     turning.setAutoTransform(true);
     ASSERT_EQ(turning.read().size(), QSize(20, 60)) << "the fixture's orientation is not read";
@@ -450,20 +450,20 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
 {
     QTemporaryDir dir;
     const QString notAPicture = dir.filePath("notes.jpg");
-    writeBytes(notAPicture, "this is text, not a picture");
+    WriteBytes(notAPicture, "this is text, not a picture");
     // A small JPEG whose frame header claims 30000 x 30000 pixels (3.6 GB of card).
     const QString huge = dir.filePath("huge.jpg");
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "jpeg").write(gradientBackground(16, 16));
+    QImageWriter(&buffer, "jpeg").write(GradientBackground(16, 16));
     const qsizetype frame = jpeg.indexOf("\xFF\xC0");
     ASSERT_GT(frame, 0);
     jpeg[frame + 5] = char(0x75);
     jpeg[frame + 6] = char(0x30);
     jpeg[frame + 7] = char(0x75);
     jpeg[frame + 8] = char(0x30);
-    writeBytes(huge, jpeg);
+    WriteBytes(huge, jpeg);
     const struct {
         QString path;
         int number;
@@ -486,7 +486,7 @@ TEST(CardSurface, ReportsAMissingFileAndAFileThatIsNoPicture)
 // restore from the wrong card cannot leave the old card's pixels behind.
 TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
 {
-    const QImage base = gradientBackground(60, 40);
+    const QImage base = GradientBackground(60, 40);
     CardSurface surface;
     surface.setCard(base);
     EXPECT_EQ(surface.drawnSince(base), QRegion());
@@ -501,7 +501,7 @@ TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
     EXPECT_EQ(surface.image(), base);
     EXPECT_EQ(surface.drawnSince(base), QRegion());
 
-    QImage other = gradientBackground(60, 40);
+    QImage other = GradientBackground(60, 40);
     other.setPixel(0, 39, qRgb(255, 0, 0)); // a row the surface never drew on
     EXPECT_FALSE(surface.drawnSince(other));
     surface.fillRectangle(150, 150, 300, 225, 0x0000FF);
@@ -522,7 +522,7 @@ TEST(CardSurface, RestoreAndDrawnAreaKnowWhichCardTheSurfaceCameFrom)
 // itself), and the whole image is the drawing's from the first kept row down.
 TEST(CardSurface, AKeptDrawingsRowsAreCopiedWhereTheCardIsDrawnOn)
 {
-    const QImage base = gradientBackground(60, 96); // six MCU rows, the first two not kept
+    const QImage base = GradientBackground(60, 96); // six MCU rows, the first two not kept
     const auto rgb = [](QRgb pixel) { return pixel & 0xFFFFFF; };
     CardSurface surface;
     surface.restoreCard(base, 32);
@@ -564,7 +564,7 @@ TEST(CardSurface, AJpegIsDecodedOnceAndOneWithThousandsOfScansIsRefused)
         const QString path = dir.filePath(c.name);
         const QByteArray jpeg = RepeatedScanJpeg(c.repeats);
         ASSERT_FALSE(jpeg.isEmpty());
-        writeBytes(path, jpeg);
+        WriteBytes(path, jpeg);
         const int before = CardSurface::pictureDecodes();
         QString error;
         int number = 0;
@@ -588,11 +588,11 @@ TEST(CardSurface, AJpegCutShortIsReadOnceWithAWarning)
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(gradientBackground(120, 80)));
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(GradientBackground(120, 80)));
     const QString whole = dir.filePath("entera.jpg");
     const QString cut = dir.filePath("cortada.jpg");
-    writeBytes(whole, jpeg);
-    writeBytes(cut, jpeg.left(jpeg.size() * 2 / 3));
+    WriteBytes(whole, jpeg);
+    WriteBytes(cut, jpeg.left(jpeg.size() * 2 / 3));
 
     QString warning;
     EXPECT_FALSE(CardSurface::readPicture(whole, nullptr, nullptr, &warning).isNull());
@@ -618,14 +618,14 @@ TEST(CardSurface, APngWhosePartsRunPastTheEndIsRefusedUndecoded)
     QBuffer buffer(&png);
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && small.save(&buffer, "PNG"));
     const QString whole = dir.filePath("entera.png");
-    test::writeBytes(whole, png);
+    test::WriteBytes(whole, png);
     EXPECT_EQ(CardSurface::readPicture(whole).size(), small.size());
 
     // A text chunk of 1 852 244 005 bytes, cut after a few, where the end chunk was.
     QByteArray damaged = png.left(png.size() - 12);
     damaged += QByteArray::fromHex("6e676d25") + "tEXtcomment";
     const QString path = dir.filePath("danada.png");
-    test::writeBytes(path, damaged);
+    test::WriteBytes(path, damaged);
     QString error;
     int number = 0;
     const int before = CardSurface::pictureDecodes();
@@ -639,7 +639,7 @@ TEST(CardSurface, APictureThatIsNoRegularFileOrFarTooLargeIsRefusedUnread)
 {
     QTemporaryDir dir;
     const auto [pipe, device, big]
-        = test::makeHostileInputs(dir.path(), "tubo.jpg", "cero.jpg", "enorme.jpg");
+        = test::MakeHostileInputs(dir.path(), "tubo.jpg", "cero.jpg", "enorme.jpg");
     ASSERT_FALSE(pipe.isEmpty() || device.isEmpty() || big.isEmpty());
 
     const struct {

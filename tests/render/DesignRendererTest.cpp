@@ -31,8 +31,8 @@ protected:
     {
         const QString path = m_dir.filePath(QStringLiteral("bg_%1x%2.png").arg(width).arg(height));
         if (!QFileInfo::exists(path)) {
-            m_backgrounds[path] = gradientBackground(width, height);
-            writePicture(m_backgrounds[path], path, "png");
+            m_backgrounds[path] = GradientBackground(width, height);
+            WritePicture(m_backgrounds[path], path, "png");
         }
         return path;
     }
@@ -84,7 +84,7 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         SCOPED_TRACE(c.width);
         const QString path = background(c.width, c.height);
         const QImage& bg = backgroundImage(path);
-        QslDesign design = blankDesign(path, BoxScheme::Azul);
+        QslDesign design = BlankDesign(path, BoxScheme::Azul);
         DesignRenderer renderer;
         ASSERT_TRUE(renderer.RedrawDesign(design).ok());
         EXPECT_DOUBLE_EQ(renderer.ColumnUnit(), c.u);
@@ -100,7 +100,7 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
                  QPoint(c.right - 1, midY), QPoint(midX, c.top), QPoint(midX, c.top - 1),
                  QPoint(midX, c.bottom), QPoint(midX, c.bottom - 1) }) {
             SCOPED_TRACE(QStringLiteral("frame %1,%2").arg(on.x()).arg(on.y()).toStdString());
-            EXPECT_EQ(refAt(card, on.x(), on.y()), blue);
+            EXPECT_EQ(RefAt(card, on.x(), on.y()), blue);
         }
         for (QPoint off : { QPoint(c.left - 2, midY), QPoint(c.right + 1, midY),
                  QPoint(midX, c.top - 2), QPoint(midX, c.bottom + 1) }) {
@@ -112,9 +112,9 @@ TEST_F(RendererTest, BoxGeometryFollowsTheGridOnBothWorkedExamples)
         const int badgeRight = c.badgeX + 113;
         const int badgeBottom = c.badgeY + 41;
         EXPECT_LT(badgeBottom, c.height);
-        EXPECT_EQ(refAt(card, c.badgeX, c.badgeY), blue);
-        EXPECT_EQ(refAt(card, c.badgeX - 1, c.badgeY - 1), blue);
-        EXPECT_EQ(refAt(card, badgeRight, badgeBottom), blue);
+        EXPECT_EQ(RefAt(card, c.badgeX, c.badgeY), blue);
+        EXPECT_EQ(RefAt(card, c.badgeX - 1, c.badgeY - 1), blue);
+        EXPECT_EQ(RefAt(card, badgeRight, badgeBottom), blue);
         EXPECT_EQ(card.pixel(c.badgeX - 2, c.badgeY + 20), bg.pixel(c.badgeX - 2, c.badgeY + 20));
         EXPECT_EQ(
             card.pixel(badgeRight + 1, c.badgeY + 20), bg.pixel(badgeRight + 1, c.badgeY + 20));
@@ -141,11 +141,11 @@ TEST_F(RendererTest, CellsTakeEachSchemesColours)
     const double u = 80;
     const double v = 48;
     const auto at = [&](const QImage& card, double a, double b) {
-        return refAt(card, int(std::lround(a * u)), int(std::lround(b * v)));
+        return RefAt(card, int(std::lround(a * u)), int(std::lround(b * v)));
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(BoxSchemeWord(c.scheme).toStdString());
-        const QImage card = redraw(blankDesign(path, c.scheme));
+        const QImage card = redraw(BlankDesign(path, c.scheme));
         EXPECT_EQ(at(card, 3.5, 15.5), c.box) << "title cell";
         EXPECT_EQ(at(card, 12, 15.5), kWhite) << "rest of the title row";
         EXPECT_EQ(at(card, 3.5, 16.25), c.box) << "header cell";
@@ -159,11 +159,11 @@ TEST_F(RendererTest, CellsTakeEachSchemesColours)
 
         const QRect titleCell(QPoint(241, 721), QPoint(719, 767));
         if (c.letter != c.box) {
-            EXPECT_GT(countColor(card, c.letter, titleCell), 300) << "title lettering";
-            EXPECT_GT(countColor(card, c.letter, QRect(QPoint(241, 770), QPoint(1270, 790))), 300)
+            EXPECT_GT(CountColor(card, c.letter, titleCell), 300) << "title lettering";
+            EXPECT_GT(CountColor(card, c.letter, QRect(QPoint(241, 770), QPoint(1270, 790))), 300)
                 << "header lettering";
         } else {
-            EXPECT_EQ(countColor(card, c.box, titleCell), titleCell.width() * titleCell.height())
+            EXPECT_EQ(CountColor(card, c.box, titleCell), titleCell.width() * titleCell.height())
                 << "black on black";
         }
     }
@@ -172,7 +172,7 @@ TEST_F(RendererTest, CellsTakeEachSchemesColours)
 TEST_F(RendererTest, SwlChangesOnlyTheTitle)
 {
     const QString path = background(1600, 1000);
-    QslDesign design = blankDesign(path, BoxScheme::Celeste);
+    QslDesign design = BlankDesign(path, BoxScheme::Celeste);
     const QImage qso = redraw(design);
     const QImage swl = redraw(design, nullptr, true);
 
@@ -194,24 +194,24 @@ TEST_F(RendererTest, ANewProjectsCallShowsWholeAtTheTopOfTheCard)
 {
     for (const char* call : { "EA4ZZZ", "LU9DX/P" }) {
         SCOPED_TRACE(call);
-        QslDesign design = blankDesign(background(1600, 1000));
+        QslDesign design = BlankDesign(background(1600, 1000));
         ResetDesign(design);
         design.setImagePath(background(1600, 1000));
         design.item(ItemKind::Call).text = QString::fromUtf8(call);
         const QImage card = redraw(design);
 
-        const QRect ink = boundsOfColor(card, kRed, QRect(0, 0, 1600, 400));
+        const QRect ink = BoundsOfColor(card, kRed, QRect(0, 0, 1600, 400));
         ASSERT_FALSE(ink.isNull());
         EXPECT_GT(ink.top(), 0) << "the top edge cuts the letters";
         EXPECT_LT(ink.top(), 20) << "the letters are not in the top rows";
-        EXPECT_EQ(countColor(card, kRed, QRect(0, 0, 1600, 1)), 0);
+        EXPECT_EQ(CountColor(card, kRed, QRect(0, 0, 1600, 1)), 0);
     }
 }
 
 TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
 {
     const QString path = background(1600, 1000);
-    QslDesign design = blankDesign(path);
+    QslDesign design = BlankDesign(path);
     design.item(ItemKind::Call).text = QStringLiteral("ÉA4Z");
     // Far enough up for the letters themselves to reach past the edge (at the default -700
     // only the cell's internal leading does).
@@ -220,9 +220,9 @@ TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
     design.item(ItemKind::Call).y = QStringLiteral("0");
     const QImage whole = redraw(design);
 
-    const QRect wholeInk = boundsOfColor(whole, kRed, QRect(0, 0, 1600, 600));
+    const QRect wholeInk = BoundsOfColor(whole, kRed, QRect(0, 0, 1600, 600));
     ASSERT_FALSE(wholeInk.isNull());
-    const QRect cutInk = boundsOfColor(cut, kRed, QRect(0, 0, 1600, 600));
+    const QRect cutInk = BoundsOfColor(cut, kRed, QRect(0, 0, 1600, 600));
     ASSERT_FALSE(cutInk.isNull());
     EXPECT_EQ(cutInk.top(), 0) << "the top of the text is off the card";
     // -1500 twips is 100 pixels up: every red pixel left is the whole text's, 100 rows lower.
@@ -230,8 +230,8 @@ TEST_F(RendererTest, CallAboveTheTopEdgeIsCutByIt)
     EXPECT_EQ(cutInk.bottom(), wholeInk.bottom() - shift);
     for (int y = 0; y + shift < 600; ++y) {
         for (int x = 0; x < 1600; ++x) {
-            const bool redCut = refAt(cut, x, y) == kRed;
-            const bool redWhole = refAt(whole, x, y + shift) == kRed;
+            const bool redCut = RefAt(cut, x, y) == kRed;
+            const bool redWhole = RefAt(whole, x, y + shift) == kRed;
             if (redCut != redWhole)
                 FAIL() << "differs at " << x << "," << y;
         }
@@ -259,7 +259,7 @@ TEST_F(RendererTest, TextsOffTheCardFollowThePreviousLineAtTheLeftEdge)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QslDesign design = blankDesign(path);
+        QslDesign design = BlankDesign(path);
         design.item(ItemKind::Call).text = QString::fromUtf8(c.call);
         design.item(ItemKind::Nombres).text = QString::fromUtf8(c.nombres);
         design.item(ItemKind::Domicilio).text = QString::fromUtf8(c.domicilio);
@@ -273,8 +273,8 @@ TEST_F(RendererTest, TextsOffTheCardFollowThePreviousLineAtTheLeftEdge)
         design.item(ItemKind::Domicilio).y = QString::number(c.expectedDomicilioY);
         const QImage placed = redraw(design);
 
-        EXPECT_GT(countColor(followed, 0xE0E0E0, followed.rect()), 100) << "nothing printed";
-        EXPECT_EQ(differences(followed, placed), QString());
+        EXPECT_GT(CountColor(followed, 0xE0E0E0, followed.rect()), 100) << "nothing printed";
+        EXPECT_EQ(Differences(followed, placed), QString());
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(RendererTest, FailuresComeBackWithTheirMessageAndLeaveTheDesign)
 {
     const QString path = background(300, 200);
     const QString notAPicture = m_dir.filePath("texto.jpg");
-    writeBytes(notAPicture, "no picture here");
+    WriteBytes(notAPicture, "no picture here");
 
     const struct {
         const char* name;
@@ -355,7 +355,7 @@ TEST_F(RendererTest, FailuresComeBackWithTheirMessageAndLeaveTheDesign)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_platform.clear();
-        QslDesign design = blankDesign(c.imagePath, BoxScheme::Rojo);
+        QslDesign design = BlankDesign(c.imagePath, BoxScheme::Rojo);
         design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
         design.item(ItemKind::Otro).x = QStringLiteral("55");
         design.item(c.item).*c.field = QString::fromUtf8(c.value);
@@ -377,7 +377,7 @@ TEST_F(RendererTest, FailuresComeBackWithTheirMessageAndLeaveTheDesign)
         if (c.boxDrawn) {
             EXPECT_EQ(card.size(), QSize(300, 200)) << "the partly drawn card stays";
             // The notes strip at (10 u, 17.75 v) on a 300 x 200 card (u = 15 px, v = 8 px).
-            EXPECT_EQ(refAt(card, 150, 142), 0x0000FF) << "box drawn before the failure";
+            EXPECT_EQ(RefAt(card, 150, 142), 0x0000FF) << "box drawn before the failure";
         } else {
             EXPECT_EQ(card.size(), QSize(10, 10)) << "nothing loaded, nothing drawn";
         }
@@ -394,7 +394,7 @@ TEST_F(RendererTest, AnEmptyPicturePathDrawsNothingAndSaysNothing)
     renderer.surface().setPicture(previous);
 
     EXPECT_TRUE(renderer.RedrawDesign(design).ok());
-    EXPECT_TRUE(renderer.RedrawDesign(design, gradientBackground(50, 50)).ok());
+    EXPECT_TRUE(renderer.RedrawDesign(design, GradientBackground(50, 50)).ok());
     EXPECT_TRUE(m_platform.messages().empty());
     EXPECT_EQ(renderer.surface().image(), previous);
     EXPECT_EQ(design.item(ItemKind::Call).text, "EA4ZZZ");
@@ -402,7 +402,7 @@ TEST_F(RendererTest, AnEmptyPicturePathDrawsNothingAndSaysNothing)
 
 TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
 {
-    const QImage picture = gradientBackground(1200, 800);
+    const QImage picture = GradientBackground(1200, 800);
     QList<QRect> inks;
     for (const char* format : { "jpeg", "png" }) {
         for (int dotsPerMeter : { 11811, 2835 }) {
@@ -412,14 +412,14 @@ TEST_F(RendererTest, TextsAreSizedAt96DpiWhateverThePictureDeclares)
             declared.setDotsPerMeterY(dotsPerMeter);
             const QString path
                 = m_dir.filePath(QStringLiteral("dpm%1.%2").arg(dotsPerMeter).arg(format));
-            ASSERT_TRUE(writePicture(declared, path, format, 95));
+            ASSERT_TRUE(WritePicture(declared, path, format, 95));
             ASSERT_NEAR(QImageReader(path).read().dotsPerMeterX(), dotsPerMeter, 2)
                 << "the fixture does not declare its resolution";
 
-            QslDesign design = blankDesign(path);
+            QslDesign design = BlankDesign(path);
             design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
             design.item(ItemKind::Call).y = QStringLiteral("300");
-            inks << boundsOfColor(redraw(design), kRed, QRect(0, 0, 1200, 500));
+            inks << BoundsOfColor(redraw(design), kRed, QRect(0, 0, 1200, 500));
         }
     }
     ASSERT_FALSE(inks[0].isNull());
@@ -434,7 +434,7 @@ TEST_F(RendererTest, ACardDoesNotDependOnWhatWasDrawnBefore)
 {
     const QsoRecord record = SampleRecord();
     const auto design = [this](int call, int nombres, int domicilio, const char* face) {
-        QslDesign d = blankDesign(background(1600, 1000));
+        QslDesign d = BlankDesign(background(1600, 1000));
         d.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
         d.item(ItemKind::Nombres).text = QStringLiteral("Juan Pérez");
         d.item(ItemKind::Domicilio).text = QStringLiteral("Calle Mayor 1");
@@ -451,12 +451,12 @@ TEST_F(RendererTest, ACardDoesNotDependOnWhatWasDrawnBefore)
     for (const QslDesign& other : { design(61, 137, 53, "Tahoma"), design(31, 67, 137, "Tahoma"),
              design(89, 41, 23, "Trebuchet MS"), design(151, 71, 33, "Tahoma") })
         redraw(other, &record);
-    EXPECT_EQ(differences(redraw(target, &record), first), QString());
+    EXPECT_EQ(Differences(redraw(target, &record), first), QString());
 }
 
 TEST_F(RendererTest, RedrawingWithOneRecordGivesIdenticalPixels)
 {
-    QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Amarillo);
+    QslDesign design = BlankDesign(background(1600, 1000), BoxScheme::Amarillo);
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     design.item(ItemKind::Nombres).text = QStringLiteral("Juan Pérez");
     const QsoRecord record = SampleRecord();
@@ -467,13 +467,13 @@ TEST_F(RendererTest, RedrawingWithOneRecordGivesIdenticalPixels)
     const QImage first = renderer.surface().image();
     ASSERT_TRUE(renderer.RedrawDesign(design).ok());
     renderer.FillQsoData(record);
-    EXPECT_EQ(differences(renderer.surface().image(), first), QString());
-    EXPECT_EQ(differences(redraw(design, &record), first), QString());
+    EXPECT_EQ(Differences(renderer.surface().image(), first), QString());
+    EXPECT_EQ(Differences(redraw(design, &record), first), QString());
 }
 
 TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
 {
-    QslDesign design = blankDesign(background(1600, 1000), BoxScheme::Verde);
+    QslDesign design = BlankDesign(background(1600, 1000), BoxScheme::Verde);
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     design.item(ItemKind::Otro).text = QStringLiteral("Locator IN80");
     const QsoRecord records[]
@@ -501,7 +501,7 @@ TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
         worker.join();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(differences(filled[i], expected[i]), QString());
+        EXPECT_EQ(Differences(filled[i], expected[i]), QString());
     }
     EXPECT_EQ(main.surface().image(), redrawn) << "the workers drew on copies";
 }
@@ -509,12 +509,12 @@ TEST_F(RendererTest, WorkersFillingCopiesMatchFullRedrawsOnOtherThreads)
 TEST_F(RendererTest, DecodedBackgroundDrawsTheSameAsThePictureFile)
 {
     const QString path = background(1050, 700);
-    QslDesign design = blankDesign(path, BoxScheme::Negro);
+    QslDesign design = BlankDesign(path, BoxScheme::Negro);
     design.item(ItemKind::Call).text = QStringLiteral("EA4ZZZ");
     const QImage fromFile = redraw(design);
     DesignRenderer renderer;
     ASSERT_TRUE(renderer.RedrawDesign(design, CardSurface::readPicture(path)).ok());
-    EXPECT_EQ(differences(renderer.surface().image(), fromFile), QString());
+    EXPECT_EQ(Differences(renderer.surface().image(), fromFile), QString());
 }
 
 TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
@@ -526,7 +526,7 @@ TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
     gaps.Band.clear();
     gaps.CallSign = QStringLiteral("LU1ABC");
     gaps.Notes = QString(120, u'W');
-    QslDesign design = blankDesign(path, BoxScheme::Verde);
+    QslDesign design = BlankDesign(path, BoxScheme::Verde);
     const QImage withAll = redraw(design, &full);
     const QImage withGaps = redraw(design, &gaps);
     const QImage empty = redraw(design);
@@ -540,31 +540,31 @@ TEST_F(RendererTest, DataValuesArePlacedByTheirOwnConstants)
         { std::pair { 6.0, 7.5 }, { 9.5, 11.5 }, { 11.5, 13.0 }, { 13.0, 16.0 } }) {
         SCOPED_TRACE(from);
         const QRect area = cell(from, to);
-        EXPECT_EQ(differences(withGaps.copy(area), withAll.copy(area)), QString());
+        EXPECT_EQ(Differences(withGaps.copy(area), withAll.copy(area)), QString());
         EXPECT_NE(withAll.copy(area), empty.copy(area)) << "value not printed";
     }
     // Neighbours spill a little into these cells; their middles stay empty.
     for (auto [from, to] : { std::pair { 3.0, 6.0 }, { 7.5, 9.5 } }) {
         const QRect dataRow(
             QPoint(int((from + 0.3) * 80), 17 * 48), QPoint(int((to - 0.3) * 80), 17.5 * 48 - 2));
-        EXPECT_EQ(differences(withGaps.copy(dataRow), empty.copy(dataRow)), QString())
+        EXPECT_EQ(Differences(withGaps.copy(dataRow), empty.copy(dataRow)), QString())
             << "an empty value prints nothing";
     }
 
     // The correspondent: red, centred on 12 u, four points above the data row's size.
     DesignRenderer sizes;
-    sizes.surface().setPicture(gradientBackground(1600, 1000));
+    sizes.surface().setPicture(GradientBackground(1600, 1000));
     const int dataSize = sizes.FitFontSize(48 * TPP, "Trebuchet MS", true, false);
     sizes.surface().setFontSize(float(dataSize + 4));
     const double callWidth = sizes.surface().textWidth("LU1ABC") / TPP;
-    const QRect call = boundsOfColor(withGaps, kRed, QRect(0, 600, 1600, 200));
+    const QRect call = BoundsOfColor(withGaps, kRed, QRect(0, 600, 1600, 200));
     ASSERT_FALSE(call.isNull());
     EXPECT_NEAR((call.left() + call.right() + 1) / 2.0, 960, 4);
     EXPECT_NEAR(call.width(), callWidth, 12) << "the ink is the advance less the side bearings";
 
     // A long note is not clipped by the box: it runs on to the card's edge.
-    EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1420, 870), QPoint(1599, 925))), 50);
-    EXPECT_GT(countColor(withGaps, kBlack, QRect(QPoint(1590, 870), QPoint(1599, 925))), 0);
+    EXPECT_GT(CountColor(withGaps, kBlack, QRect(QPoint(1420, 870), QPoint(1599, 925))), 50);
+    EXPECT_GT(CountColor(withGaps, kBlack, QRect(QPoint(1590, 870), QPoint(1599, 925))), 0);
 }
 
 namespace {
@@ -600,9 +600,9 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
                              .arg(size.height())
                              .arg(rows)
                              .toStdString());
-            QslDesign design = blankDesign(path, BoxScheme::Verde);
+            QslDesign design = BlankDesign(path, BoxScheme::Verde);
             design.item(ItemKind::Call).text = "EA4ZZZ";
-            const BoxOptions options = test::everyBoxOption();
+            const BoxOptions options = test::EveryBoxOption();
             design.setBoxOptions(options);
             DesignRenderer renderer;
             ASSERT_TRUE(renderer.RedrawDesign(design, false, rows).ok());
@@ -653,7 +653,7 @@ TEST_F(RendererTest, BoxOfSeveralRowsStaysOnTheCardAndTextsInTheirCells)
 // frequency or a manager the contact has changes nothing on it.
 TEST_F(RendererTest, DefaultOptionsGiveTheCardOfOneRecord)
 {
-    const QslDesign design = blankDesign(background(1100, 700), BoxScheme::Rojo);
+    const QslDesign design = BlankDesign(background(1100, 700), BoxScheme::Rojo);
     const QsoRecord record = SampleRecord();
     const QImage plain = redraw(design, &record);
     DesignRenderer renderer;

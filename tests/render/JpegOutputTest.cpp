@@ -24,7 +24,7 @@ struct JpegHeader {
     QSize size;
 };
 
-JpegHeader parseHeader(const QByteArray& jpeg)
+JpegHeader ParseHeader(const QByteArray& jpeg)
 {
     JpegHeader header;
     const auto byte = [&jpeg](qsizetype at) { return static_cast<unsigned char>(jpeg.at(at)); };
@@ -63,13 +63,13 @@ constexpr int kZigzag[64] = { 0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 
     23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63 };
 
 // libjpeg's quality scaling: 200 - 2q percent from quality 50 up, rounded, kept to 1..255.
-int scaledEntry(int basic, int quality)
+int ScaledEntry(int basic, int quality)
 {
     const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
     return std::clamp((basic * scale + 50) / 100, 1, 255);
 }
 
-QStringList filesIn(const QString& folder)
+QStringList FilesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
@@ -80,9 +80,9 @@ TEST(SaveJpeg, WritesTheCardsPixelSizeAtQuality80With420Sampling)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("card.jpg");
-    ASSERT_TRUE(SaveJpeg(gradientBackground(1600, 1000), path, kCardJpegQuality));
+    ASSERT_TRUE(SaveJpeg(GradientBackground(1600, 1000), path, kCardJpegQuality));
 
-    const JpegHeader header = parseHeader(readBytes(path));
+    const JpegHeader header = ParseHeader(ReadBytes(path));
     EXPECT_EQ(header.size, QSize(1600, 1000));
     EXPECT_EQ(QImageReader(path).size(), QSize(1600, 1000));
     EXPECT_EQ(header.sampling, (QList<int> { 0x22, 0x11, 0x11 }));
@@ -90,7 +90,7 @@ TEST(SaveJpeg, WritesTheCardsPixelSizeAtQuality80With420Sampling)
     EXPECT_EQ(header.chrominance[0], 7) << "17 * 40 / 100, rounded";
     for (int i = 0; i < 64; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(header.luminance[i], scaledEntry(kStandardLuminance[kZigzag[i]], 80));
+        EXPECT_EQ(header.luminance[i], ScaledEntry(kStandardLuminance[kZigzag[i]], 80));
     }
 }
 
@@ -127,17 +127,17 @@ TEST(SaveJpeg, ReplacesAnExistingCardOnlyWithAWholeOne)
         SCOPED_TRACE(static_cast<int>(mode));
         QTemporaryDir dir;
         const QString path = dir.filePath("EA4ZZZ_20240501.jpg");
-        writeBytes(path, "an older card");
+        WriteBytes(path, "an older card");
 
         QString error;
         EXPECT_FALSE(SaveJpeg(QImage(), path, 80, mode, &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(readBytes(path), QByteArray("an older card"));
-        EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" });
+        EXPECT_EQ(ReadBytes(path), QByteArray("an older card"));
+        EXPECT_EQ(FilesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" });
 
-        EXPECT_TRUE(SaveJpeg(gradientBackground(40, 30), path, 80, mode, &error));
+        EXPECT_TRUE(SaveJpeg(GradientBackground(40, 30), path, 80, mode, &error));
         EXPECT_EQ(QImageReader(path).size(), QSize(40, 30));
-        EXPECT_EQ(filesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" })
+        EXPECT_EQ(FilesIn(dir.path()), QStringList { "EA4ZZZ_20240501.jpg" })
             << "no temporary file left";
     }
 }
@@ -151,9 +151,9 @@ TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
             { dir.filePath("Salida/card.jpg"), dir.filePath("ocupado.jpg") }) {
             SCOPED_TRACE(path.toStdString());
             QString error;
-            EXPECT_FALSE(SaveJpeg(gradientBackground(40, 30), path, 80, mode, &error));
+            EXPECT_FALSE(SaveJpeg(GradientBackground(40, 30), path, 80, mode, &error));
             EXPECT_FALSE(error.isEmpty());
-            EXPECT_EQ(filesIn(dir.path()), QStringList());
+            EXPECT_EQ(FilesIn(dir.path()), QStringList());
         }
     }
 }
@@ -161,18 +161,18 @@ TEST(SaveJpeg, ReportsAFolderThatIsNotThereAndAPathThatIsAFolder)
 TEST(SaveJpeg, CardsGetThePermissionsOfAnyNewFileAndReplacedOnesKeepTheirs)
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath("referencia"), "x");
+    WriteBytes(dir.filePath("referencia"), "x");
     const QFileDevice::Permissions fresh = QFile::permissions(dir.filePath("referencia"));
     const auto restricted = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
         | QFileDevice::WriteUser | QFileDevice::ReadGroup;
     for (const CardWrite mode : kWriteModes) {
         SCOPED_TRACE(static_cast<int>(mode));
         const QString name = QStringLiteral("nueva%1.jpg").arg(static_cast<int>(mode));
-        ASSERT_TRUE(SaveJpeg(gradientBackground(40, 30), dir.filePath(name), 80, mode));
+        ASSERT_TRUE(SaveJpeg(GradientBackground(40, 30), dir.filePath(name), 80, mode));
         EXPECT_EQ(QFile::permissions(dir.filePath(name)), fresh);
 
         ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), restricted));
-        ASSERT_TRUE(SaveJpeg(gradientBackground(40, 30), dir.filePath(name), 80, mode));
+        ASSERT_TRUE(SaveJpeg(GradientBackground(40, 30), dir.filePath(name), 80, mode));
         EXPECT_EQ(QFile::permissions(dir.filePath(name)), restricted);
     }
 }
@@ -191,7 +191,7 @@ TEST(SaveCard, LogsSuccessOnlyWhenTheCardWasWritten)
         QStringList log;
         QString error;
         const bool written = SaveCard(
-            gradientBackground(160, 100), folder, "EA4ZZZ_20240501.jpg",
+            GradientBackground(160, 100), folder, "EA4ZZZ_20240501.jpg",
             [&log](const QString& line) { log << line; }, &error);
 
         EXPECT_EQ(written, withOutputFolder);
@@ -225,6 +225,6 @@ TEST(RefreshThumbnail, StretchesTheWholeCardIntoTheThumbnailBox)
 
     // Every thin line of the box stays, whichever rows it falls between.
     QList<int> rows;
-    const QImage lined = cardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
-    EXPECT_EQ(lostLines(RefreshThumbnail(lined), lined.size(), rows), QList<int>());
+    const QImage lined = CardWithThinLines({ 1600, 1000 }, 600, 7, &rows);
+    EXPECT_EQ(LostLines(RefreshThumbnail(lined), lined.size(), rows), QList<int>());
 }

@@ -175,7 +175,7 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
     QStringList files;
     for (int i = 0; i < cards.size(); ++i) {
         files.append(dir.filePath(QStringLiteral("card%1.jpg").arg(i)));
-        writeBytes(files.last(), cards[i]);
+        WriteBytes(files.last(), cards[i]);
     }
     for (const PdfSheet sheet : { PdfSheet::A4, PdfSheet::Card }) {
         SCOPED_TRACE(int(sheet));
@@ -199,7 +199,7 @@ TEST(PdfOutput, EmbedsEachCardsJpegBytesUnchanged)
         for (int i = 0; i < cards.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(
-                readBytes(dir.filePath(name + QStringLiteral("-%1.jpg").arg(i, 3, 10, QChar('0')))),
+                ReadBytes(dir.filePath(name + QStringLiteral("-%1.jpg").arg(i, 3, 10, QChar('0')))),
                 cards[i]);
         }
     }
@@ -314,7 +314,7 @@ TEST(PdfOutput, AFailureLeavesNoCutPdf)
     QStringList cardFiles;
     for (int i = 0; i < cards.size(); ++i) {
         cardFiles.append(cardFolder.filePath(QStringLiteral("card%1.jpg").arg(i)));
-        writeBytes(cardFiles.last(), cards[i]);
+        WriteBytes(cardFiles.last(), cards[i]);
     }
     for (const auto kind : FullDisk::kinds()) {
         for (const bool inFiles : { false, true }) {
@@ -325,7 +325,7 @@ TEST(PdfOutput, AFailureLeavesNoCutPdf)
             if (!disk.available())
                 continue;
             const QString pdf = disk.folder() + "/qsls.pdf";
-            writeBytes(pdf, "PDF viejo");
+            WriteBytes(pdf, "PDF viejo");
             disk.fill(4096);
             QString error;
             const bool written = inFiles
@@ -334,15 +334,15 @@ TEST(PdfOutput, AFailureLeavesNoCutPdf)
             disk.release();
             EXPECT_FALSE(written);
             EXPECT_TRUE(error.contains(disk.reason())) << error.toStdString();
-            EXPECT_EQ(readBytes(pdf), "PDF viejo");
+            EXPECT_EQ(ReadBytes(pdf), "PDF viejo");
             EXPECT_EQ(disk.entries(), QStringList({ "qsls.pdf" }));
         }
     }
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    writeBytes(dir.filePath("buena.jpg"), cards[0]);
-    writeBytes(dir.filePath("rota.jpg"), "no soy un JPEG");
+    WriteBytes(dir.filePath("buena.jpg"), cards[0]);
+    WriteBytes(dir.filePath("rota.jpg"), "no soy un JPEG");
     const struct {
         QStringList files;
         QString reason;
