@@ -14,10 +14,8 @@ namespace {
 constexpr char kRestartMarkers[]
     = "\xFF\xD0\xFF\xD1\xFF\xD2\xFF\xD3\xFF\xD4\xFF\xD5\xFF\xD6\xFF\xD7";
 constexpr char kEndOfImage[] = "\xFF\xD9";
-// Strip rows (of 16 lines) from which a card's encode on two cores pays for the thread, and
-// MCUs from which it pays when only the changed MCUs are encoded.
+// Strip rows (of 16 lines) from which a card's encode on two cores pays for the thread.
 constexpr int kLinesToSplit = 4;
-constexpr int kMcusToSplit = 600;
 // MCUs in a strip row of changed MCUs (libjpeg takes pictures up to 65 500 pixels wide).
 constexpr std::size_t kStripMcus = 1024;
 
@@ -154,8 +152,10 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
             m_pieces.push_back(i);
     }
     const int count = int(m_pieces.size());
-    // With a marker at each MCU row, each changed row gets only its changed MCUs encoded.
-    const bool byMcus = perRow == 1 && layer->scan() != nullptr;
+    // With a marker at each MCU row, each changed row gets only its changed MCUs encoded; on
+    // two cores, for one card in a program just started, whole rows shared between the cores
+    // take less time (nothing to find, copy or read back).
+    const bool byMcus = perRow == 1 && layer->scan() != nullptr && !m_twoCores;
     // Whole rows are read in place; intervals are copied side by side, about as many a strip
     // row as the card has (fewer rows are cheaper for libjpeg) but spread evenly over the
     // rows, the slots left over in the last row filled with the last interval again and not
@@ -294,44 +294,46 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
 bool CardSplicer::encodeMcuRows(const QImage& pixels, const JpegLayer& layer, int quality)
 {
     constexpr int kMcu = JpegEncoder::kMcuRowHeight;
+    constexpr int kMcuBytes = kMcu * 4;
     const QImage& base = layer.image();
-    const int rowMcus = (pixels.width() + kMcu - 1) / kMcu;
+    const int width = pixels.width();
+    const int rowMcus = (width + kMcu - 1) / kMcu;
     // Where the last MCU of a row is partial and the picture's blocks end halfway through it,
     // the encoder codes its right blocks as no more than the DC of those left of them, not
     // as pixels: a row that changes there is encoded whole, as a picture of its own.
-    const bool padsWithBlocks = pixels.width() % kMcu != 0 && (pixels.width() + 7) / 8 % 2 != 0;
+    const bool padsWithBlocks = width % kMcu != 0 && (width + 7) / 8 % 2 != 0;
     m_spans.clear();
     m_wholeRows.clear();
     m_rowBytes.assign(m_pieces.size(), {});
     m_lastEncodedMcus = 0;
     std::size_t mcus = 0;
     for (const int row : m_pieces) {
-        // The first and last MCU with a changed pixel, among the columns drawn on.
+        // The first and last MCU with a changed pixel, among the columns drawn on: a line
+        // that differs there is looked at an MCU at a time from either end.
         const auto [left, right] = m_drawnColumns[std::size_t(row)];
         int first = rowMcus;
         int last = -1;
-        const auto differs = [&](const uchar* card, const uchar* layerLine, int mcu) {
-            const int from = std::max(left, mcu * kMcu);
-            const int to = std::min(right, mcu * kMcu + kMcu - 1);
-            return std::memcmp(
-                       card + from * 4, layerLine + from * 4, std::size_t(to - from + 1) * 4)
-                != 0;
-        };
         for (int y = row * kMcu; y < (row + 1) * kMcu && left <= right; ++y) {
             const uchar* card = pixels.constScanLine(y);
-            const uchar* layerLine = base.constScanLine(y);
-            if (std::memcmp(
-                    card + left * 4, layerLine + left * 4, std::size_t(right - left + 1) * 4)
+            const uchar* drawn = base.constScanLine(y);
+            const auto differs = [&](int mcu) {
+                const int from = std::max(left, mcu * kMcu);
+                const int to = std::min(right, mcu * kMcu + kMcu - 1);
+                return std::memcmp(
+                           card + from * 4, drawn + from * 4, std::size_t(to - from + 1) * 4)
+                    != 0;
+            };
+            if (std::memcmp(card + left * 4, drawn + left * 4, std::size_t(right - left + 1) * 4)
                 == 0)
                 continue;
             for (int mcu = left / kMcu; mcu < first; ++mcu) {
-                if (differs(card, layerLine, mcu)) {
+                if (differs(mcu)) {
                     first = mcu;
                     break;
                 }
             }
             for (int mcu = right / kMcu; mcu > last; --mcu) {
-                if (differs(card, layerLine, mcu)) {
+                if (differs(mcu)) {
                     last = mcu;
                     break;
                 }
@@ -362,8 +364,8 @@ bool CardSplicer::encodeMcuRows(const QImage& pixels, const JpegLayer& layer, in
         if (!m_rowEncoder)
             m_rowEncoder = std::make_unique<JpegEncoder>();
         const int count = int(m_wholeRows.size());
-        const QByteArrayView strip = encodeStrip(
-            *m_rowEncoder, m_strip, 0, int(m_lines.size()), pixels.width(), quality, 0, count);
+        const QByteArrayView strip
+            = encodeStrip(*m_rowEncoder, m_strip, 0, int(m_lines.size()), width, quality, 0, count);
         if (strip.isEmpty())
             return false;
         std::size_t at = 0;
@@ -375,87 +377,31 @@ bool CardSplicer::encodeMcuRows(const QImage& pixels, const JpegLayer& layer, in
             m_rowBytes[at] = strip.sliced(begin, end - begin);
         }
     }
-    if (m_rowWriters.size() < m_spans.size())
-        m_rowWriters.resize(m_spans.size());
-
-    // On two cores the spans are shared out by their MCUs, the calling thread taking the first
-    // half: the other starts a little later.
-    std::size_t split = m_spans.size();
-    if (m_twoCores && mcus >= std::size_t(kMcusToSplit)) {
-        std::size_t taken = 0;
-        for (split = 0; split < m_spans.size() && taken * 2 < mcus; ++split)
-            taken += std::size_t(m_spans[split].to - m_spans[split].from + 2);
-    }
-    struct Second {
-        CardSplicer* splicer;
-        std::size_t first, end;
-        const QImage* pixels;
-        const JpegLayer* layer;
-        int quality;
-        bool ok = false;
-    } second { this, split, m_spans.size(), &pixels, &layer, quality };
-    const auto encodeSecond = [](void* data) -> void* {
-        auto* job = static_cast<Second*>(data);
-        job->ok = job->splicer->encodeMcuGroup(1, job->first, job->end, *job->pixels, *job->layer,
-            job->quality, *job->splicer->m_secondEncoder);
-        return nullptr;
-    };
-    pthread_t thread {};
-    bool threaded = false;
-    const bool split2 = split < m_spans.size();
-    if (split2) {
-        if (!m_secondEncoder)
-            m_secondEncoder = std::make_unique<JpegEncoder>();
-        threaded = StartOnAnotherCore(encodeSecond, &second, false, &thread);
-    }
-    const bool ok = encodeMcuGroup(0, 0, split, pixels, layer, quality, m_encoder);
-    if (threaded)
-        ::pthread_join(thread, nullptr);
-    else if (split2)
-        encodeSecond(&second);
-    if (!ok || (split2 && !second.ok))
-        return false;
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < m_spans.size(); ++k) {
-        while (m_pieces[at] != m_spans[k].row)
-            ++at;
-        m_rowBytes[at] = m_rowWriters[k].bytes();
-    }
-    return true;
-}
-
-bool CardSplicer::encodeMcuGroup(int group, std::size_t first, std::size_t end,
-    const QImage& pixels, const JpegLayer& layer, int quality, JpegEncoder& encoder)
-{
-    if (first >= end)
+    if (m_spans.empty())
         return true;
-    constexpr int kMcu = JpegEncoder::kMcuRowHeight;
-    constexpr std::size_t kMcuBytes = kMcu * 4;
-    // Mid-grey: its samples are 128 in every component, its DC zero.
+
+    // The strip: each span after the MCU left of it, in rows of at most kStripMcus MCUs, the
+    // last MCUs grey. Mid-grey's samples are 128 in every component, its DC zero.
     constexpr QRgb kGrey = 0xFF808080u;
-    McuStrip& strip = m_mcuStrips[group];
-    std::size_t mcus = 0;
-    for (std::size_t k = first; k < end; ++k)
-        mcus += std::size_t(m_spans[k].to - m_spans[k].from + 2);
-    // Strip rows of at most kStripMcus MCUs; the strip's last MCUs are grey.
+    McuStrip& strip = m_mcuStrip;
     const std::size_t perLine = std::min<std::size_t>(mcus, kStripMcus);
     const std::size_t stripLines = (mcus + perLine - 1) / perLine;
     const std::size_t lineBytes = perLine * kMcuBytes;
     strip.pixels.resize(lineBytes * stripLines * kMcu);
-    const int width = pixels.width();
     std::size_t slot = 0;
-    const auto put = [&](const uchar* from, int row, int mcu) {
+    // MCU `mcu` of MCU row `row` into the next slot; a grey one with no row.
+    const auto put = [&](int row, int mcu) {
         uchar* to = strip.pixels.data() + (slot / perLine * kMcu) * lineBytes
             + slot % perLine * kMcuBytes;
+        ++slot;
         for (int y = 0; y < kMcu; ++y, to += lineBytes) {
             auto* line = reinterpret_cast<QRgb*>(to);
-            if (!from) {
+            if (row < 0) {
                 std::fill(line, line + kMcu, kGrey);
                 continue;
             }
-            const auto* source = reinterpret_cast<const QRgb*>(
-                                     from + std::ptrdiff_t(row * kMcu + y) * pixels.bytesPerLine())
-                + mcu * kMcu;
+            const auto* source
+                = reinterpret_cast<const QRgb*>(pixels.constScanLine(row * kMcu + y)) + mcu * kMcu;
             // A partial MCU at the right edge is padded with its last column, as an encoder
             // pads the picture.
             const int inside = std::min(kMcu, width - mcu * kMcu);
@@ -466,20 +412,18 @@ bool CardSplicer::encodeMcuGroup(int group, std::size_t first, std::size_t end,
                 std::fill(line + inside, line + kMcu, source[inside - 1]);
             }
         }
-        ++slot;
     };
-    for (std::size_t k = first; k < end; ++k) {
-        const McuSpan& span = m_spans[k];
-        put(span.from > 0 ? pixels.constBits() : nullptr, span.row, span.from - 1);
+    for (const McuSpan& span : m_spans) {
+        put(span.from > 0 ? span.row : -1, span.from - 1);
         for (int mcu = span.from; mcu <= span.to; ++mcu)
-            put(pixels.constBits(), span.row, mcu);
+            put(span.row, mcu);
     }
     while (slot < perLine * stripLines)
-        put(nullptr, 0, 0);
+        put(-1, 0);
     strip.lines.clear();
     for (std::size_t at = 0; at < strip.pixels.size(); at += lineBytes)
         strip.lines.push_back(strip.pixels.data() + at);
-    const QByteArrayView jpeg = encoder.encodeLines(strip.lines.data(), int(strip.lines.size()),
+    const QByteArrayView jpeg = m_encoder.encodeLines(strip.lines.data(), int(strip.lines.size()),
         int(perLine) * kMcu, quality, nullptr, JpegEncoder::kNoRestarts);
     if (jpeg.isEmpty() || !FindJpegIntervals(jpeg, 1, &strip.found))
         return false;
@@ -489,9 +433,12 @@ bool CardSplicer::encodeMcuGroup(int group, std::size_t first, std::size_t end,
     if (!FindMcuBits(*layer.scan(), strip.unstuffed, int(mcus), &strip.bits))
         return false;
 
-    const int rowMcus = (width + kMcu - 1) / kMcu;
+    // Each row: the layer's bits before the span, the span's from the strip, the layer's after.
+    if (m_rowWriters.size() < m_spans.size())
+        m_rowWriters.resize(m_spans.size());
     std::size_t at = 0;
-    for (std::size_t k = first; k < end; ++k) {
+    std::size_t piece = 0;
+    for (std::size_t k = 0; k < m_spans.size(); ++k) {
         const McuSpan& span = m_spans[k];
         const std::size_t newFirst = at + 1;
         const std::size_t newEnd = newFirst + std::size_t(span.to - span.from + 1);
@@ -511,7 +458,9 @@ bool CardSplicer::encodeMcuGroup(int group, std::size_t first, std::size_t end,
                 && !writer.copy(
                     strip.row, kept[std::size_t(span.to) + 1], kept[std::size_t(rowMcus)])))
             return false;
-        writer.finish();
+        while (m_pieces[piece] != span.row)
+            ++piece;
+        m_rowBytes[piece] = writer.finish();
     }
     return true;
 }

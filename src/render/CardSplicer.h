@@ -52,10 +52,13 @@ public:
     QByteArrayView encode(const QImage& card, int quality, const std::optional<QRegion>& drawn,
         QString* error = nullptr);
 
-    // With `on`, a card with many changed intervals has them encoded in two strips at once,
-    // the second on a thread on another core: for a program that makes one card and has
-    // nothing else to do meanwhile (a logging program's request). A batch's threads already
-    // take every core; they leave it off. The bytes are the same either way.
+    // With `on`, a card's changed intervals (whole MCU rows with a marker at each row) are
+    // encoded in two strips at once, the second on a thread on another core, rather than only
+    // the changed MCUs of each row on the calling thread: for a program that makes one card
+    // and has nothing else to do meanwhile (a logging program's request), where finding,
+    // copying and reading back the MCUs costs more than the whole rows on two cores. The
+    // threads of a batch, which already take every core, leave it off. The bytes are the same
+    // either way.
     void setEncodeOnTwoCores(bool on) { m_twoCores = on; }
 
     // How the last card was made: the MCU rows it changed (encoded whole or in part), the
@@ -108,9 +111,6 @@ private:
     // The new bytes of the changed rows of m_pieces (all but a partial last MCU row) in
     // m_rowBytes, and the MCUs encoded in m_lastEncodedMcus; false when they cannot be made.
     bool encodeMcuRows(const QImage& pixels, const JpegLayer& layer, int quality);
-    // The spans [first, end) of m_spans, as strip `group` by `encoder`.
-    bool encodeMcuGroup(int group, std::size_t first, std::size_t end, const QImage& pixels,
-        const JpegLayer& layer, int quality, JpegEncoder& encoder);
 
     std::shared_ptr<const JpegLayer> m_layer;
     JpegEncoder m_encoder;
@@ -127,7 +127,7 @@ private:
     std::vector<int> m_wholeRows;
     std::unique_ptr<JpegEncoder> m_rowEncoder;
     std::vector<QByteArrayView> m_rowBytes;
-    McuStrip m_mcuStrips[2];
+    McuStrip m_mcuStrip;
     std::vector<JpegBitWriter> m_rowWriters;
     // Per interval of the last card: whether it changed; the changed ones in the strip, and
     // the strip's pixel rows (and pixels, when copied).

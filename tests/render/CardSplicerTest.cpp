@@ -137,8 +137,9 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
 // With a marker at each MCU row only, a changed row has only the MCUs from its first changed
 // one to the one after its last encoded anew, the others' bits taken from the layer: at
 // either edge of a row, across a partial last MCU (whose right blocks an encoder pads with
-// pixels or, when the picture's blocks end halfway through it, codes as bare DCs), across
-// strips of several rows and on two cores, the card is still the whole encode.
+// pixels or, when the picture's blocks end halfway through it, codes as bare DCs) and across
+// strips of several rows, the card is still the whole encode; and so it is on two cores,
+// where the changed rows are encoded whole.
 TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
 {
     struct Case {
@@ -177,7 +178,7 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
                     = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
                 EXPECT_TRUE(splicer.lastSpliced());
                 ASSERT_EQ(spliced, WholeEncode(card));
-                if (c.changed.size() == 1 && c.changed[0].x() == width / 2) {
+                if (!twoCores && c.changed.size() == 1 && c.changed[0].x() == width / 2) {
                     // The pixel's MCU and the next, whose DC is coded against it.
                     EXPECT_EQ(splicer.lastEncodedMcus(), 2);
                 }
