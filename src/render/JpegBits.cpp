@@ -11,6 +11,13 @@ namespace {
 
 constexpr unsigned char kMarker = 0xFF;
 
+// `count` (1 to 32) bits of `bytes` from bit `at` on, as the low bits of the result; the bytes
+// go on for eight more.
+std::uint64_t ReadBits(const unsigned char* bytes, quint32 at, int count)
+{
+    return qFromBigEndian<quint64>(bytes + at / 8) << (at & 7) >> (64 - count);
+}
+
 // A DHT table from its 16 code counts and its symbols (JPEG's canonical codes).
 bool BuildTable(
     const unsigned char* counts, const unsigned char* symbols, int total, JpegScan::Table* table)
@@ -233,47 +240,40 @@ bool JpegBitWriter::copy(const std::vector<unsigned char>& unstuffed, quint32 fr
         return false;
     m_bits.resize(std::size_t((m_count + (to - from) + 7) / 8) + 8, 0);
     const unsigned char* source = unstuffed.data();
-    unsigned char* target = m_bits.data();
     quint32 at = from;
     if ((at & 7) == (m_count & 7) && to - at >= 64) {
         // In step with the bits written: whole bytes are copied as they are, once the rest of
         // the byte under way is written.
         if (const int head = int((8 - (at & 7)) & 7)) {
-            const std::uint64_t value
-                = qFromBigEndian<quint64>(source + at / 8) << (at & 7) >> (64 - head);
-            unsigned char* word = target + m_count / 8;
-            qToBigEndian<quint64>(
-                qFromBigEndian<quint64>(word) | value << (64 - head) >> (m_count & 7), word);
-            m_count += quint64(head);
+            put(ReadBits(source, at, head), head);
             at += quint32(head);
         }
         const quint32 whole = (to - at) / 8;
-        std::memcpy(target + m_count / 8, source + at / 8, whole);
+        std::memcpy(m_bits.data() + m_count / 8, source + at / 8, whole);
         m_count += quint64(whole) * 8;
         at += whole * 8;
     }
     for (; at < to;) {
         const int count = int(std::min<quint32>(32, to - at));
-        const std::uint64_t value
-            = qFromBigEndian<quint64>(source + at / 8) << (at & 7) >> (64 - count);
-        unsigned char* word = target + m_count / 8;
-        qToBigEndian<quint64>(
-            qFromBigEndian<quint64>(word) | value << (64 - count) >> (m_count & 7), word);
-        m_count += quint64(count);
+        put(ReadBits(source, at, count), count);
         at += quint32(count);
     }
     return true;
+}
+
+void JpegBitWriter::put(std::uint64_t value, int count)
+{
+    unsigned char* word = m_bits.data() + m_count / 8;
+    qToBigEndian<quint64>(
+        qFromBigEndian<quint64>(word) | value << (64 - count) >> (m_count & 7), word);
+    m_count += quint64(count);
 }
 
 QByteArrayView JpegBitWriter::finish()
 {
     if (const int pad = int((8 - m_count % 8) % 8)) {
         m_bits.resize(std::size_t((m_count + 7) / 8) + 8, 0);
-        unsigned char* word = m_bits.data() + m_count / 8;
-        const std::uint64_t ones = (std::uint64_t(1) << pad) - 1;
-        qToBigEndian<quint64>(
-            qFromBigEndian<quint64>(word) | ones << (64 - pad) >> (m_count & 7), word);
-        m_count += quint64(pad);
+        put((std::uint64_t(1) << pad) - 1, pad);
     }
     // A 0xFF byte of data is followed by a stuffed zero.
     m_bytes.clear();

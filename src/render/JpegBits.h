@@ -62,6 +62,9 @@ public:
     }
 
 private:
+    // Writes the low `count` (1 to 32) bits of `value` after those written; there is room.
+    void put(std::uint64_t value, int count);
+
     // Unstuffed, with zeros past the last bit written.
     std::vector<unsigned char> m_bits;
     quint64 m_count = 0;

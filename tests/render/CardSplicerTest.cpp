@@ -38,6 +38,16 @@ QImage GrainyCard(int width, int height, unsigned seed)
     return image;
 }
 
+// `layer` with each of `areas` filled with a colour of `random`'s.
+QImage Painted(const QImage& layer, const std::vector<QRect>& areas, std::mt19937& random)
+{
+    QImage card = layer.copy();
+    QPainter painter(&card);
+    for (const QRect& area : areas)
+        painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
+    return card;
+}
+
 QByteArray WholeEncode(const QImage& card, int quality = kCardJpegQuality,
     JpegEncoder::Restarts restarts = JpegEncoder::Restarts::Rows)
 {
@@ -115,14 +125,10 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
         std::mt19937 random(11);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            QImage card = layer.copy();
-            {
-                QPainter painter(&card);
-                for (const auto& [top, bottom] : c.changed) {
-                    painter.fillRect(QRect(QPoint(40, top), QPoint(200, bottom)),
-                        QColor::fromRgb(random() | 0xFF000000u));
-                }
-            }
+            std::vector<QRect> areas;
+            for (const auto& [top, bottom] : c.changed)
+                areas.push_back(QRect(QPoint(40, top), QPoint(200, bottom)));
+            const QImage card = Painted(layer, areas, random);
             const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
             const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
             EXPECT_EQ(splicer.lastSpliced(), c.spliced);
@@ -168,12 +174,7 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
             std::mt19937 random(41);
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
-                QImage card = layer.copy();
-                {
-                    QPainter painter(&card);
-                    for (const QRect& area : c.changed)
-                        painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
-                }
+                const QImage card = Painted(layer, c.changed, random);
                 const QByteArray spliced
                     = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
                 EXPECT_TRUE(splicer.lastSpliced());
@@ -242,12 +243,7 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
         std::mt19937 random(23);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            QImage card = layer.copy();
-            {
-                QPainter painter(&card);
-                for (const QRect& area : c.changed)
-                    painter.fillRect(area, QColor::fromRgb(random() | 0xFF000000u));
-            }
+            const QImage card = Painted(layer, c.changed, random);
             const QByteArray spliced
                 = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
             EXPECT_TRUE(splicer.lastSpliced());
