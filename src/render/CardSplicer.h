@@ -62,8 +62,8 @@ public:
     void setEncodeOnTwoCores(bool on) { m_twoCores = on; }
 
     // How the last card was made: the MCU rows it changed (encoded whole or in part), the
-    // MCUs of the intervals encoded for it, and whether the others came from the layer
-    // (false: encoded whole, or the layer's own bytes when nothing differed).
+    // MCUs encoded for it, and whether the others came from the layer (false: encoded whole,
+    // or the layer's own bytes when nothing differed).
     int lastEncodedRows() const { return m_lastEncodedRows; }
     int lastEncodedMcus() const { return m_lastEncodedMcus; }
     bool lastSpliced() const { return m_lastSpliced; }
