@@ -19,6 +19,15 @@ constexpr int kLinesToSplit = 4;
 // MCUs in a strip row of changed MCUs (libjpeg takes pictures up to 65 500 pixels wide).
 constexpr std::size_t kStripMcus = 1024;
 
+// Entropy-coded bytes of interval k of `jpeg`, cut into `intervals` at `found`, without the
+// marker after it.
+QByteArrayView IntervalBytes(const JpegIntervals& found, QByteArrayView jpeg, int k, int intervals)
+{
+    const qsizetype begin = found.starts[std::size_t(k)];
+    const qsizetype end = found.starts[std::size_t(k) + 1] - (k + 1 < intervals ? 2 : 0);
+    return jpeg.sliced(begin, end - begin);
+}
+
 bool LineDiffers(const QImage& card, const QImage& layer, int y, const QRect& columns)
 {
     const qsizetype offset = qsizetype(columns.left()) * 4;
@@ -202,12 +211,6 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
             m_parts.push_back(QByteArrayView(kRestartMarkers + 2 * (at % 8), 2));
         copiedUpTo = at + 1;
     };
-    // Entropy-coded bytes of piece k of an encode split into `pieces`, without its marker.
-    const auto piece = [](const JpegIntervals& found, QByteArrayView jpeg, int k, int pieces) {
-        const qsizetype begin = found.starts[std::size_t(k)];
-        const qsizetype end = found.starts[std::size_t(k) + 1] - (k + 1 < pieces ? 2 : 0);
-        return jpeg.sliced(begin, end - begin);
-    };
     int encodedMcus = changedCount * layer->intervalMcus();
     if (count > 0 && byMcus) {
         if (!encodeMcuRows(pixels, *layer, quality))
@@ -253,10 +256,10 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
         if (firstStrip.isEmpty() || (firstLines < stripLinesTotal && second.strip.isEmpty()))
             return only(encodeWhole(whole(), quality, error));
         for (int k = 0; k < std::min(count, firstSlots); ++k)
-            place(m_pieces[std::size_t(k)], piece(m_strip, firstStrip, k, firstSlots));
+            place(m_pieces[std::size_t(k)], IntervalBytes(m_strip, firstStrip, k, firstSlots));
         for (int k = firstSlots; k < count; ++k)
             place(m_pieces[std::size_t(k)],
-                piece(m_secondStrip, second.strip, k - firstSlots, second.pieces));
+                IntervalBytes(m_secondStrip, second.strip, k - firstSlots, second.pieces));
     }
     const int lastRowStart = stripRows * perRow;
     if (lastRowStart < total
@@ -271,7 +274,7 @@ std::span<const QByteArrayView> CardSplicer::splice(const QImage& card, int qual
             return only(encodeWhole(whole(), quality, error));
         for (int k = 0; k < perRow; ++k) {
             if (m_changed[std::size_t(lastRowStart + k)])
-                place(lastRowStart + k, piece(m_strip, tail, k, perRow));
+                place(lastRowStart + k, IntervalBytes(m_strip, tail, k, perRow));
         }
     }
     if (copiedUpTo < total)
@@ -370,11 +373,9 @@ bool CardSplicer::encodeMcuRows(const QImage& pixels, const JpegLayer& layer, in
             return false;
         std::size_t at = 0;
         for (int k = 0; k < count; ++k) {
-            const qsizetype begin = m_strip.starts[std::size_t(k)];
-            const qsizetype end = m_strip.starts[std::size_t(k) + 1] - (k + 1 < count ? 2 : 0);
             while (m_pieces[at] != m_wholeRows[std::size_t(k)])
                 ++at;
-            m_rowBytes[at] = strip.sliced(begin, end - begin);
+            m_rowBytes[at] = IntervalBytes(m_strip, strip, k, count);
         }
     }
     if (m_spans.empty())

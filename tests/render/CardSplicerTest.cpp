@@ -38,6 +38,13 @@ QImage GrainyCard(int width, int height, unsigned seed)
     return image;
 }
 
+// `splicer` on one core or two, with a layer of `layer`'s pixels (markers at each MCU row).
+bool UsesLayer(CardSplicer& splicer, const QImage& layer, bool twoCores)
+{
+    splicer.setEncodeOnTwoCores(twoCores);
+    return splicer.useLayer(layer, kCardJpegQuality);
+}
+
 // `layer` with each of `areas` filled with a colour of `random`'s.
 QImage Painted(const QImage& layer, const std::vector<QRect>& areas, std::mt19937& random)
 {
@@ -120,8 +127,7 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
     for (const bool twoCores : { false, true }) {
         SCOPED_TRACE(twoCores ? "two cores" : "one core");
         CardSplicer splicer;
-        splicer.setEncodeOnTwoCores(twoCores);
-        ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+        ASSERT_TRUE(UsesLayer(splicer, layer, twoCores));
         std::mt19937 random(11);
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
@@ -169,8 +175,7 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
         for (const bool twoCores : { false, true }) {
             SCOPED_TRACE(twoCores ? "two cores" : "one core");
             CardSplicer splicer;
-            splicer.setEncodeOnTwoCores(twoCores);
-            ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality));
+            ASSERT_TRUE(UsesLayer(splicer, layer, twoCores));
             std::mt19937 random(41);
             for (const Case& c : cases) {
                 SCOPED_TRACE(c.name);
