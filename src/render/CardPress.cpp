@@ -274,9 +274,17 @@ void CardPress::setThreads(int threads)
 
 void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& job) const
 {
-    // Only the rows the last fill touched are put back when the surface holds this very
-    // drawing; another design's (or a fresh drawing) is taken whole.
-    renderer.surface().restoreCard(job.drawn->image, job.drawn->firstKeptRow);
+    // A kept drawing's card is drawn on a view of the stored rows: copying the MCU rows its
+    // texts touch into fresh memory took a third of the box's fill. Otherwise only the rows
+    // the last fill touched are put back when the surface holds this very drawing; another
+    // design's (or a fresh drawing) is taken whole.
+    std::optional<QImage> view;
+    if (job.drawn->keptRowsView)
+        view = job.drawn->keptRowsView();
+    if (view)
+        renderer.surface().restoreCardOnView(job.drawn->image, std::move(*view));
+    else
+        renderer.surface().restoreCard(job.drawn->image, job.drawn->firstKeptRow);
     std::vector<CardQso> contacts;
     contacts.reserve(1 + job.more.size());
     contacts.push_back({ job.record, job.extras });

@@ -35,6 +35,10 @@ struct DrawnDesign {
     // A drawing read back from a LayerCache holds only the rows from this one down (those a
     // contact's box can touch); 0 for a whole drawing.
     int firstKeptRow = 0;
+    // For such a drawing: a new copy-on-write view of its kept rows where they are stored,
+    // one per card, which the card is drawn on in place (only the pages its texts touch are
+    // copied). Empty, or nothing returned, and the card copies the rows it draws on.
+    std::function<std::optional<QImage>()> keptRowsView;
     // The box it was drawn with, which its cards are filled for.
     CardBox box;
 };

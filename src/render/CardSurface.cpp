@@ -370,6 +370,18 @@ void CardSurface::restoreCard(const QImage& card, int firstRow)
     m_taken.assign(std::size_t((card.height() + kMcu - 1) / kMcu), false);
 }
 
+void CardSurface::restoreCardOnView(const QImage& card, QImage view)
+{
+    if (view.size() != card.size() || view.format() != card.format()) {
+        restoreCard(card);
+        return;
+    }
+    forgetPendingRows();
+    m_image = std::move(view);
+    m_sourceKey = card.cacheKey();
+    markClean();
+}
+
 void CardSurface::takeRows(int top, int bottom) const
 {
     if (m_pending.isNull())

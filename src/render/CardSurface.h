@@ -56,6 +56,10 @@ public:
     // time when first drawn on or read, so a card touches the memory of the rows its
     // contact fills, not of the whole box.
     void restoreCard(const QImage& card, int firstRow);
+    // The same on `view`, the surface's own image of `card`'s size and format holding
+    // `card`'s rows from its first kept row down (a copy-on-write mapping of where they are
+    // stored): drawn on in place, nothing copied. Another size or format takes `card` whole.
+    void restoreCardOnView(const QImage& card, QImage view);
     // What was painted since the surface took `card` whole or was restored from it: the
     // rectangles drawn, in pixels, within the card (empty when nothing was). Every pixel
     // outside them is still `card`'s. Kept as a region rather than one bounding rectangle:

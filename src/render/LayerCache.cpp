@@ -21,8 +21,10 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace zavazo {
 
@@ -298,6 +300,21 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         return nullptr;
     drawn->image = std::move(*image);
     drawn->firstKeptRow = header.firstRow;
+    // Each card maps the rows again from this very file, even if the entry is replaced or
+    // trimmed meanwhile: the descriptor stays open while the drawing is in use.
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) {
+        const std::shared_ptr<const int> kept(new int(fd), [](const int* descriptor) {
+            ::close(*descriptor);
+            delete descriptor;
+        });
+        drawn->keptRowsView = [kept, header]() -> std::optional<QImage> {
+            std::optional<QImage> view = MapRows(*kept, header, RowsOffset(header));
+            if (view)
+                SetCardResolution(*view);
+            return view;
+        };
+    }
     return drawn;
 }
 

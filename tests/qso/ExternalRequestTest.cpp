@@ -18,7 +18,9 @@
 #include "design/ProjectFile.h"
 #include "files/DebugLog.h"
 #include "platform/ScriptedPlatform.h"
+#include "qso/CardContact.h"
 #include "qso/ExternalRequest.h"
+#include "render/CardPress.h"
 #include "render/DesignRenderer.h"
 #include "render/LayerCache.h"
 
@@ -577,6 +579,24 @@ TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)
             = DrawProjectFor("N0CALL", m_home.folder(), design, renderer, platform, false, &cache);
         ASSERT_TRUE(found.drawn);
         EXPECT_GT(found.drawn->firstKeptRow, 0);
+        ASSERT_TRUE(found.drawn->keptRowsView);
+        const std::optional<QImage> view = found.drawn->keptRowsView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->size(), found.drawn->image.size());
+        // Several cards from that one drawing, on one surface: each is drawn on a view of
+        // the stored rows, and none leaves its texts in the drawing for the next.
+        CardPress press;
+        for (const QsoRecord& record : contacts) {
+            SCOPED_TRACE(record.CallSign.toStdString());
+            CardJob card;
+            card.drawn = found.drawn;
+            card.record = record;
+            card.comment = CardContactComment(record);
+            card.path = m_home.path("Salida/otra.jpg");
+            press.press(card, renderer);
+            ASSERT_TRUE(card.written) << card.error.toStdString();
+            EXPECT_EQ(test::ReadBytes(card.path), request(record, nullptr));
+        }
     }
 
     // The entry cut short, then filled with other bytes: not taken, and made again.
