@@ -25,12 +25,16 @@ request='DEZEV$de=N0CALL$para=EA1XYZ/P$fecha=05/03/2024$hora=09:07$modo=SSB$band
 # A cache folder that cannot be made: the request draws the whole design, as before the cache.
 touch "$work/no-cache"
 
-# run_case BUILD SIZE CASE → one run's wall time in µs. CASE: warm, cold, rejected, peer.
+# run_case BUILD SIZE CASE → one run's wall time in µs. CASE: warm (the same contact every
+# time: its card replaces the one before), new (warm, a contact not asked for before, as a
+# logging program asks after each contact), cold, rejected, peer.
 run_case() {
   local build=$1 size=$2 case=$3 t0 t1
   local home="$work/home_$size" cache="$work/cache_${build//\//_}_$size"
   local argument=$request
   [[ $case == rejected ]] && argument=sin-header
+  # Round r's new contact (each round asks for one per background).
+  [[ $case == new ]] && argument=${request/EA1XYZ\/P/EA9N${r}/P}
   [[ $case == cold ]] && rm -rf "$cache"
   stamp t0
   if [[ $case == peer ]]; then
@@ -54,8 +58,8 @@ peak_kb() {
 ms() { median | awk '{printf "%.1f", $1 / 1000}'; }
 
 printf 'load average at the start: %s\n\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
-printf '| background | before, warm | after, warm | after, cold | before, rejected | after, rejected | Pillow, one card | after warm / after rejected | peak KB: before without cache, before warm, after warm |\n'
-printf '|---|---:|---:|---:|---:|---:|---:|---:|---|\n'
+printf '| background | before, warm | after, warm | after, warm, new contact | after, cold | before, rejected | after, rejected | Pillow, one card | after warm / after rejected | the same, new contact | peak KB: before without cache, before warm, after warm |\n'
+printf '|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n'
 for size in 1600x1000 2000x1300; do
   make_home "$work/home_$size" "$work/inputs/bg_$size.jpg"
   for build in "$before" "$after"; do   # warm-ups: the caches filled, the files in memory
@@ -66,6 +70,7 @@ for size in 1600x1000 2000x1300; do
   for ((r = 0; r < runs; r++)); do
     echo "bw $(run_case "$before" "$size" warm)" >>"$work/times"
     echo "aw $(run_case "$after" "$size" warm)" >>"$work/times"
+    echo "an $(run_case "$after" "$size" new)" >>"$work/times"
     echo "br $(run_case "$before" "$size" rejected)" >>"$work/times"
     echo "ar $(run_case "$after" "$size" rejected)" >>"$work/times"
     echo "pe $(run_case "$after" "$size" peer)" >>"$work/times"
@@ -74,10 +79,11 @@ for size in 1600x1000 2000x1300; do
     run_case "$before" "$size" warm >/dev/null
   done
   col() { awk -v k="$1" '$1 == k {print $2}' "$work/times" | ms; }
-  bw=$(col bw) aw=$(col aw) ac=$(col ac) br=$(col br) ar=$(col ar) pe=$(col pe)
+  bw=$(col bw) aw=$(col aw) an=$(col an) ac=$(col ac) br=$(col br) ar=$(col ar) pe=$(col pe)
   kb() { for i in 1 2 3 4 5; do peak_kb "$@"; done | median; }
-  printf '| %s | %s | %s | %s | %s | %s | %s | %.2f | %s, %s, %s |\n' "$size" "$bw" "$aw" "$ac" "$br" \
-    "$ar" "$pe" "$(awk -v a="$aw" -v b="$ar" 'BEGIN {print a / b}')" \
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %.2f | %.2f | %s, %s, %s |\n' "$size" "$bw" "$aw" \
+    "$an" "$ac" "$br" "$ar" "$pe" "$(awk -v a="$aw" -v b="$ar" 'BEGIN {print a / b}')" \
+    "$(awk -v a="$an" -v b="$ar" 'BEGIN {print a / b}')" \
     "$(kb "$before" "$size" none)" "$(kb "$before" "$size" warm)" "$(kb "$after" "$size" warm)"
 done
 
