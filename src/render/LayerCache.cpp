@@ -288,6 +288,10 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     check.add(image->constScanLine(header.firstRow), header.rowsSize);
     if (check.result() != stored)
         return nullptr;
+    // The check read every kept row through this mapping; a card maps the rows it needs in a
+    // view of its own, so these pages are let go (the file stays in the system's cache).
+    ::madvise(const_cast<uchar*>(image->constScanLine(header.firstRow)),
+        std::size_t(header.rowsSize), MADV_DONTNEED);
     // fontconfig's part is looked at last: its start may still be under way meanwhile.
     if (std::memcmp(header.fontsKey, FontconfigStamp().constData(), kKeySize) != 0)
         return nullptr;
