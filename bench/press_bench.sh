@@ -68,6 +68,9 @@ for size in 1600x1000 2000x1300; do
   run_case "$after" "$size" peer >/dev/null
   : >"$work/times"
   for ((r = 0; r < runs; r++)); do
+    # The round before ended with two cold requests, each writing a kept drawing of a few
+    # MB: its way to the disk must not fall on this round's figures.
+    sync
     echo "bw $(run_case "$before" "$size" warm)" >>"$work/times"
     echo "aw $(run_case "$after" "$size" warm)" >>"$work/times"
     echo "an $(run_case "$after" "$size" new)" >>"$work/times"
