@@ -38,11 +38,21 @@ QImage GrainyCard(int width, int height, unsigned seed)
     return image;
 }
 
-// `splicer` on one core or two, with a layer of `layer`'s pixels (markers at each MCU row).
-bool UsesLayer(CardSplicer& splicer, const QImage& layer, bool twoCores)
+// Runs `check(splicer, random, twoCores)` with a splicer on a layer of `layer`'s pixels
+// (`restarts` markers), on one core and then on two, with the colours of `seed` each time:
+// on two cores the changed rows are encoded in two strips at once, into the same bytes.
+template <typename Check>
+void OnOneAndTwoCores(
+    const QImage& layer, JpegEncoder::Restarts restarts, unsigned seed, const Check& check)
 {
-    splicer.setEncodeOnTwoCores(twoCores);
-    return splicer.useLayer(layer, kCardJpegQuality);
+    for (const bool twoCores : { false, true }) {
+        SCOPED_TRACE(twoCores ? "two cores" : "one core");
+        CardSplicer splicer;
+        splicer.setEncodeOnTwoCores(twoCores);
+        ASSERT_TRUE(splicer.useLayer(layer, kCardJpegQuality, nullptr, restarts));
+        std::mt19937 random(seed);
+        check(splicer, random, twoCores);
+    }
 }
 
 // `layer` with each of `areas` filled with a colour of `random`'s.
@@ -123,27 +133,24 @@ TEST(CardSplicer, ASplicedCardIsTheWholeEncodeOfTheSamePixels)
         { "drawn, nothing changed", { 10, 20 }, {}, false, 0 },
     };
     const QImage layer = GrainyCard(kWidth, kHeight, 7);
-    // On two cores the changed rows are encoded in two strips at once: the same bytes.
-    for (const bool twoCores : { false, true }) {
-        SCOPED_TRACE(twoCores ? "two cores" : "one core");
-        CardSplicer splicer;
-        ASSERT_TRUE(UsesLayer(splicer, layer, twoCores));
-        std::mt19937 random(11);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            std::vector<QRect> areas;
-            for (const auto& [top, bottom] : c.changed)
-                areas.push_back(QRect(QPoint(40, top), QPoint(200, bottom)));
-            const QImage card = Painted(layer, areas, random);
-            const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
-            const QByteArray spliced = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
-            EXPECT_EQ(splicer.lastSpliced(), c.spliced);
-            EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-            ASSERT_EQ(spliced, WholeEncode(card));
-            EXPECT_EQ(RestartNumbers(spliced), ExpectedRestartNumbers(kMcuRows));
-            EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
-        }
-    }
+    OnOneAndTwoCores(layer, JpegEncoder::Restarts::Rows, 11,
+        [&](CardSplicer& splicer, std::mt19937& random, bool) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                std::vector<QRect> areas;
+                for (const auto& [top, bottom] : c.changed)
+                    areas.push_back(QRect(QPoint(40, top), QPoint(200, bottom)));
+                const QImage card = Painted(layer, areas, random);
+                const QRect drawn(QPoint(0, c.drawn.first), QPoint(kWidth - 1, c.drawn.second));
+                const QByteArray spliced
+                    = splicer.encode(card, kCardJpegQuality, drawn).toByteArray();
+                EXPECT_EQ(splicer.lastSpliced(), c.spliced);
+                EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+                ASSERT_EQ(spliced, WholeEncode(card));
+                EXPECT_EQ(RestartNumbers(spliced), ExpectedRestartNumbers(kMcuRows));
+                EXPECT_EQ(QImage::fromData(spliced).size(), QSize(kWidth, kHeight));
+            }
+        });
 }
 
 // With a marker at each MCU row only, a changed row has only the MCUs from its first changed
@@ -172,24 +179,21 @@ TEST(CardSplicer, EncodesOnlyTheChangedMcusOfARow)
                     QRect(17, 230, 1, 1) } },
         };
         const QImage layer = GrainyCard(width, kHeight, 31);
-        for (const bool twoCores : { false, true }) {
-            SCOPED_TRACE(twoCores ? "two cores" : "one core");
-            CardSplicer splicer;
-            ASSERT_TRUE(UsesLayer(splicer, layer, twoCores));
-            std::mt19937 random(41);
-            for (const Case& c : cases) {
-                SCOPED_TRACE(c.name);
-                const QImage card = Painted(layer, c.changed, random);
-                const QByteArray spliced
-                    = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
-                EXPECT_TRUE(splicer.lastSpliced());
-                ASSERT_EQ(spliced, WholeEncode(card));
-                if (!twoCores && c.changed.size() == 1 && c.changed[0].x() == width / 2) {
-                    // The pixel's MCU and the next, whose DC is coded against it.
-                    EXPECT_EQ(splicer.lastEncodedMcus(), 2);
+        OnOneAndTwoCores(layer, JpegEncoder::Restarts::Rows, 41,
+            [&](CardSplicer& splicer, std::mt19937& random, bool twoCores) {
+                for (const Case& c : cases) {
+                    SCOPED_TRACE(c.name);
+                    const QImage card = Painted(layer, c.changed, random);
+                    const QByteArray spliced
+                        = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
+                    EXPECT_TRUE(splicer.lastSpliced());
+                    ASSERT_EQ(spliced, WholeEncode(card));
+                    if (!twoCores && c.changed.size() == 1 && c.changed[0].x() == width / 2) {
+                        // The pixel's MCU and the next, whose DC is coded against it.
+                        EXPECT_EQ(splicer.lastEncodedMcus(), 2);
+                    }
                 }
-            }
-        }
+            });
     }
 }
 
@@ -239,26 +243,21 @@ TEST(CardSplicer, SplicesIntervalsWithinTheRows)
     std::vector<int> markers;
     for (int i = 0; i + 1 < intervals; ++i)
         markers.push_back(i % 8);
-    for (const bool twoCores : { false, true }) {
-        SCOPED_TRACE(twoCores ? "two cores" : "one core");
-        CardSplicer splicer;
-        splicer.setEncodeOnTwoCores(twoCores);
-        ASSERT_TRUE(
-            splicer.useLayer(layer, kCardJpegQuality, nullptr, JpegEncoder::Restarts::Intervals));
-        std::mt19937 random(23);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const QImage card = Painted(layer, c.changed, random);
-            const QByteArray spliced
-                = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
-            EXPECT_TRUE(splicer.lastSpliced());
-            EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
-            EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
-            ASSERT_EQ(
-                spliced, WholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
-            EXPECT_EQ(RestartNumbers(spliced), markers);
-        }
-    }
+    OnOneAndTwoCores(layer, JpegEncoder::Restarts::Intervals, 23,
+        [&](CardSplicer& splicer, std::mt19937& random, bool) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                const QImage card = Painted(layer, c.changed, random);
+                const QByteArray spliced
+                    = splicer.encode(card, kCardJpegQuality, card.rect()).toByteArray();
+                EXPECT_TRUE(splicer.lastSpliced());
+                EXPECT_EQ(splicer.lastEncodedMcus(), c.encodedMcus);
+                EXPECT_EQ(splicer.lastEncodedRows(), c.encodedRows);
+                ASSERT_EQ(
+                    spliced, WholeEncode(card, kCardJpegQuality, JpegEncoder::Restarts::Intervals));
+                EXPECT_EQ(RestartNumbers(spliced), markers);
+            }
+        });
 }
 
 // The cards keep the encoding they always had (TurboJPEG's defaults: 4:2:0, fast DCT): the
