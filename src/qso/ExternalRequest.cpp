@@ -8,6 +8,7 @@
 #include "render/CardPress.h"
 #include "render/DesignRenderer.h"
 #include "render/JpegOutput.h"
+#include "render/LayerCache.h"
 
 namespace zavazo {
 
@@ -155,12 +156,18 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     press.setEncodeOnTwoCores(true);
     press.press(card, renderer);
     if (card.outsideKept) {
-        // This contact reaches above the rows the cache keeps: the card comes from a whole
-        // drawing, as without the cache.
-        card.drawn
-            = DrawProject(projectPath, folder, design, renderer, platform, false, &found.reason);
+        // This contact reaches above the rows the cache keeps, or the kept entry was found
+        // damaged: the card comes from a whole drawing, as without the cache, and a damaged
+        // entry is replaced by this drawing.
+        card.drawn = DrawProject(
+            projectPath, folder, design, renderer, platform, card.keptDamaged, &found.reason);
         if (!card.drawn)
             return { RequestOutcome::Abandoned, {}, projectPath, found.reason, notes };
+        if (card.keptDamaged && cache) {
+            const QByteArray key = LayerCache::keyFor(projectPath, design);
+            if (!key.isEmpty())
+                cache->keep(key, *card.drawn);
+        }
         press.press(card, renderer);
     }
     log.write(CardSaveLogLine(card.path, card.written, card.error));

@@ -292,6 +292,7 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
     renderer.FillQsoData(contacts, job.drawn->box);
     job.error.clear();
     job.outsideKept = false;
+    job.keptDamaged = false;
     if (job.drawn->firstKeptRow > 0) {
         const std::optional<QRegion> drawn = renderer.surface().drawnSince(job.drawn->image);
         if (!drawn || drawn->boundingRect().top() < job.drawn->firstKeptRow) {
@@ -301,7 +302,18 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
             return;
         }
     }
-    splicer.useLayer(job.drawn->layer);
+    std::shared_ptr<const JpegLayer> layer = job.drawn->layer;
+    if (job.drawn->checkedLayer) {
+        layer = job.drawn->checkedLayer();
+        if (!layer) {
+            job.outsideKept = true;
+            job.keptDamaged = true;
+            job.written = false;
+            job.error = QStringLiteral("el dibujo guardado está dañado");
+            return;
+        }
+    }
+    splicer.useLayer(std::move(layer));
     job.written = SaveJpeg(
         renderer.surface(), splicer, job.path, kCardJpegQuality, m_write, &job.error, job.comment);
 }

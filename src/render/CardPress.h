@@ -39,6 +39,10 @@ struct DrawnDesign {
     // one per card, which the card is drawn on in place (only the pages its texts touch are
     // copied). Empty, or nothing returned, and the card copies the rows it draws on.
     std::function<std::optional<QImage>()> keptRowsView;
+    // For such a drawing, whose entry is checked beside its first card: waits for that check
+    // and gives the layer, or nothing when the entry was found damaged (and removed). Empty
+    // for every other drawing: `layer` is its layer.
+    std::function<std::shared_ptr<const JpegLayer>()> checkedLayer;
     // The box it was drawn with, which its cards are filled for.
     CardBox box;
 };
@@ -88,9 +92,11 @@ struct CardJob {
     // Set by the press.
     bool written = false;
     QString error;
-    // The contact drew above the rows its kept drawing holds: nothing was written, and the
-    // card is to be made from a whole drawing.
+    // The card could not be made from its kept drawing: nothing was written, and the card is
+    // to be made from a whole drawing. The contact drew above the rows the drawing holds, or
+    // (keptDamaged) the drawing's entry was found damaged, and the drawing is to be kept again.
     bool outsideKept = false;
+    bool keptDamaged = false;
 };
 
 // Makes cards from drawn designs: every card starts from its design's drawing, gets its

@@ -196,6 +196,7 @@ void StartFontconfigOnce()
 
 std::once_flag g_stampTaken;
 QByteArray g_stamp;
+std::atomic<bool> g_stampReady { false };
 
 void TakeFontconfigStamp()
 {
@@ -222,6 +223,7 @@ void TakeFontconfigStamp()
                  QStringLiteral("/etc/fonts/fonts.conf"), QStringLiteral("/etc/fonts/local.conf") })
             AddFileStamp(hash, path);
         g_stamp = hash.result();
+        g_stampReady = true;
     });
 }
 
@@ -232,6 +234,11 @@ QByteArray FontconfigStamp()
     StartFontconfigIfAsked();
     TakeFontconfigStamp();
     return g_stamp;
+}
+
+bool FontconfigStampReady()
+{
+    return g_stampReady;
 }
 
 void StartFontconfigIfAsked()

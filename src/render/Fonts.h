@@ -30,6 +30,8 @@ void StartFontconfigInBackground();
 // start (on the start's own thread when it has one): it describes the configuration this
 // program draws with. Starts fontconfig, or waits for its start, like StartFontconfigIfAsked.
 QByteArray FontconfigStamp();
+// True once that digest is taken: FontconfigStamp() then neither starts nor waits for anything.
+bool FontconfigStampReady();
 
 // Registers all the fonts the designs rely on that do not live in fontconfig's folders
 // ("Tahoma" and "Fixedsys" of Debian's fonts-wine), for a window whose font lists show them.

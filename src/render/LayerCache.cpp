@@ -5,6 +5,7 @@
 #include "files/AtomicSave.h"
 #include "files/FileStamp.h"
 #include "files/InputFile.h"
+#include "render/AnotherCore.h"
 #include "render/Fonts.h"
 #include "render/JpegEncoder.h"
 #include "render/Twips.h"
@@ -16,9 +17,11 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include <fcntl.h>
@@ -32,8 +35,9 @@ namespace {
 
 // The last two characters change with the entry's layout or the layer's encoding (02: restart
 // intervals of a few MCUs; 04: the measured font heights and traits, a check of four lanes,
-// the rows on a page of their own; 05: fontconfig's part of the key in an entry of its own).
-constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '5' };
+// the rows on a page of their own; 05: fontconfig's part of the key in an entry of its own;
+// 06: a check of its own for the header and the fonts' measures).
+constexpr char kMagic[8] = { 'Z', 'V', 'C', 'A', 'P', 'A', '0', '6' };
 constexpr qsizetype kKeySize = 32;
 // Entries larger than this are not ours.
 constexpr qint64 kMaxEntrySize = 1LL << 30;
@@ -55,6 +59,9 @@ struct Header {
     qint64 heightsSize;
     qint64 traitsSize;
     qint64 rowsSize;
+    // The check of this header (with this field 0) and of the heights and traits: what a
+    // card's box is filled with is known sound before the rest of the entry is.
+    quint64 headCheck;
 };
 
 // A check over the whole entry, fast enough to run on every read (four independent lanes of
@@ -122,6 +129,16 @@ qint64 RowsOffset(const Header& header)
     return (end + kPage - 1) / kPage * kPage;
 }
 
+quint64 HeadCheck(Header header, QByteArrayView heights, QByteArrayView traits)
+{
+    header.headCheck = 0;
+    EntryCheck check;
+    check.add(&header, sizeof header);
+    check.add(heights.data(), heights.size());
+    check.add(traits.data(), traits.size());
+    return check.result();
+}
+
 // An image of the header's size whose rows from firstRow down are those of the file at
 // `offset` (copied on write), the rows above zero pages never touched.
 std::optional<QImage> MapRows(int fd, const Header& header, qint64 offset)
@@ -162,6 +179,108 @@ std::optional<QImage> MapRows(int fd, const Header& header, qint64 offset)
     }
     return image;
 }
+
+// The check of a whole entry read back, and the reading of its layer: most of the reading of
+// an entry. While fontconfig is still starting on another core, the caller would only wait
+// for it, and checks the entry itself; what is left when fontconfig is ready is checked on
+// another core beside the first card, which waits for it only before its encode. A damaged
+// entry gives no layer.
+class RestOfCheck {
+public:
+    struct Entry {
+        Header header;
+        QByteArray jpeg;
+        QByteArray heights;
+        QByteArray traits;
+        quint64 stored = 0;
+        // The mapped rows, the layer's image once the entry is found sound.
+        QImage image;
+    };
+
+    explicit RestOfCheck(Entry entry)
+        : m_entry(std::move(entry))
+    {
+        const Header& header = m_entry.header;
+        m_parts = { QByteArrayView(reinterpret_cast<const char*>(&header), sizeof header),
+            m_entry.jpeg, m_entry.heights, m_entry.traits,
+            QByteArrayView(
+                reinterpret_cast<const char*>(m_entry.image.constScanLine(header.firstRow)),
+                header.rowsSize) };
+        if (!feed(true))
+            m_running = StartOnAnotherCore(&RestOfCheck::Run, this, false, &m_thread);
+        if (!m_running)
+            run();
+    }
+
+    ~RestOfCheck()
+    {
+        if (m_running)
+            ::pthread_join(m_thread, nullptr);
+    }
+
+    RestOfCheck(const RestOfCheck&) = delete;
+    RestOfCheck& operator=(const RestOfCheck&) = delete;
+
+    std::shared_ptr<const JpegLayer> layer()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running) {
+            ::pthread_join(m_thread, nullptr);
+            m_running = false;
+        }
+        return m_layer;
+    }
+
+private:
+    // A piece takes a few tens of microseconds to check.
+    static constexpr qsizetype kPiece = 128 * 1024;
+
+    static void* Run(void* self)
+    {
+        static_cast<RestOfCheck*>(self)->run();
+        return nullptr;
+    }
+
+    // Checks the entry from where the check stopped, a piece at a time; with `untilFontconfig`
+    // only until fontconfig is ready. True when all of it is checked.
+    bool feed(bool untilFontconfig)
+    {
+        for (; m_part < m_parts.size(); ++m_part, m_offset = 0) {
+            const QByteArrayView part = m_parts[m_part];
+            while (m_offset < part.size()) {
+                if (untilFontconfig && FontconfigStampReady())
+                    return false;
+                const qsizetype size = std::min(kPiece, part.size() - m_offset);
+                m_check.add(part.data() + m_offset, size);
+                m_offset += size;
+            }
+        }
+        return true;
+    }
+
+    void run()
+    {
+        feed(false);
+        Entry& entry = m_entry;
+        const QByteArrayView rows = m_parts.back();
+        // The rows were read through this mapping; a card maps the rows it needs in a view
+        // of its own, so these pages are let go (the file stays in the system's cache).
+        ::madvise(const_cast<char*>(rows.data()), std::size_t(rows.size()), MADV_DONTNEED);
+        if (m_check.result() == entry.stored)
+            m_layer = JpegLayer::fromEncoded(entry.image, entry.header.quality, entry.jpeg);
+        entry.image = QImage();
+    }
+
+    Entry m_entry;
+    std::array<QByteArrayView, 5> m_parts;
+    std::size_t m_part = 0;
+    qsizetype m_offset = 0;
+    EntryCheck m_check;
+    std::mutex m_mutex;
+    pthread_t m_thread {};
+    bool m_running = false;
+    std::shared_ptr<const JpegLayer> m_layer;
+};
 
 } // namespace
 
@@ -271,7 +390,8 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
         || file.read(heights.data(), header.heightsSize) != header.heightsSize
         || file.read(traits.data(), header.traitsSize) != header.traitsSize
         || !file.seek(size - qint64(sizeof stored))
-        || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored))
+        || file.read(reinterpret_cast<char*>(&stored), sizeof stored) != qint64(sizeof stored)
+        || HeadCheck(header, heights, traits) != header.headCheck)
         return nullptr;
     // The kept rows are mapped from the file in their place, not read: a card reads them
     // from the system's cache of the file, and copies only those it draws on. The rows above
@@ -280,18 +400,18 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     if (!image)
         return nullptr;
     SetCardResolution(*image);
-    EntryCheck check;
-    check.add(&header, sizeof header);
-    check.add(jpeg.constData(), jpeg.size());
-    check.add(heights.constData(), heights.size());
-    check.add(traits.constData(), traits.size());
-    check.add(image->constScanLine(header.firstRow), header.rowsSize);
-    if (check.result() != stored)
+    // Each card maps the rows again from this very file, even if the entry is replaced or
+    // trimmed meanwhile: the descriptor stays open while the drawing is in use.
+    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
         return nullptr;
-    // The check read every kept row through this mapping; a card maps the rows it needs in a
-    // view of its own, so these pages are let go (the file stays in the system's cache).
-    ::madvise(const_cast<uchar*>(image->constScanLine(header.firstRow)),
-        std::size_t(header.rowsSize), MADV_DONTNEED);
+    const std::shared_ptr<const int> kept(new int(fd), [](const int* descriptor) {
+        ::close(*descriptor);
+        delete descriptor;
+    });
+    // The rest of the entry is checked while fontconfig starts, and beside the first card.
+    auto rest = std::make_shared<RestOfCheck>(
+        RestOfCheck::Entry { header, jpeg, heights, traits, stored, *image });
     // fontconfig's part is looked at last: its start may still be under way meanwhile.
     if (std::memcmp(header.fontsKey, FontconfigStamp().constData(), kKeySize) != 0)
         return nullptr;
@@ -299,26 +419,15 @@ std::shared_ptr<const DrawnDesign> LayerCache::find(const QByteArray& key) const
     if (!DesignRenderer::MeasuredHeightsFrom(heights) || !KnownFontTraitsFrom(traits))
         return nullptr;
     auto drawn = std::make_shared<DrawnDesign>();
-    drawn->layer = JpegLayer::fromEncoded(*image, header.quality, std::move(jpeg));
-    if (!drawn->layer)
-        return nullptr;
     drawn->image = std::move(*image);
     drawn->firstKeptRow = header.firstRow;
-    // Each card maps the rows again from this very file, even if the entry is replaced or
-    // trimmed meanwhile: the descriptor stays open while the drawing is in use.
-    const int fd = ::fcntl(file.handle(), F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0) {
-        const std::shared_ptr<const int> kept(new int(fd), [](const int* descriptor) {
-            ::close(*descriptor);
-            delete descriptor;
-        });
-        drawn->keptRowsView = [kept, header]() -> std::optional<QImage> {
-            std::optional<QImage> view = MapRows(*kept, header, RowsOffset(header));
-            if (view)
-                SetCardResolution(*view);
-            return view;
-        };
-    }
+    drawn->checkedLayer = [rest] { return rest->layer(); };
+    drawn->keptRowsView = [kept, header]() -> std::optional<QImage> {
+        std::optional<QImage> view = MapRows(*kept, header, RowsOffset(header));
+        if (view)
+            SetCardResolution(*view);
+        return view;
+    };
     return drawn;
 }
 
@@ -352,6 +461,7 @@ bool LayerCache::keep(const QByteArray& key, const DrawnDesign& drawn) const
     header.heightsSize = heights.size();
     header.traitsSize = traits.size();
     header.rowsSize = qint64(image.height() - firstRow) * image.bytesPerLine();
+    header.headCheck = HeadCheck(header, heights, traits);
 
     const auto rows = QByteArrayView(
         reinterpret_cast<const char*>(image.constScanLine(firstRow)), header.rowsSize);

@@ -33,7 +33,9 @@ public:
     // drawing is not kept. fontconfig need not have started.
     static QByteArray keyFor(const QString& projectPath, const QslDesign& design);
     // The drawing kept under `key` for fontconfig's present configuration (FontconfigStamp),
-    // or nothing. The entry is read and checked before fontconfig is waited for.
+    // or nothing. The entry is read, and its header and font measures checked, before
+    // fontconfig is waited for; the rest of it is checked on another core meanwhile, and a
+    // card made from the drawing waits for that check (DrawnDesign::checkedLayer).
     std::shared_ptr<const DrawnDesign> find(const QByteArray& key) const;
     // Keeps `drawn` (a full drawing, with its layer) under `key`, replacing what was there,
     // and removes the oldest entries beyond the limit. Failures are only a slower next run.

@@ -2,12 +2,15 @@
 
 #include <QDateTime>
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <cstring>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -423,6 +426,57 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
         << "the entry was made again instead of used";
 }
 
+// A program that reads a damaged entry writes the card it writes without one, and keeps the
+// drawing again; the fonts' measures in it are not taken for the box (a new program has
+// measured nothing, and would fill the box, and keep the drawing again, with them).
+TEST_F(RequestProgram, ADamagedEntryGivesTheSameCardAndIsKeptAgain)
+{
+    ASSERT_EQ(run({ kFull }).exitCode, 0);
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    const QByteArray first = test::ReadBytes(card);
+    const QStringList kept = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    // Each program measures its fonts in an order of its own: an entry made again holds the
+    // same measures, not always in the same order.
+    const QString entry = m_home.path("cache/zavazo/" + kept[0]);
+    const QByteArray whole = test::ReadBytes(entry);
+
+    // The measures follow the layer: a font's name, then its heights.
+    const qsizetype layerEnd = whole.indexOf("\xFF\xD9", 200) + 2;
+    ASSERT_GT(layerEnd, 2);
+    quint32 nameLength = 0;
+    std::memcpy(&nameLength, whole.constData() + layerEnd, sizeof nameLength);
+    const qsizetype firstHeight = layerEnd + 8 + 2 * qsizetype(nameLength);
+    quint32 heights = 0;
+    std::memcpy(&heights, whole.constData() + firstHeight - 4, sizeof heights);
+    ASSERT_GT(heights, 20u);
+    ASSERT_LT(firstHeight + 8 * qsizetype(heights), whole.size());
+    std::vector<qsizetype> everyHeight;
+    for (qsizetype i = 0; i < qsizetype(heights); ++i)
+        everyHeight.push_back(firstHeight + 8 * i + 7);
+    const std::vector<std::vector<qsizetype>> damages = { everyHeight, { whole.size() / 2 } };
+    for (const std::vector<qsizetype>& damage : damages) {
+        SCOPED_TRACE(damage.front());
+        QByteArray changed = whole;
+        for (const qsizetype at : damage)
+            changed[at] = char(changed[at] ^ 0x40);
+        test::WriteBytes(entry, changed);
+        // The entry made again is taken by the next run, whose card is the same.
+        QByteArray madeAgain;
+        for (const char* which : { "damaged", "made again" }) {
+            SCOPED_TRACE(which);
+            ASSERT_TRUE(QFile::remove(card));
+            const Run again = run({ kFull });
+            ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+            EXPECT_EQ(test::ReadBytes(card), first);
+            if (madeAgain.isEmpty())
+                madeAgain = test::ReadBytes(entry);
+            EXPECT_NE(madeAgain, changed);
+            EXPECT_EQ(test::ReadBytes(entry), madeAgain);
+        }
+    }
+}
+
 // A rule the user adds to fontconfig (here: no antialiasing) makes a new drawing: the kept
 // one would give a card with its box drawn under the rule and the rest without it.
 TEST_F(RequestProgram, AFontconfigRuleTheUserAddsMakesANewDrawing)
@@ -599,17 +653,22 @@ TEST_F(RequestProgram, CardsFromTheKeptDrawingAreThoseMadeWithoutIt)
         }
     }
 
-    // The entry cut short, then filled with other bytes: not taken, and made again.
+    // The entry cut short, then with a byte changed in the layer, in the kept rows and in
+    // the check at the end: not taken, and made again. A damage found only once the card is
+    // filled still gives the right card.
     const QString entry = m_home.path("cache/" + entries[0]);
     const QByteArray whole = test::ReadBytes(entry);
     test::WriteBytes(entry, whole.left(whole.size() / 2));
     expectSame(contacts[0]);
     EXPECT_EQ(test::ReadBytes(entry), whole);
-    QByteArray flipped = whole;
-    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x40);
-    test::WriteBytes(entry, flipped);
-    expectSame(contacts[2]);
-    EXPECT_EQ(test::ReadBytes(entry), whole);
+    for (const qsizetype at : { qsizetype(200), whole.size() / 2, whole.size() - 1 }) {
+        SCOPED_TRACE(at);
+        QByteArray flipped = whole;
+        flipped[at] = char(flipped[at] ^ 0x40);
+        test::WriteBytes(entry, flipped);
+        expectSame(contacts[2]);
+        EXPECT_EQ(test::ReadBytes(entry), whole);
+    }
 
     // Another picture under the same name, then a changed project: a new drawing each time.
     QImage other = DrawDemoBackground(1600, 1000);
