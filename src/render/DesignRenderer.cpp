@@ -10,6 +10,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <qrencode.h>
 
@@ -459,12 +460,17 @@ QByteArray DesignRenderer::MeasuredHeights()
     const auto addCount = [&bytes](quint32 count) {
         bytes.append(reinterpret_cast<const char*>(&count), sizeof count);
     };
-    for (auto it = memo.heights.cbegin(); it != memo.heights.cend(); ++it) {
-        addCount(static_cast<quint32>(it.key().size()));
-        bytes.append(reinterpret_cast<const char*>(it.key().utf16()), it.key().size() * 2);
-        addCount(static_cast<quint32>(it.value().size()));
-        bytes.append(reinterpret_cast<const char*>(it.value().data()),
-            qsizetype(it.value().size() * sizeof(double)));
+    // In the fonts' order, not the hash's (which differs from run to run): the same heights
+    // give the same bytes in every program.
+    QStringList fonts = memo.heights.keys();
+    fonts.sort();
+    for (const QString& font : fonts) {
+        const std::vector<double>& heights = *memo.heights.constFind(font);
+        addCount(static_cast<quint32>(font.size()));
+        bytes.append(reinterpret_cast<const char*>(font.utf16()), font.size() * 2);
+        addCount(static_cast<quint32>(heights.size()));
+        bytes.append(reinterpret_cast<const char*>(heights.data()),
+            qsizetype(heights.size() * sizeof(double)));
     }
     return bytes;
 }

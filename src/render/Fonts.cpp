@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -326,14 +327,19 @@ QByteArray KnownFontTraits()
     TraitsMemo& memo = SharedTraitsMemo();
     QMutexLocker lock(&memo.mutex);
     QByteArray bytes;
-    for (auto it = memo.known.cbegin(); it != memo.known.cend(); ++it) {
-        const auto length = static_cast<quint32>(it.key().size());
+    // In the fonts' order, not the hash's (which differs from run to run): the same traits
+    // give the same bytes in every program.
+    QStringList fonts = memo.known.keys();
+    fonts.sort();
+    for (const QString& font : fonts) {
+        const FontTraits& traits = *memo.known.constFind(font);
+        const auto length = static_cast<quint32>(font.size());
         bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
-        bytes.append(reinterpret_cast<const char*>(it.key().utf16()), it.key().size() * 2);
-        bytes.append(char(it->thinBold ? 1 : 0));
-        bytes.append(char(it->scalable ? 1 : 0));
-        bytes.append(reinterpret_cast<const char*>(&it->cellAscent), sizeof it->cellAscent);
-        bytes.append(reinterpret_cast<const char*>(&it->cellDescent), sizeof it->cellDescent);
+        bytes.append(reinterpret_cast<const char*>(font.utf16()), font.size() * 2);
+        bytes.append(char(traits.thinBold ? 1 : 0));
+        bytes.append(char(traits.scalable ? 1 : 0));
+        bytes.append(reinterpret_cast<const char*>(&traits.cellAscent), sizeof traits.cellAscent);
+        bytes.append(reinterpret_cast<const char*>(&traits.cellDescent), sizeof traits.cellDescent);
     }
     return bytes;
 }

@@ -427,8 +427,9 @@ TEST_F(RequestProgram, TheSecondRequestUsesTheKeptDrawingAndWritesTheSameCard)
 }
 
 // A program that reads a damaged entry writes the card it writes without one, and keeps the
-// drawing again; the fonts' measures in it are not taken for the box (a new program has
-// measured nothing, and would fill the box, and keep the drawing again, with them).
+// drawing again, the very entry the first program kept; the fonts' measures in it are not
+// taken for the box (a new program has measured nothing, and would fill the box, and keep
+// the drawing again, with them).
 TEST_F(RequestProgram, ADamagedEntryGivesTheSameCardAndIsKeptAgain)
 {
     ASSERT_EQ(run({ kFull }).exitCode, 0);
@@ -436,8 +437,6 @@ TEST_F(RequestProgram, ADamagedEntryGivesTheSameCardAndIsKeptAgain)
     const QByteArray first = test::ReadBytes(card);
     const QStringList kept = QDir(m_home.path("cache/zavazo")).entryList(QDir::Files);
     ASSERT_EQ(kept.size(), 1);
-    // Each program measures its fonts in an order of its own: an entry made again holds the
-    // same measures, not always in the same order.
     const QString entry = m_home.path("cache/zavazo/" + kept[0]);
     const QByteArray whole = test::ReadBytes(entry);
 
@@ -461,19 +460,11 @@ TEST_F(RequestProgram, ADamagedEntryGivesTheSameCardAndIsKeptAgain)
         for (const qsizetype at : damage)
             changed[at] = char(changed[at] ^ 0x40);
         test::WriteBytes(entry, changed);
-        // The entry made again is taken by the next run, whose card is the same.
-        QByteArray madeAgain;
-        for (const char* which : { "damaged", "made again" }) {
-            SCOPED_TRACE(which);
-            ASSERT_TRUE(QFile::remove(card));
-            const Run again = run({ kFull });
-            ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
-            EXPECT_EQ(test::ReadBytes(card), first);
-            if (madeAgain.isEmpty())
-                madeAgain = test::ReadBytes(entry);
-            EXPECT_NE(madeAgain, changed);
-            EXPECT_EQ(test::ReadBytes(entry), madeAgain);
-        }
+        ASSERT_TRUE(QFile::remove(card));
+        const Run again = run({ kFull });
+        ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(test::ReadBytes(card), first);
+        EXPECT_EQ(test::ReadBytes(entry), whole);
     }
 }
 
