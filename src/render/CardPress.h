@@ -40,8 +40,8 @@ struct DrawnDesign {
     // copied). Empty, or nothing returned, and the card copies the rows it draws on.
     std::function<std::optional<QImage>()> keptRowsView;
     // For such a drawing, whose entry is checked beside its first card: waits for that check
-    // and gives the layer, or nothing when the entry was found damaged (and removed). Empty
-    // for every other drawing: `layer` is its layer.
+    // and gives the layer, or nothing when the entry was found damaged (its cards are then
+    // made from a whole drawing). Empty for every other drawing: `layer` is its layer.
     std::function<std::shared_ptr<const JpegLayer>()> checkedLayer;
     // The box it was drawn with, which its cards are filled for.
     CardBox box;
