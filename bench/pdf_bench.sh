@@ -23,6 +23,12 @@ printf 'load average at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%d cards of 1600 x 1000, %s in all\n' "${#cards_made[@]}" "$(du -sh "$work/cards" | cut -f1)"
 cat "${cards_made[@]}" >/dev/null   # warm the page cache
 
+# Where the page cache can be dropped (root), the read and the PDF are also timed from the
+# disk: cards made on an earlier day are no longer in memory.
+cold=0
+[[ -w /proc/sys/vm/drop_caches ]] && cold=1
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+
 rounds=${ROUNDS:-5}
 # Each step starts with the disk idle (sync, not timed): otherwise a step pays for the
 # write-back of the step before it, and the order of the steps decides the figures.
@@ -36,6 +42,12 @@ for ((r = 0; r < rounds; r++)); do
     sync; t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
     echo "pdf_$sheet $(ms_since "$t")" >>"$work/rounds"
   done
+  if ((cold)); then
+    drop_caches; t=$(now_ns); cat "${cards_made[@]}" >/dev/null; echo "cold_cat $(ms_since "$t")" >>"$work/rounds"
+    drop_caches; t=$(now_ns); "$build/bench/pdf_cards" "$work/card.pdf" card "${cards_made[@]}" >/dev/null
+    echo "cold_pdf_card $(ms_since "$t")" >>"$work/rounds"
+    cat "${cards_made[@]}" >/dev/null
+  fi
   rm -rf "$work/out"; sync
   t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --out "$work/out" >/dev/null
   echo "batch $(ms_since "$t")" >>"$work/rounds"
@@ -51,5 +63,10 @@ printf '| cat of the %d cards | %s | |\n' "$cards" "$cat_ms"
 printf '| the cards copied into one file, fsync | %s | %.2f x the cat |\n' "$copy_ms" "$(echo "$copy_ms / $cat_ms" | bc -l)"
 printf '| PDF, one card per page | %s | %.2f x the cat, %.2f x the copy |\n' "$card_ms" "$(echo "$card_ms / $cat_ms" | bc -l)" "$(echo "$card_ms / $copy_ms" | bc -l)"
 printf '| PDF, A4 sheets | %s | %.2f x the cat, %.2f x the copy |\n' "$a4_ms" "$(echo "$a4_ms / $cat_ms" | bc -l)" "$(echo "$a4_ms / $copy_ms" | bc -l)"
+if ((cold)); then
+  cold_cat_ms=$(m cold_cat); cold_card_ms=$(m cold_pdf_card)
+  printf '| cat of the cards, from the disk | %s | |\n' "$cold_cat_ms"
+  printf '| PDF, one card per page, from the disk | %s | %.2f x the cat from the disk |\n' "$cold_card_ms" "$(echo "$cold_card_ms / $cold_cat_ms" | bc -l)"
+fi
 printf '| zavazo-batch, the cards | %s | |\n' "$batch_ms"
 printf '| zavazo-batch --pdf --pdf-only | %s | %.2f x the batch |\n' "$both_ms" "$(echo "$both_ms / $batch_ms" | bc -l)"

@@ -134,4 +134,16 @@ bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QSt
     return true;
 }
 
+void AskToReadSoon(const QString& path)
+{
+    // Not blocking: a pipe with no writer is not waited for.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
+
 } // namespace zavazo

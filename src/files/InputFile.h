@@ -32,6 +32,9 @@ std::optional<QByteArray> ReadInputFile(const QString& path, qint64 limit, QStri
 // The same into `bytes`, whose memory is used again when it is large enough (a run of files
 // read one after another). On failure `bytes` holds nothing worth keeping.
 bool ReadInputFileInto(const QString& path, qint64 limit, QByteArray& bytes, QString* error);
+// Asks the system to start reading a regular file that will be read soon, and returns at
+// once. Anything that is not a regular file, or cannot be opened, is left alone.
+void AskToReadSoon(const QString& path);
 
 // "3 GB", "256 MB", "12 KB", "900 bytes": a size as the messages show it.
 QString FileSizeText(qint64 bytes);

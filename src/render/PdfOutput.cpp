@@ -29,6 +29,8 @@ constexpr double kMarkWidthPt = 0.3;
 // A picture edge this close to its place's edge counts as touching it (a background a few
 // pixels off 14:9): the bleed then covers the sliver too.
 constexpr double kTouchMm = 1.0;
+// Cards asked of the disk ahead of the one being put into the PDF.
+constexpr int kCardsReadAhead = 8;
 
 QSizeF SheetSize(PdfSheet sheet)
 {
@@ -331,6 +333,10 @@ bool WriteCardsPdf(
     const QString& path, const QStringList& jpegFiles, const PdfLayout& layout, QString* error)
 {
     const auto read = [&](int index, QByteArray* jpeg, QString* why) {
+        // The disk reads the next cards while this one goes into the PDF.
+        const int first = index == 0 ? 1 : index + kCardsReadAhead;
+        for (int next = first; next <= index + kCardsReadAhead && next < jpegFiles.size(); ++next)
+            AskToReadSoon(jpegFiles[next]);
         return ReadInputFileInto(jpegFiles[index], kMaxPictureFileSize, *jpeg, why);
     };
     return WriteCardsPdf(path, int(jpegFiles.size()), read, layout, error);

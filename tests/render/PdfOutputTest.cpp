@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "TestSupport.h"
 #include "files/FullDisk.h"
 #include "render/JpegOutput.h"
@@ -343,12 +345,16 @@ TEST(PdfOutput, AFailureLeavesNoCutPdf)
     ASSERT_TRUE(dir.isValid());
     WriteBytes(dir.filePath("buena.jpg"), cards[0]);
     WriteBytes(dir.filePath("rota.jpg"), "no soy un JPEG");
+    // A pipe among the cards is refused when its turn comes; reading ahead never waits on it.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("tubo.jpg")).constData(), 0600), 0);
     const struct {
         QStringList files;
         QString reason;
     } unreadable[] = {
         { { dir.filePath("buena.jpg"), dir.filePath("rota.jpg") }, "QSL 2: no es una imagen JPEG" },
         { { dir.filePath("buena.jpg"), dir.filePath("falta.jpg") }, "falta.jpg" },
+        { { dir.filePath("buena.jpg"), dir.filePath("buena.jpg"), dir.filePath("tubo.jpg") },
+            "tubo.jpg" },
         { {}, "no hay QSLs" },
     };
     for (const auto& c : unreadable) {
