@@ -1,10 +1,16 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/DisplayCheck.h"
 #include "app/Headless.h"
@@ -69,9 +75,29 @@ RequestRun RunRequest(int& argc, char** argv, const QString& request)
         std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
         break;
     case zavazo::RequestOutcome::Rejected:
+    case zavazo::RequestOutcome::AgainWithAllFonts:
         break;
     }
     return run;
+}
+
+// The request once more, in a program of its own that lists every font from the start. Set,
+// the variable keeps it from listing one family (ListOnlyFamily).
+constexpr const char* kAllFontsVariable = "ZAVAZO_ALL_FONTS";
+
+[[noreturn]] void RunAgainWithAllFonts(const std::vector<std::string>& arguments)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::setenv(kAllFontsVariable, "1", 1);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "ZA VAZo: no se pudo volver a empezar con todas las fuentes: %s\n",
+        std::strerror(errno));
+    std::_Exit(EXIT_FAILURE);
 }
 
 } // namespace
@@ -86,6 +112,7 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
 
     // The request is taken before Qt looks at the arguments, exactly as the caller wrote it.
+    const std::vector<std::string> givenArguments(argv, argv + argc);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -117,9 +144,15 @@ int main(int argc, char** argv)
     // A request with all its data will draw: fontconfig starts beside the application and the
     // project's reading. One that is rejected never starts it.
     const zavazo::ExternalRequest parsed = zavazo::ParseExternalRequest(line.text);
-    if (parsed.hasHeader && parsed.complete())
+    if (parsed.hasHeader && parsed.complete()) {
+        // A kept drawing's box needs only its own family; anything else lists every font.
+        if (qEnvironmentVariableIsEmpty(kAllFontsVariable))
+            zavazo::ListOnlyFamily(zavazo::BoxFamily());
         zavazo::StartFontconfigInBackground();
+    }
     RequestRun run = RunRequest(argc, argv, line.text);
+    if (run.outcome == zavazo::RequestOutcome::AgainWithAllFonts)
+        RunAgainWithAllFonts(givenArguments);
     if (run.outcome != zavazo::RequestOutcome::Abandoned) {
         // Everything the request writes is closed by now; only the application is left.
         std::fflush(stdout);
@@ -130,7 +163,8 @@ int main(int argc, char** argv)
     // A project that could not be loaded is shown to the user who is there to see it; the
     // window's application follows the request's. fontconfig is settled before it: the
     // window's widgets use fonts before any drawing would start it.
-    zavazo::StartFontconfigIfAsked();
+    if (!zavazo::UseAllFonts())
+        RunAgainWithAllFonts(givenArguments);
     run.renderer.reset();
     run.app.reset();
     if (!zavazo::PrepareWindowPlatform(platformAsked))

@@ -7,6 +7,7 @@
 #include "qso/OutputNames.h"
 #include "render/CardPress.h"
 #include "render/DesignRenderer.h"
+#include "render/Fonts.h"
 #include "render/JpegOutput.h"
 #include "render/LayerCache.h"
 
@@ -158,7 +159,10 @@ RequestResult GenerateRequestedQsl(const QString& stationCall, const QsoRecord& 
     if (card.outsideKept) {
         // This contact reaches above the rows the cache keeps, or the kept entry was found
         // damaged: the card comes from a whole drawing, as without the cache, and a damaged
-        // entry is replaced by this drawing.
+        // entry is replaced by this drawing. A whole drawing needs every font, which this
+        // program can no longer list once the box was filled with one family's.
+        if (!UseAllFonts())
+            return { RequestOutcome::AgainWithAllFonts, {}, projectPath, {}, notes };
         card.drawn = DrawProject(
             projectPath, folder, design, renderer, platform, card.keptDamaged, &found.reason);
         if (!card.drawn)

@@ -44,6 +44,9 @@ enum class RequestOutcome {
     NoProject, // no project for the station call; nothing written, nothing logged
     CardNotWritten, // the JPEG could not be written; logged
     Abandoned, // a project could not be read, or loading or filling failed
+    // The box was filled with one family listed (ListOnlyFamily) and the card needs a whole
+    // drawing: nothing written; the program runs the request again with every font.
+    AgainWithAllFonts,
 };
 
 struct RequestResult {

@@ -79,7 +79,12 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
                 if (kept)
                     return;
             }
-            StartFontconfigIfAsked();
+            // A whole drawing may use any font. Only a request lists fewer, and it asks for
+            // them all before a second drawing (ExternalRequest).
+            if (!UseAllFonts()) {
+                error = QStringLiteral("las fuentes ya se usaron con una lista parcial");
+                return;
+            }
             drawn = renderer.RedrawDesign(loadedDesign);
         },
         &error);
@@ -289,10 +294,19 @@ void CardPress::make(DesignRenderer& renderer, CardSplicer& splicer, CardJob& jo
     contacts.reserve(1 + job.more.size());
     contacts.push_back({ job.record, job.extras });
     contacts.insert(contacts.end(), job.more.begin(), job.more.end());
-    renderer.FillQsoData(contacts, job.drawn->box);
     job.error.clear();
     job.outsideKept = false;
     job.keptDamaged = false;
+    // A request lists only the box's family (ListOnlyFamily); a contact that needs another
+    // font lists them all before its first text, or, once that is too late, is made like a
+    // contact outside the kept rows.
+    if (OneFamilyListed() && !FontsReadyFor(BoxTexts(contacts))) {
+        job.outsideKept = true;
+        job.written = false;
+        job.error = QStringLiteral("la QSL necesita todas las fuentes");
+        return;
+    }
+    renderer.FillQsoData(contacts, job.drawn->box);
     if (job.drawn->firstKeptRow > 0) {
         const std::optional<QRegion> drawn = renderer.surface().drawnSince(job.drawn->image);
         if (!drawn || drawn->boundingRect().top() < job.drawn->firstKeptRow) {

@@ -245,6 +245,23 @@ QString DisplayedCall(const QString& call, bool slashedZero)
     return shown;
 }
 
+QString BoxFamily()
+{
+    return ResolveFontFamily(BoxFace());
+}
+
+QString BoxTexts(const std::vector<CardQso>& contacts)
+{
+    QString texts = QStringLiteral("via TNX QSL PSE / ") + QChar(0x00D8);
+    for (const CardQso& contact : contacts) {
+        const QsoRecord& r = contact.record;
+        for (const QString* text : { &r.CallSign, &r.Date, &r.Time, &r.Mode, &r.Band, &r.Report,
+                 &r.Satellite, &r.Notes, &contact.extras.Frequency, &contact.extras.QslVia })
+            texts += *text;
+    }
+    return texts;
+}
+
 QString QrCodeText(
     const QString& stationCall, const std::vector<CardQso>& contacts, BandShown bandShown)
 {

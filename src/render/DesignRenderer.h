@@ -33,6 +33,12 @@ CardBox CardBoxFor(const QslDesign& design, int rows = 1);
 // A call sign as the box prints it: with "Ø" for the digit zero when asked.
 QString DisplayedCall(const QString& call, bool slashedZero);
 
+// The family the box's texts are drawn in.
+QString BoxFamily();
+// Every character a fill of `contacts` may print, with repeats: their texts, and what the box
+// adds to them ("via", "TNX QSL", "PSE", the notes' joins, "Ø").
+QString BoxTexts(const std::vector<CardQso>& contacts);
+
 // What the QR code beside the box holds: the station's and the worked call, then one line
 // per contact with its date, time (UTC), band or frequency as the box shows it, and mode.
 QString QrCodeText(

@@ -158,8 +158,59 @@ void RegisterProgramFace(const ProgramFace& face)
 
 std::atomic<bool> g_startFontconfig { false };
 
+// The one family to list (ListOnlyFamily), and once fontconfig has started with it, the
+// characters every one of its fonts has. Written before the start, or by the start itself
+// and by UseAllFonts(), which callers reach only once the start is done.
+QByteArray g_onlyFamily;
+FcCharSet* g_familyChars = nullptr;
+bool g_fontsInUse = false;
+
+// Every font that has `family` among its names is listed, and nothing else. The rule goes
+// with the system's configuration, whose files and font folders stay the same.
+bool ListOnly(FcConfig* config, const QByteArray& family)
+{
+    QByteArray rule = "<fontconfig><selectfont><acceptfont><pattern><patelt name=\"family\">"
+                      "<string></string></patelt></pattern></acceptfont>"
+                      "<rejectfont><pattern/></rejectfont></selectfont></fontconfig>";
+    QByteArray escaped = family;
+    escaped.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+    rule.insert(rule.indexOf("</string>"), escaped);
+    return FcConfigParseAndLoadFromMemory(
+               config, reinterpret_cast<const FcChar8*>(rule.constData()), FcFalse)
+        != FcFalse;
+}
+
+// The characters of every font `config` lists; null when it lists none.
+FcCharSet* CharactersOfAll(FcConfig* config)
+{
+    FcPattern* any = FcPatternCreate();
+    FcObjectSet* wanted = FcObjectSetBuild(FC_CHARSET, nullptr);
+    FcFontSet* fonts = FcFontList(config, any, wanted);
+    FcObjectSetDestroy(wanted);
+    FcPatternDestroy(any);
+    FcCharSet* common = nullptr;
+    for (int i = 0; fonts != nullptr && i < fonts->nfont; ++i) {
+        FcCharSet* chars = nullptr;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch) {
+            if (common != nullptr)
+                FcCharSetDestroy(common);
+            common = nullptr;
+            break;
+        }
+        FcCharSet* both
+            = common == nullptr ? FcCharSetCopy(chars) : FcCharSetIntersect(common, chars);
+        if (common != nullptr)
+            FcCharSetDestroy(common);
+        common = both;
+    }
+    if (fonts != nullptr)
+        FcFontSetDestroy(fonts);
+    return common;
+}
+
 // What fontconfig's own start does, less the descriptions: false leaves the start to it.
-bool StartFontconfigNow()
+// With `family`, only that family's fonts are listed, when it has any.
+bool StartFontconfigNow(const QByteArray& family)
 {
     FcConfig* config = FcConfigCreate();
     if (config == nullptr)
@@ -173,7 +224,17 @@ bool StartFontconfigNow()
         if (caches != nullptr)
             FcStrListDone(caches);
     }
-    ok = ok && FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    const bool oneFamily = ok && !family.isEmpty() && ListOnly(config, family);
+    ok = ok && FcConfigBuildFonts(config);
+    if (ok && oneFamily) {
+        g_familyChars = CharactersOfAll(config);
+        if (g_familyChars == nullptr) {
+            // The family is not installed: every font, as Qt would look for a stand-in.
+            FcConfigDestroy(config);
+            return StartFontconfigNow({});
+        }
+    }
+    ok = ok && FcConfigSetCurrent(config);
     // The current configuration holds a reference of its own.
     FcConfigDestroy(config);
     return ok;
@@ -192,7 +253,7 @@ std::once_flag g_fontconfigStarted;
 
 void StartFontconfigOnce()
 {
-    std::call_once(g_fontconfigStarted, [] { StartFontconfigNow(); });
+    std::call_once(g_fontconfigStarted, [] { StartFontconfigNow(g_onlyFamily); });
 }
 
 std::once_flag g_stampTaken;
@@ -240,6 +301,50 @@ QByteArray FontconfigStamp()
 bool FontconfigStampReady()
 {
     return g_stampReady;
+}
+
+void ListOnlyFamily(const QString& family)
+{
+    g_onlyFamily = family.toUtf8();
+}
+
+bool OneFamilyListed()
+{
+    StartFontconfigIfAsked();
+    return g_familyChars != nullptr;
+}
+
+bool FontsReadyFor(QStringView texts)
+{
+    if (!OneFamilyListed())
+        return true;
+    bool drawn = true;
+    for (const char32_t c : texts.toUcs4()) {
+        const QChar::Script script = QChar::script(c);
+        // Another script may be drawn in another family even where this one has its
+        // letters, and a character this family lacks comes from another font.
+        drawn = (script == QChar::Script_Latin || script == QChar::Script_Common
+                    || script == QChar::Script_Inherited)
+            && FcCharSetHasChar(g_familyChars, c);
+        if (!drawn)
+            break;
+    }
+    if (!drawn)
+        return UseAllFonts();
+    g_fontsInUse = true;
+    return true;
+}
+
+bool UseAllFonts()
+{
+    if (!OneFamilyListed())
+        return true;
+    if (g_fontsInUse)
+        return false;
+    FcCharSetDestroy(g_familyChars);
+    g_familyChars = nullptr;
+    // Failing that, fontconfig's own start, which lists every font as well.
+    return StartFontconfigNow({}) || FcInitReinitialize() != FcFalse;
 }
 
 void StartFontconfigIfAsked()

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QFont>
 #include <QString>
+#include <QStringView>
 
 namespace zavazo {
 
@@ -24,6 +25,22 @@ void StartFontconfigIfAsked();
 // project, a kept drawing). Nothing may use a font, nor ask fontconfig anything, before
 // StartFontconfigIfAsked() has been called after it.
 void StartFontconfigInBackground();
+// A request most often only fills the box of a kept drawing, in one family. Qt lists every
+// font fontconfig knows the first time a text is measured, about 6 µs a font: 7 ms on a
+// desktop with a thousand fonts. Called before fontconfig starts, this lists only the fonts
+// of `family` (every font when it has none); UseAllFonts() brings back the whole list.
+void ListOnlyFamily(const QString& family);
+// True while only that family is listed.
+bool OneFamilyListed();
+// Before the first text is measured or drawn, with `texts` all that will be: keeps the one
+// family listed when it draws them exactly as with every font (each character is in each of
+// its fonts, and of a script the family is taken for anyway: Latin, or common to all);
+// otherwise lists every font. False when that is too late (see UseAllFonts).
+bool FontsReadyFor(QStringView texts);
+// Every font listed again, before a drawing that may use any font. False when a text has
+// already been drawn with the one family: Qt keeps the list it made first, and only a new
+// program sees the whole one.
+bool UseAllFonts();
 // What fontconfig's configuration is read from, as a digest: every file of it, its font
 // folders, and the places a user's own configuration would be, which may not be there yet.
 // A rule or a font folder changed gives another digest. Taken once, right after fontconfig's

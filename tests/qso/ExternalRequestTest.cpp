@@ -115,6 +115,10 @@ protected:
         env.insert("XDG_DATA_HOME", m_home.path("data"));
         env.remove("QT_QPA_PLATFORM");
         env.remove("WAYLAND_DISPLAY");
+        if (m_allFonts)
+            env.insert("ZAVAZO_ALL_FONTS", "1");
+        else
+            env.remove("ZAVAZO_ALL_FONTS");
         if (withDisplayVariables)
             env.insert("DISPLAY", ":99999"); // a display that is not there
         else
@@ -136,6 +140,8 @@ protected:
     }
 
     test::TempProgramFolder m_home;
+    // The program lists every font from its start, as when it runs a request again.
+    bool m_allFonts = false;
 };
 
 const QRegularExpression kStamp(QStringLiteral("^\\d\\d/\\d\\d/\\d\\d \\d\\d:\\d\\d $"));
@@ -465,6 +471,34 @@ TEST_F(RequestProgram, ADamagedEntryGivesTheSameCardAndIsKeptAgain)
         ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_EQ(test::ReadBytes(card), first);
         EXPECT_EQ(test::ReadBytes(entry), whole);
+    }
+}
+
+// A request lists only the box's family, and every font when a contact needs another (a
+// symbol the family lacks, a script it is not taken for) or the design is drawn whole: the
+// cards are those a program listing every font makes, from the kept drawing or without it.
+TEST_F(RequestProgram, CardsMadeWithTheBoxFamilyAloneAreThoseMadeWithEveryFont)
+{
+    const QString card = m_home.folder().outputFolder() + "/EA1XYZ_P_05032024.jpg";
+    const QString notes[] = { "Gracias por el QSO", "Vielen Dank für QSO, ñandú «73» €", "QSL ☺ 73",
+        "Спасибо за QSO" };
+    for (const QString& note : notes) {
+        SCOPED_TRACE(note.toStdString());
+        QString request = kFull;
+        request.replace("Gracias por el QSO", note);
+        const auto cardOf = [&](bool allFonts, bool kept) {
+            m_allFonts = allFonts;
+            if (!kept)
+                QDir(m_home.path("cache")).removeRecursively();
+            QFile::remove(card);
+            const Run result = run({ request });
+            EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+            return test::ReadBytes(card);
+        };
+        const QByteArray everyFont = cardOf(true, false);
+        ASSERT_FALSE(everyFont.isEmpty());
+        EXPECT_EQ(cardOf(false, true), everyFont) << "from the kept drawing";
+        EXPECT_EQ(cardOf(false, false), everyFont) << "drawn whole";
     }
 }
 
