@@ -38,20 +38,22 @@ for ((r = 0; r < rounds; r++)); do
   rm -f "$work/copy"; sync
   t=$(now_ns); cat "${cards_made[@]}" >"$work/copy"; sync "$work/copy"
   echo "copy $(ms_since "$t")" >>"$work/rounds"
+  # Each PDF is a new file, as the copy is: replacing one of 230 MB adds the system's freeing
+  # of the old one (about 100 ms here), which is not the writer's.
   for sheet in card a4; do
-    sync; t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
+    rm -f "$work/$sheet.pdf"; sync; t=$(now_ns); "$build/bench/pdf_cards" "$work/$sheet.pdf" "$sheet" "${cards_made[@]}" >/dev/null
     echo "pdf_$sheet $(ms_since "$t")" >>"$work/rounds"
   done
   if ((cold)); then
     drop_caches; t=$(now_ns); cat "${cards_made[@]}" >/dev/null; echo "cold_cat $(ms_since "$t")" >>"$work/rounds"
-    drop_caches; t=$(now_ns); "$build/bench/pdf_cards" "$work/card.pdf" card "${cards_made[@]}" >/dev/null
+    rm -f "$work/card.pdf"; drop_caches; t=$(now_ns); "$build/bench/pdf_cards" "$work/card.pdf" card "${cards_made[@]}" >/dev/null
     echo "cold_pdf_card $(ms_since "$t")" >>"$work/rounds"
     cat "${cards_made[@]}" >/dev/null
   fi
   rm -rf "$work/out"; sync
   t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --out "$work/out" >/dev/null
   echo "batch $(ms_since "$t")" >>"$work/rounds"
-  sync; t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --pdf "$work/log.pdf" --pdf-only >/dev/null
+  rm -f "$work/log.pdf"; sync; t=$(now_ns); ZAVAZO_HOME="$work/home" "${batch[@]}" --pdf "$work/log.pdf" --pdf-only >/dev/null
   echo "batch_pdf $(ms_since "$t")" >>"$work/rounds"
 done
 printf 'PDF sizes: card %s, a4 %s (cards %s)\n' "$(du -h "$work/card.pdf" | cut -f1)" \

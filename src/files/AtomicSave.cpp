@@ -226,12 +226,20 @@ bool AtomicFileWriter::write(QByteArrayView data)
         m_status = EBADF;
     if (m_status != 0)
         return false;
+    if (data.size() >= kWrittenAsItIs) {
+        // A large piece (a card's JPEG) goes out as it is, after what was gathered before
+        // it and in the same call: copying it into the gathered bytes first cost as much as
+        // a second read of the cards.
+        const QByteArrayView pieces[] = { m_gathered, data };
+        m_status = WriteAll(m_fd, pieces);
+        m_written += m_gathered.size() + data.size();
+        m_gathered.resize(0);
+        startWriteBehind();
+        return m_status == 0;
+    }
     if (m_gathered.size() + data.size() > kGathered)
         flush();
-    if (m_status == 0 && data.size() >= kGathered) {
-        m_status = WriteAll(m_fd, data);
-        m_written += data.size();
-    } else if (m_status == 0) {
+    if (m_status == 0) {
         if (m_gathered.capacity() < kGathered)
             m_gathered.reserve(kGathered);
         m_gathered.append(data);
@@ -246,6 +254,11 @@ void AtomicFileWriter::flush()
         m_written += m_gathered.size();
     }
     m_gathered.resize(0);
+    startWriteBehind();
+}
+
+void AtomicFileWriter::startWriteBehind()
+{
     if (m_status == 0 && m_written - m_started >= kWrittenBehind) {
         // Only a start: errors, if any, come back from the fsync at the end.
         ::sync_file_range(m_fd, m_started, m_written - m_started, SYNC_FILE_RANGE_WRITE);

@@ -53,12 +53,15 @@ public:
 
 private:
     static constexpr qsizetype kGathered = 1024 * 1024;
+    // Pieces from this size up are written as they are, never copied into the gathered bytes.
+    static constexpr qsizetype kWrittenAsItIs = 64 * 1024;
     // The disk starts on what was written every this many bytes, so that commit() waits
     // only for the last of them.
     static constexpr qint64 kWrittenBehind = 16 * 1024 * 1024;
 
     void discard();
     void flush();
+    void startWriteBehind();
 
     QString m_path;
     QByteArray m_temporary;

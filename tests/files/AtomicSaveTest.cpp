@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,44 +85,64 @@ TEST(AtomicSave, AFullDiskFailsWithItsReasonAndKeepsTheOldFile)
     }
 }
 
-// A file given in pieces is their bytes one after another: many pieces (more than one
-// system call takes), empty ones among them, and on a full disk a failure with its reason
-// and the old file kept, wherever in the pieces the disk runs out.
+// A file given in pieces is their bytes one after another, whether they are handed over at
+// once or one by one to the writer: many pieces (more than one system call takes), empty
+// ones, pieces large enough to be written as they are between small gathered ones; and on a
+// full disk a failure with its reason and the old file kept, wherever the disk runs out.
 TEST(AtomicSave, PiecesMakeOneFile)
 {
     QByteArrayList parts;
-    for (int i = 0; i < 40; ++i)
-        parts.append(i % 7 == 3 ? QByteArray() : QByteArray(1000 + 37 * i, char('a' + i % 26)));
+    for (int i = 0; i < 40; ++i) {
+        const int size = i % 9 == 4 ? 200000 + i : 1000 + 37 * i;
+        parts.append(i % 7 == 3 ? QByteArray() : QByteArray(size, char('a' + i % 26)));
+    }
     parts.append(QByteArray(3 << 20, 'z'));
+    parts.append("%%EOF");
     QList<QByteArrayView> pieces;
     for (const QByteArray& part : parts)
         pieces.append(part);
     const QByteArray whole = parts.join();
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    QString error;
-    ASSERT_TRUE(SaveFileAtomically(dir.filePath("piezas.jpg"), pieces, SaveMode::Durable, &error))
-        << error.toStdString();
-    EXPECT_EQ(ReadBytes(dir.filePath("piezas.jpg")), whole);
+    const auto saveAtOnce = [&](const QString& path, SaveMode mode, QString* error) {
+        return SaveFileAtomically(path, pieces, mode, error);
+    };
+    const auto saveOneByOne = [&](const QString& path, SaveMode mode, QString* error) {
+        AtomicFileWriter file(path);
+        if (!file.open(error))
+            return false;
+        for (const QByteArrayView piece : pieces)
+            file.write(piece);
+        return file.commit(mode, error);
+    };
+    using Save = std::function<bool(const QString&, SaveMode, QString*)>;
+    for (const auto& [way, save] : { std::pair<const char*, Save>("at once", saveAtOnce),
+             std::pair<const char*, Save>("one by one", saveOneByOne) }) {
+        SCOPED_TRACE(way);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QString error;
+        ASSERT_TRUE(save(dir.filePath("piezas.jpg"), SaveMode::Durable, &error))
+            << error.toStdString();
+        EXPECT_EQ(ReadBytes(dir.filePath("piezas.jpg")), whole);
 
-    for (const auto kind : FullDisk::kinds()) {
-        for (const int room : { 256, 20000, 1 << 20 }) {
-            SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + std::to_string(room));
-            QTemporaryDir full;
-            ASSERT_TRUE(full.isValid());
-            FullDisk disk(kind, full.path());
-            if (!disk.available())
-                continue;
-            const QString path = disk.folder() + "/viejo.jpg";
-            WriteBytes(path, "contenido viejo");
-            disk.fill(room);
-            const bool saved = SaveFileAtomically(path, pieces, SaveMode::Deferred, &error);
-            disk.release();
-            EXPECT_FALSE(saved);
-            EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
-            EXPECT_EQ(ReadBytes(path), "contenido viejo");
-            EXPECT_EQ(disk.entries(), QStringList({ "viejo.jpg" }));
+        for (const auto kind : FullDisk::kinds()) {
+            for (const int room : { 256, 20000, 1 << 20 }) {
+                SCOPED_TRACE(std::string(FullDisk::name(kind)) + ", " + std::to_string(room));
+                QTemporaryDir full;
+                ASSERT_TRUE(full.isValid());
+                FullDisk disk(kind, full.path());
+                if (!disk.available())
+                    continue;
+                const QString path = disk.folder() + "/viejo.jpg";
+                WriteBytes(path, "contenido viejo");
+                disk.fill(room);
+                const bool saved = save(path, SaveMode::Deferred, &error);
+                disk.release();
+                EXPECT_FALSE(saved);
+                EXPECT_TRUE(error.startsWith(disk.reason())) << error.toStdString();
+                EXPECT_EQ(ReadBytes(path), "contenido viejo");
+                EXPECT_EQ(disk.entries(), QStringList({ "viejo.jpg" }));
+            }
         }
     }
 }
