@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace zavazo {
 
@@ -29,10 +30,12 @@ QString ProjectManager::currentProjectPath() const
 void ProjectManager::removeSkeleton()
 {
     QFile skeleton(currentProjectPath());
-    if (skeleton.exists() && !skeleton.remove())
+    // A New under an existing project's name left its file alone: nothing of it goes.
+    if (!m_newReplacesProject && skeleton.exists() && !skeleton.remove())
         m_platform.error(QStringLiteral("No se pudo eliminar ") + skeleton.fileName()
             + QStringLiteral(": ") + FileErrorText(skeleton));
     m_document.setPendingNew(false);
+    m_newReplacesProject = false;
     m_document.setProjectName(QString());
 }
 
@@ -50,6 +53,7 @@ bool ProjectManager::saveDesign()
         return false;
     }
     m_document.setPendingNew(false);
+    m_newReplacesProject = false;
     m_document.markSaved();
     return true;
 }
@@ -82,7 +86,10 @@ void ProjectManager::NewProject()
     // A cancelled dialog leaves the open project as it was.
     if (path.isEmpty())
         return;
-    if (!WriteSkeletonProject(path, m_platform))
+    // The project whose name is taken stays whole in its file until the new one is saved:
+    // a picture dialog cancelled, or a New left without saving, must not cost it.
+    const bool replacesProject = QFileInfo::exists(path);
+    if (!replacesProject && !WriteSkeletonProject(path, m_platform))
         return;
 
     QslDesign design = m_document.design();
@@ -90,6 +97,7 @@ void ProjectManager::NewProject()
     design.setBox(BoxScheme::Verde);
     m_document.load(design, FileNamePart(path).left(QslDesign::kMaxImageNameLength));
     m_document.setPendingNew(true);
+    m_newReplacesProject = replacesProject;
     ChooseBackground(m_document, m_platform, m_folder, m_lastImageFolder);
 }
 
@@ -125,6 +133,7 @@ bool ProjectManager::OpenProjectFile(const QString& name)
         return false;
     }
     m_document.setPendingNew(false);
+    m_newReplacesProject = false;
     m_document.load(design, name);
     return true;
 }

@@ -36,7 +36,10 @@ public:
     bool ConfirmSaveChanges();
 
     // "Nueva QSL": the prompt, the name, the skeleton project, the default design with the
-    // green box, then the picture dialog at once.
+    // green box, then the picture dialog at once. A New under the name of a project that
+    // exists writes no skeleton: that project stays in its file, for the logging programs'
+    // requests too, until the new one is saved over it, and a New left without saving
+    // leaves it as it was.
     void NewProject();
     // "Abrir QSL": the prompt, the project chosen, read with the picture's checks.
     void OpenProject();
@@ -61,6 +64,8 @@ private:
     const ProgramFolder& m_folder;
     ProjectDialogs* m_dialogs;
     QString& m_lastImageFolder;
+    // The New still waiting (pendingNew) took the name of a project that exists.
+    bool m_newReplacesProject = false;
 };
 
 } // namespace zavazo

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 
@@ -295,6 +296,7 @@ TEST_F(Projects, ANewWithChangesIsAskedAboutBeforeItsSkeletonGoes)
 {
     for (const Answer answer : { Answer::Yes, Answer::No }) {
         SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+        QFile::remove(path("AB.qsl")); // a new name each time, not the project saved before
         m_platform.clear();
         m_dialogs.newNames.push_back(path("AB.qsl"));
         m_projects.NewProject(); // the picture dialog is cancelled
@@ -311,6 +313,38 @@ TEST_F(Projects, ANewWithChangesIsAskedAboutBeforeItsSkeletonGoes)
             EXPECT_TRUE(text("AB.qsl").contains("Imagen=" + m_picture + "\r\n"));
             EXPECT_TRUE(m_document.isSaved());
         } else {
+            EXPECT_EQ(m_document.caption(), "ZA VAZo");
+        }
+    }
+}
+
+// A New that takes the name of a project that exists leaves that project whole in its file
+// until the new one is saved: it used to write its skeleton there at once, so a cancelled
+// picture dialog, or No at the prompt, deleted a finished project.
+TEST_F(Projects, ANewUnderAnExistingNameReplacesItsProjectOnlyWhenSaved)
+{
+    const QByteArray faro = ReadBytes(path("FARO.QSL"));
+    enum class Then { LeftUntouched, PictureThenNo, PictureThenYes };
+    for (const Then then : { Then::LeftUntouched, Then::PictureThenNo, Then::PictureThenYes }) {
+        SCOPED_TRACE(int(then));
+        ASSERT_TRUE(m_projects.OpenProjectFile("FARO.QSL"));
+        m_platform.clear();
+        m_dialogs.newNames.push_back(path("FARO.QSL"));
+        m_projects.NewProject(); // the picture dialog is cancelled
+        ASSERT_TRUE(m_document.pendingNew());
+        EXPECT_EQ(ReadBytes(path("FARO.QSL")), faro);
+        if (then != Then::LeftUntouched) {
+            m_document.setBackground(m_picture);
+            m_platform.queueAnswer(then == Then::PictureThenYes ? Answer::Yes : Answer::No);
+        }
+        EXPECT_TRUE(m_projects.ConfirmSaveChanges());
+        EXPECT_FALSE(m_document.pendingNew());
+        if (then == Then::PictureThenYes) {
+            EXPECT_NE(ReadBytes(path("FARO.QSL")), faro);
+            EXPECT_TRUE(text("FARO.QSL").contains("Imagen=" + m_picture + "\r\n"));
+            EXPECT_TRUE(text("FARO.QSL").contains("SuCall=\r\n"));
+        } else {
+            EXPECT_EQ(ReadBytes(path("FARO.QSL")), faro);
             EXPECT_EQ(m_document.caption(), "ZA VAZo");
         }
     }
