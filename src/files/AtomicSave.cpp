@@ -24,6 +24,8 @@ namespace {
 // alive.
 const QString kTemporaryPrefix = QStringLiteral(".zavazo.");
 constexpr int kAbandonedAfterSeconds = 10 * 60;
+// A scratch folder is left alone while its cards go into a PDF, which may take minutes.
+constexpr int kScratchAbandonedAfterSeconds = 24 * 60 * 60;
 
 bool Fail(QString* error, int errnum)
 {
@@ -319,6 +321,34 @@ int RemoveLeftoverSaves(const QString& folder)
         const bool ended = dot > 0 && ProcessEnded(rest.left(dot));
         const bool abandoned = now - info.st_mtime > kAbandonedAfterSeconds;
         if ((ended || abandoned) && ::unlink(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+QString ScratchFolderPattern(const QString& parent, const QString& prefix)
+{
+    return parent + u'/' + prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX");
+}
+
+int RemoveLeftoverScratchFolders(const QString& parent, const QString& prefix)
+{
+    const QDir dir(parent);
+    const QStringList names
+        = dir.entryList({ prefix + u'*' }, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString& name : names) {
+        struct stat info;
+        if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &info) != 0
+            || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        // prefix + "<pid>-<random>"
+        const QStringView rest = QStringView(name).mid(prefix.size());
+        const qsizetype dash = rest.indexOf(u'-');
+        const bool ended = dash > 0 && ProcessEnded(rest.left(dash));
+        const bool abandoned = now - info.st_mtime > kScratchAbandonedAfterSeconds;
+        if ((ended || abandoned) && QDir(dir.filePath(name)).removeRecursively())
             ++removed;
     }
     return removed;

@@ -81,4 +81,13 @@ bool SyncFolderToDisk(const QString& folder, QString* error = nullptr);
 // process are left alone. Returns how many were removed.
 int RemoveLeftoverSaves(const QString& folder);
 
+// The name for a scratch folder of this process in `parent` (for QTemporaryDir): `prefix`,
+// the process id, then the random part.
+QString ScratchFolderPattern(const QString& parent, const QString& prefix);
+// Removes, with all they hold, this user's folders in `parent` named as ScratchFolderPattern
+// names them whose process has ended, and those nothing has changed in for a day (older
+// versions named them without a process id): the cards of a PDF whose run was killed.
+// Returns how many were removed.
+int RemoveLeftoverScratchFolders(const QString& parent, const QString& prefix);
+
 } // namespace zavazo

@@ -1,9 +1,17 @@
 #include "qso/PrintCards.h"
 
+#include "files/AtomicSave.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
 namespace zavazo {
+
+namespace {
+
+const QString kScratchPrefix = QStringLiteral("zavazo-qsls-");
+
+} // namespace
 
 PrintResult RunBatchToPdf(const QslDesign& design, DesignRenderer& renderer,
     const LogEntries& entries, LogKind kind, Platform& platform, BatchOptions options,
@@ -12,7 +20,9 @@ PrintResult RunBatchToPdf(const QslDesign& design, DesignRenderer& renderer,
     PrintResult result;
     std::optional<QTemporaryDir> cards;
     if (!print.keepCards) {
-        cards.emplace(QDir::tempPath() + QStringLiteral("/zavazo-qsls-XXXXXX"));
+        // The cards of a run that was killed would stay in the temporary folder for good.
+        RemoveLeftoverScratchFolders(QDir::tempPath(), kScratchPrefix);
+        cards.emplace(ScratchFolderPattern(QDir::tempPath(), kScratchPrefix));
         if (!cards->isValid()) {
             result.pdfError
                 = QStringLiteral("No se pudo crear una carpeta temporal para las QSLs: %1")

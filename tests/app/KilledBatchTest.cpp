@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -104,6 +105,66 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
     ASSERT_TRUE(last.waitForFinished(60000));
     EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
     EXPECT_EQ(LeftoversIn(salida), QStringList());
+}
+
+// A PDF made without keeping its cards makes them in a folder of the temporary folder; a
+// run killed before it removed that folder left hundreds of megabytes there for good. The
+// next such run removes it.
+TEST(KilledBatch, APdfRunKilledLeavesNoCardsInTheTemporaryFolder)
+{
+    TempProgramFolder home;
+    ASSERT_TRUE(DrawDemoBackground().save(home.path("Fondos/fondo.jpg"), "JPEG", 90));
+    QslDesign design;
+    design.setImagePath(home.path("Fondos/fondo.jpg"));
+    design.item(ItemKind::Call).text = "N0CALL";
+    ScriptedPlatform platform;
+    ASSERT_TRUE(SaveProject(design, home.path("MisQSLs/MIO.QSL"), platform));
+    QByteArray log;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray call = "EA" + QByteArray::number(i) + "XYZ";
+        log += "<STATION_CALLSIGN:6>N0CALL<CALL:" + QByteArray::number(call.size()) + ">" + call
+            + "<QSO_DATE:8>20240305<TIME_ON:4>1200<MODE:3>SSB<BAND:3>20m<EOR>\r\n";
+    }
+    WriteBytes(home.path("log.adi"), log);
+    WriteBytes(home.path("uno.adi"),
+        "<STATION_CALLSIGN:6>N0CALL<CALL:5>K1ABC<QSO_DATE:8>20240305<EOR>\r\n");
+    const QString temporary = home.path("tmp");
+    ASSERT_TRUE(QDir().mkpath(temporary));
+    const auto scratch
+        = [&] { return QDir(temporary).entryList({ "zavazo-qsls-*" }, QDir::Dirs | QDir::Hidden); };
+    const auto start = [&](QProcess& process, const QString& adif) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ZAVAZO_HOME", home.folder().root());
+        env.insert("TMPDIR", temporary);
+        env.remove("DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZAVAZO_BATCH_EXE),
+            { "--project", "MIO.QSL", "--adif", adif, "--pdf", home.path("qsls.pdf"),
+                "--pdf-only" });
+        return process.waitForStarted();
+    };
+
+    QProcess killed;
+    ASSERT_TRUE(start(killed, home.path("log.adi")));
+    QElapsedTimer waited;
+    waited.start();
+    const auto cardsMade = [&] {
+        const QStringList folders = scratch();
+        return !folders.isEmpty() && !CardsIn(temporary + u'/' + folders.first()).isEmpty();
+    };
+    while (!cardsMade() && killed.state() == QProcess::Running && waited.elapsed() < 30000)
+        QThread::msleep(2);
+    ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+    killed.waitForFinished();
+    ASSERT_EQ(scratch().size(), 1) << "the killed run's cards, to be removed by the next";
+
+    QProcess next;
+    ASSERT_TRUE(start(next, home.path("uno.adi")));
+    ASSERT_TRUE(next.waitForFinished(60000));
+    EXPECT_EQ(next.exitCode(), 0) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(scratch(), QStringList());
+    EXPECT_TRUE(QFileInfo(home.path("qsls.pdf")).size() > 0);
 }
 
 } // namespace

@@ -214,3 +214,47 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
     EXPECT_TRUE(QFileInfo(dir.filePath(".zavazo." + ended + ".enlace")).isSymLink());
     EXPECT_EQ(RemoveLeftoverSaves(dir.filePath("no-existe")), 0);
 }
+
+// The scratch folders of runs that were killed go with everything in them: those of an
+// ended process, and those nothing has changed in for a day. A folder of a live process, a
+// file or a link under the same name, and other names stay.
+TEST(AtomicSave, ScratchFoldersOfEndedRunsGo)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ended = QString::number(EndedProcess());
+    const QString own = QString::number(::getpid());
+    struct Case {
+        QString name;
+        int secondsAgo;
+        bool removed;
+    };
+    const Case cases[] = {
+        { "zavazo-qsls-" + ended + "-Ab12Cd", 0, true },
+        { "zavazo-qsls-" + own + "-Ab12Cd", 0, false }, // this run's own
+        { "zavazo-qsls-1-Ab12Cd", 0, false }, // a live process
+        { "zavazo-qsls-1-Zx98Yw", 2 * 24 * 3600, true }, // untouched for two days
+        { "zavazo-qsls-ZCmDzr", 0, false }, // an older version's name, no process id
+        { "zavazo-qsls-edolMM", 2 * 24 * 3600, true },
+        { "otra-" + ended + "-Ab12Cd", 2 * 24 * 3600, false },
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QDir().mkpath(dir.filePath(c.name + "/dentro")));
+        WriteBytes(dir.filePath(c.name + "/EA1ABC_20240305.jpg"), "x");
+        MakeOld(dir.filePath(c.name), c.secondsAgo);
+    }
+    WriteBytes(dir.filePath("zavazo-qsls-" + ended + "-archivo"), "x");
+    ASSERT_TRUE(QFile::link(dir.filePath("otra-" + ended + "-Ab12Cd"),
+        dir.filePath("zavazo-qsls-" + ended + "-enlace")));
+
+    EXPECT_EQ(RemoveLeftoverScratchFolders(dir.path(), "zavazo-qsls-"), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed);
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("zavazo-qsls-" + ended + "-archivo")));
+    EXPECT_TRUE(QFileInfo(dir.filePath("zavazo-qsls-" + ended + "-enlace")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("otra-" + ended + "-Ab12Cd/EA1ABC_20240305.jpg")));
+    EXPECT_TRUE(
+        ScratchFolderPattern("/tmp", "zavazo-qsls-").startsWith("/tmp/zavazo-qsls-" + own + "-X"));
+}
