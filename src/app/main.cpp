@@ -27,6 +27,16 @@
 
 namespace {
 
+const char kUsage[]
+    = "Uso: zavazo                  abre la ventana\n"
+      "     zavazo PROYECTO.QSL     abre la ventana con ese proyecto\n"
+      "     zavazo 'DEZEV$de=SU_CALL$para=CALL$fecha=DD/MM/AAAA$hora=HH:MM$modo=MODO"
+      "$banda=BANDA$reporte=RST[$sat=SATÉLITE][$via=MÁNAGER][$nota=NOTA]'\n"
+      "                             hace la QSL de ese contacto en Salida, como la pide un "
+      "programa de log\n"
+      "Las QSLs de un log: zavazo-batch; las de un programa de log en vivo: zavazo-live.\n"
+      "Más en: man zavazo\n";
+
 struct RequestRun {
     // Left alive when the program ends with the request: taking Qt's platform down starts
     // fontconfig only to dispose of it, which was most of a rejected request's time.
@@ -75,6 +85,12 @@ RequestRun RunRequest(int& argc, char** argv, const QString& request)
         std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
         break;
     case zavazo::RequestOutcome::Rejected:
+        // The debug log has it for the logging program's user; whoever tries the command by
+        // hand reads it here, with the form of a request when the text is not one at all.
+        std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
+        if (!zavazo::ParseExternalRequest(request).hasHeader)
+            std::fprintf(stderr, "%s", kUsage);
+        break;
     case zavazo::RequestOutcome::AgainWithAllFonts:
         break;
     }
@@ -117,6 +133,15 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     const zavazo::CommandLine line = zavazo::ReadCommandLine(arguments);
+    // No logging program sends these: they are someone at a terminal.
+    if (line.text == u"--help" || line.text == u"-h") {
+        std::fputs(kUsage, stdout);
+        return EXIT_SUCCESS;
+    }
+    if (line.text == u"--version") {
+        std::printf("zavazo (ZA VAZo) %s\n", ZAVAZO_VERSION);
+        return EXIT_SUCCESS;
+    }
     const QByteArray platformAsked = qgetenv("QT_QPA_PLATFORM");
 
     if (line.kind != zavazo::CommandLine::Kind::Request) {

@@ -61,14 +61,17 @@ QString ExternalRequest::requiredFieldList() const
     return lines.join(QStringLiteral("\r\n"));
 }
 
-bool ExternalRequest::complete() const
+QStringList ExternalRequest::missingFields() const
 {
-    for (const QString* value : { &stationCall, &record.CallSign, &record.Date, &record.Time,
-             &record.Mode, &record.Band, &record.Report }) {
+    const std::pair<const char*, const QString*> fields[] = { { "de", &stationCall },
+        { "para", &record.CallSign }, { "fecha", &record.Date }, { "hora", &record.Time },
+        { "modo", &record.Mode }, { "banda", &record.Band }, { "reporte", &record.Report } };
+    QStringList missing;
+    for (const auto& [key, value] : fields) {
         if (value->isEmpty())
-            return false;
+            missing << QString::fromLatin1(key);
     }
-    return true;
+    return missing;
 }
 
 ExternalRequest ParseExternalRequest(const QString& request)
@@ -106,8 +109,12 @@ RequestResult HandleExternalRequest(const QString& request, const ProgramFolder&
     if (!parsed.complete()) {
         log.write(QStringLiteral("Pedido de QSL externa le faltan datos!"));
         log.write(parsed.requiredFieldList());
+        // Standard error names them: whoever tries a logging program's command line by hand
+        // sees what to add.
         return { RequestOutcome::Rejected, {}, {},
-            QStringLiteral("¡Al pedido de QSL externa le faltan datos!"), {} };
+            QStringLiteral("¡Al pedido de QSL externa le faltan datos! Vacíos o ausentes: %1.")
+                .arg(parsed.missingFields().join(QStringLiteral(", "))),
+            {} };
     }
     return GenerateRequestedQsl(parsed.stationCall, parsed.record, folder, design, renderer,
         platform, log, cache, parsed.extras);

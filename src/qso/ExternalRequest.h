@@ -30,7 +30,9 @@ struct ExternalRequest {
     // The seven fields that must not be empty, as "key:value" lines joined by CR LF, each
     // value through LogFieldText.
     QString requiredFieldList() const;
-    bool complete() const;
+    // The keys of the required fields that are empty ("hora", "banda"), in the request's order.
+    QStringList missingFields() const;
+    bool complete() const { return missingFields().isEmpty(); }
 };
 
 // Splits a request into its fields. Keys are case-sensitive and the first "$" + key counts;
@@ -55,7 +57,7 @@ struct RequestResult {
     // The project that was found, also when loading it failed (a window that opens next
     // shows it in its caption).
     QString projectPath;
-    // For Abandoned and CardNotWritten: why, for standard error or the window.
+    // For Rejected, Abandoned and CardNotWritten: why, for standard error or the window.
     QString reason;
     // What went wrong on the way without stopping the request (a project file that could
     // not be read, a damaged picture), for standard error; the debug log has it too.

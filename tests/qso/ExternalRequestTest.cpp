@@ -245,6 +245,23 @@ TEST_F(RequestProgram, RejectedRequestsAreLogged)
         EXPECT_EQ(line.mid(15), "Pedido de QSL externa sin header!");
     }
     EXPECT_TRUE(cards().isEmpty());
+    // Whoever tries it at a terminal reads why, and the form of a request.
+    EXPECT_TRUE(noHeader.err.startsWith("¡Pedido de QSL externa sin encabezado!\nUso: zavazo"))
+        << noHeader.err.toStdString();
+    EXPECT_TRUE(noHeader.err.contains("'DEZEV$de=SU_CALL$para=CALL$fecha=DD/MM/AAAA$hora="));
+    EXPECT_EQ(noHeader.out, QString());
+
+    // Asked for help or the version, the program answers and makes nothing.
+    for (const QString& asked : QStringList { "--help", "-h", "--version" }) {
+        SCOPED_TRACE(asked.toStdString());
+        const Run answered = run({ asked });
+        EXPECT_EQ(answered.exitCode, 0);
+        EXPECT_TRUE(answered.out.startsWith(asked == "--version" ? "zavazo (ZA VAZo) 1." : "Uso:"))
+            << answered.out.toStdString();
+        EXPECT_EQ(answered.err, QString());
+    }
+    EXPECT_EQ(log().split("\r\n", Qt::SkipEmptyParts).size(), 2);
+    EXPECT_TRUE(cards().isEmpty());
 }
 
 TEST_F(RequestProgram, MissingFieldLogsTwoEntriesByteExact)
@@ -260,6 +277,9 @@ TEST_F(RequestProgram, MissingFieldLogsTwoEntriesByteExact)
         + "$");
     EXPECT_TRUE(expected.match(log()).hasMatch()) << log().toStdString();
     EXPECT_TRUE(cards().isEmpty());
+    // The fields to add, named on standard error ("BANDA=" is not "banda=").
+    EXPECT_EQ(
+        result.err, "¡Al pedido de QSL externa le faltan datos! Vacíos o ausentes: hora, banda.\n");
 }
 
 TEST_F(RequestProgram, NoMatchingProjectWritesAndLogsNothing)
