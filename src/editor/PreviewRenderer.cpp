@@ -61,8 +61,8 @@ DesignRenderer::Result PreviewRenderer::RedrawDesign(const QslDesign& design, bo
         if (background.isNull()) {
             // The design stays as it is; only the card stands in for the picture.
             m_placeholder = true;
-            (void)m_renderer.RedrawDesign(design,
-                placeholderPicture(missingPictureText(FileNamePart(path), failure)), swl, rows);
+            (void)m_renderer.RedrawDesign(
+                design, placeholderPicture(failure.pictureText(FileNamePart(path))), swl, rows);
             return { failure, {} };
         }
         m_background = std::move(background);
@@ -97,13 +97,6 @@ bool PreviewRenderer::isNewFailure(const QString& message)
 void PreviewRenderer::forgetToldFailure()
 {
     m_toldFailure.clear();
-}
-
-QString PreviewRenderer::missingPictureText(const QString& name, const DesignRenderer::Failure& why)
-{
-    return why.number == DesignRenderer::kFileNotFound
-        ? QStringLiteral("Falta la imagen: ") + name
-        : QStringLiteral("No se puede leer la imagen: ") + name;
 }
 
 QImage PreviewRenderer::placeholderPicture(const QString& text)

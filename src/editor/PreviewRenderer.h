@@ -55,8 +55,6 @@ public:
     // The card shown in place of a picture that cannot be read, at the size of the usual
     // background (1600 x 1000).
     static QImage placeholderPicture(const QString& text);
-    // "Falta la imagen: NAME", or that it cannot be read, after the failure of its read.
-    static QString missingPictureText(const QString& name, const DesignRenderer::Failure& why);
 
 private:
     DesignRenderer& m_renderer;

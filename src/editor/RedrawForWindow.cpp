@@ -15,8 +15,8 @@ WindowRedraw RedrawForWindow(DesignDocument& document, PreviewRenderer& preview)
         return { true, {}, drawn.warning };
     QString message = drawn.failure->message();
     if (preview.showsPlaceholder())
-        message = PreviewRenderer::missingPictureText(document.design().imagePath(), *drawn.failure)
-            + QStringLiteral("\r\n") + message;
+        message = drawn.failure->pictureText(document.design().imagePath()) + QStringLiteral("\r\n")
+            + message;
     return { false, preview.isNewFailure(message) ? message : QString(), {} };
 }
 

@@ -99,6 +99,10 @@ std::shared_ptr<const DrawnDesign> DrawProject(const QString& path, const Progra
             *reason = QStringLiteral("No se pudo cargar el proyecto %1").arg(path);
             if (!error.isEmpty())
                 *reason += QStringLiteral(": ") + error;
+            else if (drawn.failure && drawn.failure->isPicture())
+                // Which picture: the project may have been made where it was elsewhere.
+                *reason += QStringLiteral(": ") + drawn.failure->pictureText(design.imagePath())
+                    + QStringLiteral(". ") + drawn.failure->message().trimmed();
             else if (drawn.failure)
                 *reason += QStringLiteral(": ") + drawn.failure->message().trimmed();
         }

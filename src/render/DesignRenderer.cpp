@@ -332,6 +332,12 @@ QString DesignRenderer::Failure::message() const
         + QStringLiteral("\r\n");
 }
 
+QString DesignRenderer::Failure::pictureText(const QString& name) const
+{
+    return number == kFileNotFound ? QStringLiteral("Falta la imagen: ") + name
+                                   : QStringLiteral("No se puede leer la imagen: ") + name;
+}
+
 DesignRenderer::Result DesignRenderer::RedrawDesign(const QslDesign& design, bool swl, int rows)
 {
     if (design.imagePath().isEmpty())

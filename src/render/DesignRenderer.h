@@ -72,6 +72,10 @@ public:
         QString description;
         // What the user reads: the description, ". Error:", the number and CR LF.
         QString message() const;
+        // The background could not be found or read.
+        bool isPicture() const { return number == kFileNotFound || number == kInvalidPicture; }
+        // "Falta la imagen: NAME", or that it cannot be read; for a failure of the picture.
+        QString pictureText(const QString& name) const;
     };
 
     // What a redraw gives back: nothing failed, or the failure. Read with ok(), never as a

@@ -343,6 +343,10 @@ TEST_F(RequestProgram, AProjectThatCannotBeDrawnAbandonsTheRequest)
     ASSERT_TRUE(QFile::remove(m_home.path("Fondos/fondo.jpg")));
     const Run noPicture = run({ kFull });
     EXPECT_EQ(noPicture.exitCode, 1);
+    // Which picture: the project may come from a computer where it was elsewhere.
+    EXPECT_TRUE(noPicture.err.contains(
+        ": Falta la imagen: " + m_home.path("Fondos/fondo.jpg") + ". No se encontró el archivo"))
+        << noPicture.err.toStdString();
     EXPECT_TRUE(noPicture.err.contains("Error:53")) << noPicture.err.toStdString();
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_FALSE(QFile::exists(m_home.folder().debugLogFile()));
