@@ -230,6 +230,10 @@ BatchResult RunBatch(const QslDesign& design, DesignRenderer& renderer, const Lo
         result.redrawFailed = true;
         if (redrawn.failure)
             result.redrawFailure = redrawn.failure->message();
+        // Which picture, as the window says it: the project may come from another computer.
+        if (redrawn.failure && redrawn.failure->isPicture())
+            result.redrawFailure = redrawn.failure->pictureText(design.imagePath())
+                + QStringLiteral("\r\n") + result.redrawFailure;
         result.stopped = true;
         return result;
     }

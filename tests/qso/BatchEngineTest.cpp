@@ -476,7 +476,9 @@ TEST_F(Batch, AMissingBackgroundStopsInsteadOfMakingBrokenCards)
     m_design.setImagePath(out("Fondos/no-esta.jpg"));
     const BatchResult result = run(LogKind::Cabrillo, 2, out("roto"));
     EXPECT_TRUE(result.redrawFailed);
-    EXPECT_EQ(result.redrawFailure, "No se encontró el archivo. Error:53\r\n");
+    EXPECT_EQ(result.redrawFailure,
+        "Falta la imagen: " + out("Fondos/no-esta.jpg")
+            + "\r\nNo se encontró el archivo. Error:53\r\n");
     EXPECT_EQ(result.made, 0);
     EXPECT_EQ(m_design.imagePath(), out("Fondos/no-esta.jpg")) << "the batch resets nothing";
     EXPECT_TRUE(m_platform.messages().empty()) << "the caller says what it means";
