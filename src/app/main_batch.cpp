@@ -206,7 +206,9 @@ std::optional<Options> Parse(const QStringList& args, QString* error)
     if (options.help || options.version || options.demo)
         return options;
     if (options.adif.isEmpty() == options.cabrillo.isEmpty()) {
-        *error = QStringLiteral("indique un log: --adif o --cabrillo");
+        *error = options.adif.isEmpty()
+            ? QStringLiteral("indique un log: --adif ARCHIVO o --cabrillo ARCHIVO")
+            : QStringLiteral("indique un solo log: --adif o --cabrillo, no los dos");
         return std::nullopt;
     }
     if (options.mail.email && options.mail.emailOnly) {
@@ -367,7 +369,13 @@ int main(int argc, char** argv)
     std::fprintf(
         stderr, "%s\n%s\n", log.caption.toUtf8().constData(), log.summary.toUtf8().constData());
     if (log.entries.empty()) {
-        platform.warn(QStringLiteral("¡Seleccione al menos un QSO!"));
+        QString message = QStringLiteral("El log no tiene ningún QSO: no hay QSLs que hacer.");
+        if (zavazo::LooksLikeOtherKind(
+                kind, kind == zavazo::LogKind::Adif ? options.adif : options.cabrillo))
+            message += kind == zavazo::LogKind::Adif
+                ? QStringLiteral(" Parece un log Cabrillo: léalo con --cabrillo.")
+                : QStringLiteral(" Parece un log ADIF: léalo con --adif.");
+        platform.warn(message);
         return kExitFailed;
     }
     if (entries.empty()) {

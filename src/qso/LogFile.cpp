@@ -4,6 +4,7 @@
 #include "qso/AdifReader.h"
 #include "qso/CabrilloReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace zavazo {
@@ -53,6 +54,22 @@ LogFileRead ReadCabrillo(const QString& path)
 LogFileRead ReadLogFile(LogKind kind, const QString& path)
 {
     return kind == LogKind::Adif ? ReadAdif(path) : ReadCabrillo(path);
+}
+
+bool LooksLikeOtherKind(LogKind asked, const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(64 * 1024).toUpper();
+    if (asked == LogKind::Cabrillo)
+        return head.contains("<EOH>") || head.contains("<EOR>");
+    for (const QByteArray& line : head.split('\n')) {
+        const QByteArray tag = line.trimmed();
+        if (tag.startsWith("START-OF-LOG:") || tag.startsWith("QSO:"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace zavazo

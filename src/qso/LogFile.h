@@ -27,4 +27,8 @@ struct LogFileRead {
 // after a kill is removed.
 LogFileRead ReadLogFile(LogKind kind, const QString& path);
 
+// For a log read as `asked` that gave no contact: whether its first bytes are those of the
+// other kind (ADIF's "<EOH>" or "<EOR>", Cabrillo's "START-OF-LOG:" or "QSO:" lines).
+bool LooksLikeOtherKind(LogKind asked, const QString& path);
+
 } // namespace zavazo

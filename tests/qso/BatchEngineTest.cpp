@@ -911,7 +911,31 @@ TEST_F(BatchCommand, RefusesALogOfAnotherStationAndBadArguments)
         m_home.path("vacio.adi"), "<PROGRAMID:4>Test<STATION_CALLSIGN:6>N0CALL<EOH>\n");
     const Run empty = run({ "--project", "MIO.QSL", "--adif", m_home.path("vacio.adi") });
     EXPECT_EQ(empty.exitCode, 1);
-    EXPECT_TRUE(empty.err.contains("¡Seleccione al menos un QSO!"));
+    EXPECT_TRUE(empty.err.contains("El log no tiene ningún QSO: no hay QSLs que hacer.\n"))
+        << empty.err.toStdString();
+
+    // A log of the other kind gives no contact either, and the message says which it seems.
+    test::WriteBytes(m_home.path("concurso.log"),
+        "START-OF-LOG: 3.0\nCALLSIGN: N0CALL\n"
+        "QSO:  7010 CW 2024-03-05 1200 N0CALL        599 14     K1ABC         599 05\n"
+        "END-OF-LOG:\n");
+    const QString adifAsCabrillo = m_home.path("vacio.adi");
+    test::WriteBytes(
+        adifAsCabrillo, "<PROGRAMID:4>Test<EOH>\n<STATION_CALLSIGN:6>N0CALL<CALL:5>K1ABC<EOR>\n");
+    struct Case {
+        QStringList args;
+        QString hint;
+    };
+    for (const Case& wrong : { Case { { "--adif", m_home.path("concurso.log") },
+                                   "Parece un log Cabrillo: léalo con --cabrillo." },
+             Case { { "--cabrillo", adifAsCabrillo }, "Parece un log ADIF: léalo con --adif." } }) {
+        SCOPED_TRACE(wrong.args.join(' ').toStdString());
+        const Run mixedUp = run(QStringList { "--project", "MIO.QSL" } + wrong.args);
+        EXPECT_EQ(mixedUp.exitCode, 1);
+        EXPECT_TRUE(mixedUp.err.contains(("no hay QSLs que hacer. " + wrong.hint).toUtf8()))
+            << mixedUp.err.toStdString();
+        EXPECT_TRUE(cards().isEmpty());
+    }
 }
 
 } // namespace
