@@ -202,6 +202,8 @@ public:
         using zavazo::CountedText;
         QString line = CountedText(m_listener.made(), u"QSL", u"QSLs") + QStringLiteral(" · ")
             + CountedText(m_listener.ignored(), u"ignorado", u"ignorados");
+        if (m_listener.withoutProject() > 0)
+            line += QStringLiteral(" · %1 sin proyecto").arg(m_listener.withoutProject());
         if (m_listener.failed() > 0) {
             line += QStringLiteral(" · ")
                 + CountedText(

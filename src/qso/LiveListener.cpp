@@ -675,6 +675,7 @@ void LiveListener::report(const LiveCardResult& result)
         emit cardFailed(result.reason);
         break;
     case LiveCardOutcome::NoProject:
+        ++m_withoutProject;
         emit cardFailed(result.reason);
         break;
     case LiveCardOutcome::Deleted:
@@ -691,6 +692,8 @@ QString LiveListener::statusLine() const
               .arg(m_where.join(QStringLiteral(" · ")), CountedText(m_made, u"QSL", u"QSLs"));
     if (m_ignored > 0)
         line += QStringLiteral(" · ") + CountedText(m_ignored, u"ignorado", u"ignorados");
+    if (m_withoutProject > 0)
+        line += QStringLiteral(" · %1 sin proyecto").arg(m_withoutProject);
     if (m_failed > 0)
         line += QStringLiteral(" · ")
             + CountedText(m_failed, u"no se pudo guardar", u"no se pudieron guardar");

@@ -90,6 +90,8 @@ public:
     int ignored() const { return m_ignored; }
     // Cards that could not be made or written.
     int failed() const { return m_failed; }
+    // Contacts of a station call no project of "MisQSLs" has: no card, told as they come.
+    int withoutProject() const { return m_withoutProject; }
     // Datagrams our queue had no room for.
     long dropped() const { return m_dropped; }
     // Datagrams the system dropped before we could read them (its buffer was full).
@@ -171,6 +173,7 @@ private:
     int m_made = 0;
     int m_ignored = 0;
     int m_failed = 0;
+    int m_withoutProject = 0;
     // Written but not yet synced, hence not yet announced.
     QStringList m_unsynced;
 };

@@ -82,6 +82,7 @@ QByteArray AdifRecords(int first, int count)
 struct Summary {
     int made = 0;
     int ignored = 0;
+    int withoutProject = 0;
     int failed = 0;
     int dropped = 0;
     int lost = 0;
@@ -89,16 +90,17 @@ struct Summary {
 
     static std::optional<Summary> of(const QString& err)
     {
-        static const QRegularExpression line(QStringLiteral(
-            "(\\d+) QSLs? · (\\d+) ignorados?(?: · (\\d+) no se pud(?:o|ieron) guardar)?"
-            "(?: · (\\d+) descartados? \\(cola llena\\))?"
-            "(?: · (\\d+) perdidos? \\(búfer del sistema lleno\\))?\n"
-            "(?:(\\d+) datagramas sin atender al terminar\n)?$"));
+        static const QRegularExpression line(
+            QStringLiteral("(\\d+) QSLs? · (\\d+) ignorados?(?: · (\\d+) sin proyecto)?"
+                           "(?: · (\\d+) no se pud(?:o|ieron) guardar)?"
+                           "(?: · (\\d+) descartados? \\(cola llena\\))?"
+                           "(?: · (\\d+) perdidos? \\(búfer del sistema lleno\\))?\n"
+                           "(?:(\\d+) datagramas sin atender al terminar\n)?$"));
         const auto match = line.match(err);
         if (!match.hasMatch())
             return std::nullopt;
         const auto at = [&](int i) { return match.captured(i).toInt(); };
-        return Summary { at(1), at(2), at(3), at(4), at(5), at(6) };
+        return Summary { at(1), at(2), at(3), at(4), at(5), at(6), at(7) };
     }
 };
 
@@ -291,8 +293,13 @@ TEST_F(LiveProgram, AdifRecordsAndHostileDatagrams)
         "<call:5>EA4DD<qso_date:8>20240305<time_on:4>1000<mode:2>CW<band:3>40m"
         "<station_callsign:6>N0CALL<eor><call:5>EA5EE<qso_date:8>20240305<time_on:4>1001"
         "<mode:2>CW<band:3>40m<station_callsign:6>N0CALL<eor>");
+    // A station no project has: no card, said as it comes and counted at the end.
+    send(m_adif,
+        "<call:5>EA6FF<qso_date:8>20240305<time_on:4>1002<mode:2>CW<band:3>40m"
+        "<station_callsign:5>W9XYZ<eor>");
     const QStringList printed = waitForCards(4);
     ASSERT_EQ(printed.size(), 4) << m_err.toStdString();
+    ASSERT_TRUE(waitForErr("W9XYZ", 1)) << m_err.toStdString();
     for (const QString& path : printed)
         EXPECT_EQ(QFileInfo(path).absolutePath(),
             QFileInfo(m_home.folder().outputFolder()).absoluteFilePath());
@@ -301,7 +308,8 @@ TEST_F(LiveProgram, AdifRecordsAndHostileDatagrams)
     EXPECT_TRUE(cards().contains("EA5EE_05032024.jpg"));
     EXPECT_EQ(cards().size(), 4);
     EXPECT_FALSE(QFileInfo::exists(m_home.folder().root() + "/../fuera_05032024.jpg"));
-    EXPECT_TRUE(m_err.contains("9 ignorados")) << m_err.toStdString();
+    EXPECT_EQ(summary().ignored, 9);
+    EXPECT_EQ(summary().withoutProject, 1);
     EXPECT_TRUE(m_err.contains("EA9\\x1b[2J\\r\\nZZ")) << m_err.toStdString();
     EXPECT_FALSE(m_err.contains('\x1b'));
     EXPECT_FALSE(m_err.contains('\r'));
