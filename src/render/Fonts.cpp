@@ -30,6 +30,12 @@ namespace zavazo {
 
 namespace {
 
+// Qt draws the bold of a font that has none (a family of one weight, or of light ones only)
+// by thickening its outlines, but of itself only below 64 pixels: a card's call is larger,
+// and came out regular. Set before main() runs, while there is one thread, so that every
+// program and test that draws has it before its first font.
+const bool g_boldAtEverySize = qputenv("QT_NO_SYNTHESIZED_BOLD_LIMIT", "1");
+
 constexpr const char* kWineFontFolder = "/usr/share/wine/fonts/";
 // The faces the designs rely on that do not live in fontconfig's folders, and their files.
 struct ProgramFace {

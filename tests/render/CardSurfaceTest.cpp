@@ -299,8 +299,8 @@ double InkIn(const QImage& card, const QRect& area)
 }
 
 // Bold is drawn bold whatever the font files make of it: Wine's Tahoma Bold has bold advances
-// but regular strokes, and Fixedsys has no bold at all. A real bold (the box's Open Sans, the
-// DejaVu a user may pick) is drawn as it is, not thickened once more.
+// but regular strokes, and Fixedsys and a light family have no bold at all. A real bold (the box's
+// Open Sans, the DejaVu a user may pick) is drawn as it is, not thickened once more.
 TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
 {
     const struct {
@@ -313,6 +313,9 @@ TEST(CardSurface, BoldIsDarkerThanRegularAndKeepsItsAdvances)
         { "Fixedsys", 12, false },
         { "Trebuchet MS", 40, false },
         { "DejaVu Sans", 40, false },
+        // One weight only: Qt makes its bold, but by itself only below 64 pixels, and a
+        // call on a card is larger.
+        { "Open Sans Condensed Light", 60, false },
     };
     const QString line = QStringLiteral("Operador de Ejemplo");
     for (const auto& c : cases) {
