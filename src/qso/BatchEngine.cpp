@@ -66,13 +66,19 @@ private:
 
 } // namespace
 
+// A contact a log gives without its date or time (a credit report that lists only the date)
+// prints an empty cell, not a lone "//" or ":".
 QString CardDate(const QString& yyyymmdd)
 {
+    if (yyyymmdd.isEmpty())
+        return {};
     return yyyymmdd.right(2) + u'/' + yyyymmdd.mid(4, 2) + u'/' + yyyymmdd.left(4);
 }
 
 QString CardTime(const QString& hhmm)
 {
+    if (hhmm.isEmpty())
+        return {};
     return hhmm.left(2) + u':' + hhmm.mid(2, 2);
 }
 

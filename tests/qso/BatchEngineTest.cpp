@@ -50,6 +50,12 @@ TEST(BatchRecords, EachWindowBuildsItsRecordAndName)
     LogEntry noBand = adif;
     noBand[LogField::Frequency] = "";
     EXPECT_EQ(RecordFromEntry(LogKind::Adif, noBand).Band, "");
+    // A credit report may give no time (or date): an empty cell, not a lone ":" or "//".
+    LogEntry noTime = adif;
+    noTime[LogField::Time] = "";
+    noTime[LogField::Date] = "";
+    EXPECT_EQ(RecordFromEntry(LogKind::Adif, noTime).Time, "");
+    EXPECT_EQ(RecordFromEntry(LogKind::Adif, noTime).Date, "");
 
     const LogEntry cabrillo = Entry(
         { "N0CALL", "K1ABC", "20241123", "1502", "CW", "", "14.025", "599", "", "CQ-WW-CW", "14" });
