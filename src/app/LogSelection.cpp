@@ -1,6 +1,7 @@
 #include "app/LogSelection.h"
 
 #include "app/LogTableModel.h"
+#include "design/Numbers.h"
 
 #include <algorithm>
 
@@ -111,10 +112,11 @@ int LogSelection::selectedCount() const
 
 QString LogSelection::countCaption(int shown, int total, int selected)
 {
-    QString caption = shown == total ? QString() : QString::number(shown) + QStringLiteral(" de ");
+    // Grouped as the line under the list groups them.
+    QString caption = shown == total ? QString() : GroupedNumber(shown) + QStringLiteral(" de ");
     caption
-        += QString::number(total) + (total == 1 ? QStringLiteral(" QSO") : QStringLiteral(" QSOs"));
-    caption += QStringLiteral(" · ") + QString::number(selected)
+        += GroupedNumber(total) + (total == 1 ? QStringLiteral(" QSO") : QStringLiteral(" QSOs"));
+    caption += QStringLiteral(" · ") + GroupedNumber(selected)
         + (selected == 1 ? QStringLiteral(" seleccionado") : QStringLiteral(" seleccionados"));
     return caption;
 }

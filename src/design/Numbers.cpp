@@ -89,6 +89,15 @@ QString CountedText(qint64 count, QStringView one, QStringView many)
     return QString::number(count) + u' ' + (count == 1 ? one : many).toString();
 }
 
+QString GroupedNumber(qint64 n)
+{
+    QString digits = QString::number(n);
+    const qsizetype first = digits.startsWith(u'-') ? 1 : 0;
+    for (qsizetype i = digits.size() - 3; i > first; i -= 3)
+        digits.insert(i, QChar(0x00A0));
+    return digits;
+}
+
 QString DecimalText(double value, int decimals)
 {
     return QString::number(value, 'f', decimals).replace(u'.', u',');

@@ -32,6 +32,10 @@ QString WriteDesignNumber(double value);
 // ("1 QSL", "0 QSLs", "2 QSLs").
 QString CountedText(qint64 count, QStringView one, QStringView many);
 
+// A count shown to a person among others of a log, its thousands apart by a no-break space
+// ("12 866").
+QString GroupedNumber(qint64 n);
+
 // A number shown to a person, with a decimal comma and `decimals` digits after it ("1,55").
 QString DecimalText(double value, int decimals);
 

@@ -1,24 +1,17 @@
 #include "qso/ImportSummary.h"
 
+#include "design/Numbers.h"
+
 #include <QStringList>
 
 namespace zavazo {
 
 namespace {
 
-QString Grouped(int n)
-{
-    QString digits = QString::number(n);
-    const qsizetype first = digits.startsWith(u'-') ? 1 : 0;
-    for (qsizetype i = digits.size() - 3; i > first; i -= 3)
-        digits.insert(i, QChar(0x00A0));
-    return digits;
-}
-
 // The count with its noun in the singular for one, in the plural otherwise.
 QString Counted(int n, const char16_t* one, const char16_t* many)
 {
-    return Grouped(n) + u' ' + QString::fromUtf16(n == 1 ? one : many);
+    return GroupedNumber(n) + u' ' + QString::fromUtf16(n == 1 ? one : many);
 }
 
 } // namespace

@@ -283,6 +283,8 @@ TEST(MessageTexts, NumbersReadAsInSpanish)
         { LoggerCaption(QStringLiteral("N1MM"), 2), "Logger: N1MM con 2 QSOs" },
         { LogSelection::countCaption(1, 1, 1), "1 QSO · 1 seleccionado" },
         { LogSelection::countCaption(2, 438, 12), "2 de 438 QSOs · 12 seleccionados" },
+        { LogSelection::countCaption(12866, 12866, 1500),
+            "12\u00A0866 QSOs · 1\u00A0500 seleccionados" },
         { ImportSummaryLine(ImportSummary { 1, 0, 0, 0 }), "1 QSO" },
         { FileSizeText(1536), "1,5 KB" },
         { DecimalText(1.55, 2), "1,55" },
