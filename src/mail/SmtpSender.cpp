@@ -64,7 +64,6 @@ bool IsTlsFailure(CURLcode code)
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_USE_SSL_FAILED:
         return true;
     default:
         return false;
@@ -166,7 +165,10 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
 
     SendResult result;
-    result.serverReply = dialogue.reply.join(u' ');
+    // A message sent: the server's last word ("250 OK: queued"), not its invitation to send
+    // the data ("354 End data with ...") before it.
+    result.serverReply = code == CURLE_OK && !dialogue.reply.isEmpty() ? dialogue.reply.last()
+                                                                       : dialogue.reply.join(u' ');
     const QString curlText = QString::fromUtf8(d->error[0] ? d->error : curl_easy_strerror(code));
     const QString said = result.serverReply.isEmpty() ? curlText : result.serverReply;
     if (code == CURLE_OK) {
@@ -177,6 +179,15 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
         result.outcome = SendOutcome::Stop;
         result.reason
             = QStringLiteral("El servidor no aceptó el usuario o la contraseña: %1").arg(said);
+        return result;
+    }
+    if (code == CURLE_USE_SSL_FAILED) {
+        result.outcome = SendOutcome::Stop;
+        result.reason = QStringLiteral(
+            "El servidor %1 no ofrece conexión segura con STARTTLS en el puerto %2: elija la "
+            "seguridad y el puerto que indique su proveedor de correo (SSL/TLS suele ir en el 465)")
+                            .arg(server.host)
+                            .arg(server.port);
         return result;
     }
     if (IsTlsFailure(code)) {
@@ -217,6 +228,13 @@ SendResult SmtpSender::send(const QString& from, const QString& to, const QByteA
     }
     result.outcome = SendOutcome::Temporary;
     result.reason = status >= 400 ? said : curlText;
+    if (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT) {
+        // curl's own words are English; the cards wait for the server all the same.
+        result.reason = QStringLiteral("no se pudo conectar con el servidor %1 en el puerto %2 "
+                                       "(¿está en marcha y es ese su puerto?)")
+                            .arg(server.host)
+                            .arg(server.port);
+    }
     // After a dropped connection the next message starts a new one.
     curl_easy_reset(curl);
     return result;

@@ -57,11 +57,16 @@ public:
                       << m_process.readAllStandardError().toStdString();
         return false;
     }
-    ~LocalSmtpServer()
+    ~LocalSmtpServer() { stop(); }
+    // Ends the server: its port is free again, with nobody listening.
+    void stop()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(10000))
             m_process.kill();
+        m_process.waitForFinished(10000);
     }
     QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
     QStringList messages() const

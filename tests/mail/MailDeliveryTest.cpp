@@ -15,6 +15,7 @@
 #include "LocalSmtpServer.h"
 #include "TestSupport.h"
 #include "app/DemoFolder.h"
+#include "mail/MailDelivery.h"
 #include "qso/AdifReader.h"
 
 using namespace zavazo;
@@ -250,6 +251,37 @@ TEST_F(MailBatch, StopsOnWrongPasswordOrUnverifiedCertificate)
         = batch("--email-only", smtp + QStringList { "--smtp-ca", server.certificate() }, "bien");
     EXPECT_EQ(good.exitCode, 0) << good.out.toStdString() << good.err.toStdString();
     EXPECT_EQ(server.messages().size(), 2);
+}
+
+// A server that offers no STARTTLS, and one that is not there: the user reads what to change
+// in Spanish, not curl's English, and the cards stay in the outbox.
+TEST_F(MailBatch, SaysWhyTheServerCannotBeReached)
+{
+    LocalSmtpServer plain;
+    ASSERT_TRUE(plain.start(serverDir.path(), {}));
+    writeLog(AdifRecord("EA1ABC", "ea1abc@example.org"));
+    const BatchRun noTls = batch("--email", { "--smtp", plain.address() });
+    EXPECT_EQ(noTls.exitCode, 1);
+    EXPECT_TRUE(noTls.out.contains("1 en cola")) << noTls.out.toStdString();
+    EXPECT_TRUE(noTls.out.contains(
+        "El servidor 127.0.0.1 no ofrece conexión segura con STARTTLS en el puerto"))
+        << noTls.out.toStdString() << noTls.err.toStdString();
+
+    // A port nobody listens on (the one the server above had, once it is gone), tried with
+    // "Probar" (a batch would wait for it a while before keeping the cards queued): a refusal
+    // to try again later, said in Spanish.
+    MailSettings settings = DefaultMailSettings();
+    settings.host = "127.0.0.1";
+    settings.port = plain.address().section(':', 1).toInt();
+    settings.security = MailSecurity::None;
+    settings.from = "n0call@example.com";
+    plain.stop();
+    const SendResult nobody = SendTestMessage(settings, {});
+    EXPECT_EQ(nobody.outcome, SendOutcome::Temporary);
+    EXPECT_EQ(nobody.reason,
+        QString("no se pudo conectar con el servidor 127.0.0.1 en el puerto %1 (¿está en marcha "
+                "y es ese su puerto?)")
+            .arg(settings.port));
 }
 
 // A 451 is tried again until the server takes the message; a 550 for one address marks that

@@ -55,8 +55,10 @@ TEST(MailWindows, SettingsTestMessageAndSendingFromTheList)
         Child<QLineEdit>(dialog, "Asunto")->setText("Tu QSL, {NAME}");
         QTest::mouseClick(Child<QPushButton>(dialog, "Probar"), Qt::LeftButton);
         ASSERT_EQ(platform.messages().size(), 1u);
-        EXPECT_TRUE(platform.messages()[0].text.contains("250"))
+        // The server's last word, not its "354 End data with ..." before the message.
+        EXPECT_TRUE(platform.messages()[0].text.contains("El servidor respondió: 250"))
             << platform.messages()[0].text.toStdString();
+        EXPECT_FALSE(platform.messages()[0].text.contains("354"));
         ASSERT_EQ(server.messages().size(), 1);
         EXPECT_EQ(DumpMessage(server.messages()[0])["to"].toString(), "n0call@example.com");
         QTest::mouseClick(Child<QPushButton>(dialog, "Aceptar"), Qt::LeftButton);
