@@ -6,14 +6,14 @@
 
 #include <QApplication>
 #include <QColorDialog>
-#include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <cstdlib>
 
@@ -347,10 +347,44 @@ QString DesktopOpenFailure(const QString& path, bool openerFound)
 
 void QtPlatform::openWithDesktop(const QString& path)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        error(DesktopOpenFailure(path, false));
         return;
-    error(DesktopOpenFailure(
-        path, !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()));
+    }
+    // xdg-open tells at once when the desktop has no program for the file; it may also stay
+    // until the program it started is closed. It is never waited for, nor ended with this
+    // program (the process object is nobody's child), and its output goes nowhere, so that a
+    // viewer that writes much never blocks on a pipe nobody reads.
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer started;
+    started.start();
+    const QPointer<QWidget> owner = m_owner;
+    const QString title = m_title;
+    const auto tell = [owner, title, path] {
+        auto box = BuildMessageBox(
+            { DesktopOpenFailure(path, true), MessageIcon::Critical }, owner.data(), title);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box.release()->open();
+    };
+    QObject::connect(process, &QProcess::finished, process,
+        [process, started, tell](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            // A viewer that ends with an error long after it opened the file has said its own.
+            if ((status != QProcess::NormalExit || code != 0)
+                && started.elapsed() < kQuickOpenFailureMs)
+                tell();
+        });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, tell](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart)
+                return;
+            process->deleteLater();
+            tell();
+        });
+    process->start(opener, { path });
 }
 
 Answer QtPlatform::showAspectWarning(const QString& message, bool offerFit)

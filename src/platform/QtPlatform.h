@@ -38,6 +38,8 @@ QStringList QtNameFilters(const QString& filter);
 // Why the desktop could not open `path`: the missing xdg-open (and the package that has it)
 // when `openerFound` is false, since that is the usual cause and one the user can mend.
 QString DesktopOpenFailure(const QString& path, bool openerFound);
+// xdg-open failing within this long failed to open the file; later, the viewer it started ended.
+inline constexpr qint64 kQuickOpenFailureMs = 15000;
 
 // A non-native file dialog (Spanish and alike on every desktop) for `request`. When
 // `initialFolder` names an existing file the dialog starts in its folder with that file

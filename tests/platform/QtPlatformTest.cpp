@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QListView>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -417,6 +418,48 @@ TEST(QtPlatformTest, AboutBoxShowsWhatItIsGivenAndClosesWithAceptar)
     QTest::mouseClick(buttons.first(), Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// A desktop with no program for a file: xdg-open ends at once with an error, and the user is
+// told instead of seeing nothing happen. A viewer that opens the file says nothing more.
+TEST(QtPlatformTest, AFileTheDesktopCannotOpenIsSaid)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString opener = bin.filePath("xdg-open");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+    const auto openerExits = [&](int code) {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\necho \"xdg-open: no method available\" >&2\nexit "
+            + QByteArray::number(code) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto boxes = [] {
+        QList<QMessageBox*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                shown.append(box);
+        }
+        return shown;
+    };
+    QtPlatform platform;
+
+    openerExits(3);
+    platform.openWithDesktop("/tmp/qsls.pdf");
+    // QTRY_ macros report to QTest, not to GoogleTest: a wait that gtest sees.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().size() == 1; }, 10000));
+    EXPECT_EQ(boxes().first()->text(), DesktopOpenFailure("/tmp/qsls.pdf", true));
+    EXPECT_EQ(boxes().first()->icon(), QMessageBox::Critical);
+    boxes().first()->close();
+
+    openerExits(0);
+    platform.openWithDesktop("/tmp/qsls.pdf");
+    QTest::qWait(1500);
+    EXPECT_TRUE(boxes().isEmpty());
+    qputenv("PATH", oldPath);
 }
 
 TEST(QtPlatformTest, BusyPointerIsSetOnceAndRestoredOnce)
