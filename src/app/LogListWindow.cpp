@@ -252,7 +252,10 @@ void LogListWindow::runBatch(bool toPdf)
     m_printing = toPdf;
     m_abortRequested = false;
     QString lastName;
-    m_progress->setRange(0, static_cast<int>(rows.size()));
+    // The bar counts cards, as the progress it is given does: with several contacts a card
+    // there are fewer of them than of contacts.
+    const BatchCards cards(chosen, m_document.design().boxOptions().contactsPerCard);
+    m_progress->setRange(0, std::max(1, static_cast<int>(cards.size())));
     m_progress->setValue(0);
     m_progressText->clear();
     m_platform.setBusyPointer(true);

@@ -428,6 +428,10 @@ TEST_F(LogListTest, PendingOnlyNarrowsAnAdifListAndCardsHoldSeveralContacts)
     click(list, "HacerQSLs");
     EXPECT_EQ(m_platform.messageTexts(), QStringList({ "Se hicieron 2 QSLs (3 QSOs)" }));
     EXPECT_EQ(written(), QStringList({ "EA1AAA_20240101.jpg", "EA2BBB_20240101.jpg" }));
+    // The bar counts the cards, and ends full.
+    const QProgressBar* progress = child<QProgressBar>(list, "Progreso");
+    EXPECT_EQ(progress->maximum(), 2);
+    EXPECT_EQ(progress->value(), 2);
 
     LogListWindow cabrillo(LogKind::Cabrillo, entries, { "Logger: X con 5 QSOs", {} }, m_document,
         m_renderer, m_platform, m_home.folder());
