@@ -274,8 +274,10 @@ CabrilloLog ReadCabrillo(QByteArrayView bytes, qint64 memoryLimit)
         const QString upper = text.toUpper();
         const QStringView line = SkipBlanks(upper);
         QStringView rest;
-        if (TakeTag(line, u"QSO:", &rest) || TakeTag(line, u"X-QSO:", &rest)) {
+        const bool notClaimed = TakeTag(line, u"X-QSO:", &rest);
+        if (notClaimed || TakeTag(line, u"QSO:", &rest)) {
             ++log.qsoCount;
+            log.notClaimed += notClaimed ? 1 : 0;
             QsoLine qso = ReadQsoLine(rest);
             if (!qso.ok) {
                 log.entries.clear();
@@ -330,6 +332,7 @@ QString ImportSummaryLine(const CabrilloLog& log)
 {
     ImportSummary summary;
     summary.contacts = static_cast<int>(log.entries.size());
+    summary.notClaimed = log.notClaimed;
     return ImportSummaryLine(summary);
 }
 

@@ -20,6 +20,9 @@ struct CabrilloLog {
     QString contest;
     QString creator;
     int qsoCount = 0;
+    // Of them, X-QSO: lines (logged, not claimed for the contest): listed like the others,
+    // and said in the summary line.
+    int notClaimed = 0;
     QString sentCall;
     QString error;
     int errorLine = 0;

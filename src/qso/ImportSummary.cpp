@@ -19,6 +19,10 @@ QString Counted(int n, const char16_t* one, const char16_t* many)
 QString ImportSummaryLine(const ImportSummary& summary)
 {
     QStringList parts { Counted(summary.contacts, u"QSO", u"QSOs") };
+    if (summary.notClaimed > 0) {
+        parts.append(Counted(summary.notClaimed, u"X-QSO (no reclamado) incluido",
+            u"X-QSO (no reclamados) incluidos"));
+    }
     if (summary.withoutCall > 0) {
         parts.append(Counted(
             summary.withoutCall, u"registro sin CALL omitido", u"registros sin CALL omitidos"));

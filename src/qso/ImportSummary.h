@@ -16,6 +16,8 @@ struct ImportSummary {
     int emptyCall = 0;
     // Values whose declared length could not be right and were read up to the next tag.
     int repairedLengths = 0;
+    // Cabrillo's X-QSO: contacts among the entries: logged but not claimed for the contest.
+    int notClaimed = 0;
 
     bool operator==(const ImportSummary&) const = default;
 };

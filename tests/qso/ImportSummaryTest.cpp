@@ -31,10 +31,15 @@ TEST(ImportSummary, CountThenOnlyWhatHappened)
     }
 }
 
-TEST(ImportSummary, CabrilloLogTellsItsCount)
+// The X-QSOs are listed with the others, and said, so that the count is not a surprise
+// beside the contest's own.
+TEST(ImportSummary, CabrilloLogTellsItsCountAndItsXQsos)
 {
     const CabrilloLog log
         = ReadCabrillo("QSO: 7010 CW 2024-01-01 0000 EA1ABC 599 14 W1AW 599 05\n"
                        "X-QSO: 7010 CW 2024-01-01 0001 EA1ABC 599 14 W2AW 599 05\n");
-    EXPECT_EQ(ImportSummaryLine(log), "2 QSOs");
+    EXPECT_EQ(ImportSummaryLine(log), "2 QSOs · 1 X-QSO (no reclamado) incluido");
+    EXPECT_EQ(
+        ImportSummaryLine(ReadCabrillo("QSO: 7010 CW 2024-01-01 0000 EA1ABC 599 14 W1AW 599 05\n")),
+        "1 QSO");
 }
