@@ -33,11 +33,10 @@ QStringList LeftoversIn(const QString& folder)
     return QDir(folder).entryList({ ".zavazo.*" }, QDir::Files | QDir::Hidden);
 }
 
-// zavazo-batch killed with SIGKILL at a random moment of its batch leaves only whole cards in
-// "Salida", and the next batch into the folder removes the hidden files the killed one left.
-TEST(KilledBatch, LeavesOnlyWholeCards)
+// The project MIO.QSL (N0CALL) and "log.adi", 400 of its contacts: enough cards for a kill to
+// land in the middle of them.
+void PrepareHome(const TempProgramFolder& home)
 {
-    TempProgramFolder home;
     ASSERT_TRUE(DrawDemoBackground().save(home.path("Fondos/fondo.jpg"), "JPEG", 90));
     QslDesign design;
     design.setImagePath(home.path("Fondos/fondo.jpg"));
@@ -51,6 +50,14 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
             + "<QSO_DATE:8>20240305<TIME_ON:4>1200<MODE:3>SSB<BAND:3>20m<EOR>\r\n";
     }
     WriteBytes(home.path("log.adi"), log);
+}
+
+// zavazo-batch killed with SIGKILL at a random moment of its batch leaves only whole cards in
+// "Salida", and the next batch into the folder removes the hidden files the killed one left.
+TEST(KilledBatch, LeavesOnlyWholeCards)
+{
+    TempProgramFolder home;
+    ASSERT_NO_FATAL_FAILURE(PrepareHome(home));
     const QString salida = home.folder().outputFolder();
 
     const auto start = [&](QProcess& process, const QString& adif) {
@@ -113,19 +120,7 @@ TEST(KilledBatch, LeavesOnlyWholeCards)
 TEST(KilledBatch, APdfRunKilledLeavesNoCardsInTheTemporaryFolder)
 {
     TempProgramFolder home;
-    ASSERT_TRUE(DrawDemoBackground().save(home.path("Fondos/fondo.jpg"), "JPEG", 90));
-    QslDesign design;
-    design.setImagePath(home.path("Fondos/fondo.jpg"));
-    design.item(ItemKind::Call).text = "N0CALL";
-    ScriptedPlatform platform;
-    ASSERT_TRUE(SaveProject(design, home.path("MisQSLs/MIO.QSL"), platform));
-    QByteArray log;
-    for (int i = 0; i < 400; ++i) {
-        const QByteArray call = "EA" + QByteArray::number(i) + "XYZ";
-        log += "<STATION_CALLSIGN:6>N0CALL<CALL:" + QByteArray::number(call.size()) + ">" + call
-            + "<QSO_DATE:8>20240305<TIME_ON:4>1200<MODE:3>SSB<BAND:3>20m<EOR>\r\n";
-    }
-    WriteBytes(home.path("log.adi"), log);
+    ASSERT_NO_FATAL_FAILURE(PrepareHome(home));
     WriteBytes(home.path("uno.adi"),
         "<STATION_CALLSIGN:6>N0CALL<CALL:5>K1ABC<QSO_DATE:8>20240305<EOR>\r\n");
     const QString temporary = home.path("tmp");

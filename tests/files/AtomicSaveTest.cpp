@@ -36,6 +36,14 @@ const char* ModeName(SaveMode mode)
     return "scratch";
 }
 
+// A file or folder a run left behind, how long ago it was last changed, and whether the
+// sweep removes it.
+struct LeftoverCase {
+    QString name;
+    int secondsAgo;
+    bool removed;
+};
+
 // A process id that no process has now.
 pid_t EndedProcess()
 {
@@ -181,12 +189,7 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
     ASSERT_TRUE(dir.isValid());
     const QString ended = QString::number(EndedProcess());
     const QString own = QString::number(::getpid());
-    struct Case {
-        QString name;
-        int secondsAgo;
-        bool removed;
-    };
-    const Case cases[] = {
+    const LeftoverCase cases[] = {
         { ".zavazo." + ended + ".k3j9x", 0, true },
         { ".zavazo." + own + ".k3j9x", 0, false }, // a save of this process, running now
         { ".zavazo.1.k3j9x", 0, false }, // a live process
@@ -197,7 +200,7 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
         { "EA1ABC_20240305.jpg", 3600, false },
         { ".otro." + ended + ".k3j9x", 3600, false },
     };
-    for (const Case& c : cases) {
+    for (const LeftoverCase& c : cases) {
         WriteBytes(dir.filePath(c.name), "x");
         MakeOld(dir.filePath(c.name), c.secondsAgo);
     }
@@ -206,7 +209,7 @@ TEST(AtomicSave, LeftoversOfEndedProcessesGoOthersStay)
     ASSERT_TRUE(QFile::link("EA1ABC_20240305.jpg", dir.filePath(".zavazo." + ended + ".enlace")));
 
     EXPECT_EQ(RemoveLeftoverSaves(dir.path()), 3);
-    for (const Case& c : cases) {
+    for (const LeftoverCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed);
     }
@@ -224,12 +227,7 @@ TEST(AtomicSave, ScratchFoldersOfEndedRunsGo)
     ASSERT_TRUE(dir.isValid());
     const QString ended = QString::number(EndedProcess());
     const QString own = QString::number(::getpid());
-    struct Case {
-        QString name;
-        int secondsAgo;
-        bool removed;
-    };
-    const Case cases[] = {
+    const LeftoverCase cases[] = {
         { "zavazo-qsls-" + ended + "-Ab12Cd", 0, true },
         { "zavazo-qsls-" + own + "-Ab12Cd", 0, false }, // this run's own
         { "zavazo-qsls-1-Ab12Cd", 0, false }, // a live process
@@ -238,7 +236,7 @@ TEST(AtomicSave, ScratchFoldersOfEndedRunsGo)
         { "zavazo-qsls-edolMM", 2 * 24 * 3600, true },
         { "otra-" + ended + "-Ab12Cd", 2 * 24 * 3600, false },
     };
-    for (const Case& c : cases) {
+    for (const LeftoverCase& c : cases) {
         ASSERT_TRUE(QDir().mkpath(dir.filePath(c.name + "/dentro")));
         WriteBytes(dir.filePath(c.name + "/EA1ABC_20240305.jpg"), "x");
         MakeOld(dir.filePath(c.name), c.secondsAgo);
@@ -248,7 +246,7 @@ TEST(AtomicSave, ScratchFoldersOfEndedRunsGo)
         dir.filePath("zavazo-qsls-" + ended + "-enlace")));
 
     EXPECT_EQ(RemoveLeftoverScratchFolders(dir.path(), "zavazo-qsls-"), 3);
-    for (const Case& c : cases) {
+    for (const LeftoverCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed);
     }
