@@ -89,7 +89,7 @@ RequestRun RunRequest(int& argc, char** argv, const QString& request)
         // hand reads it here, with the form of a request when the text is not one at all.
         std::fprintf(stderr, "%s\n", run.result.reason.toLocal8Bit().constData());
         if (!zavazo::ParseExternalRequest(request).hasHeader)
-            std::fprintf(stderr, "%s", kUsage);
+            std::fputs(QString::fromUtf8(kUsage).toLocal8Bit().constData(), stderr);
         break;
     case zavazo::RequestOutcome::AgainWithAllFonts:
         break;
@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     const zavazo::CommandLine line = zavazo::ReadCommandLine(arguments);
     // No logging program sends these: they are someone at a terminal.
     if (line.text == u"--help" || line.text == u"-h") {
-        std::fputs(kUsage, stdout);
+        // In the terminal's own encoding, as every other message.
+        std::fputs(QString::fromUtf8(kUsage).toLocal8Bit().constData(), stdout);
         return EXIT_SUCCESS;
     }
     if (line.text == u"--version") {
